@@ -1,0 +1,154 @@
+#pragma once
+// Shared state of the program: the device description, the published reading, setpoints and
+// requests, settings, flags between the threads and the window handles.
+//
+// Scalars that one thread writes and another reads are atomics; texts that cross threads are
+// SharedText (always read as a whole copy). Values used by the main thread only are plain.
+#include "platform/sharedtext.h"
+#include "platform/winmsg.h"
+
+#include <QMutex>
+#include <QString>
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+// ---- window handles and private messages ----
+extern std::atomic<WndHandle> hMainWnd, hCommWnd, hGraphWnd, hMsgWnd;
+
+constexpr unsigned WM_MAIN_NOTIFY = WM_USER + 5;
+constexpr unsigned WM_COMM_REQUEST = WM_USER + 7;
+constexpr unsigned WM_PEERHELLO = WM_USER + 9;
+constexpr unsigned WM_GRAPHCMD = WM_USER + 11;
+
+// ---- constants ----
+constexpr double InvalidReading = -268000000.0;
+extern const QString CfgFileName;    // "JUX-PSU.ini"
+extern const QString CmdLineHelp;    // option help, LF-separated
+extern const QString NoPortHelpText; // CR LF after every line
+
+// Thread command codes.
+enum TThreadCmd : int {
+    tcNone = -1,
+    tcMeasure = 0,
+    tcSendText = 1,
+    tcReadReply = 2,
+    tcSendQuery = 3,
+    tcLogOn = 4,
+    tcLogOff = 5,
+    tcMacro = 7,
+    tcCmdList = 8,
+    tcSetpoints = 9,
+    tcDmmFiltReset = 11,
+    tcIdle = 99,
+};
+
+// ---- records ----
+struct TGraphSample {
+    double time = 0; // day count
+    double volt = 0;
+    double curr = 0;
+    double power = 0;
+    double res = 0;
+    double dmm = 0;
+};
+constexpr int GraphBufSize = 8193;
+// Newest first. Writers and readers hold GraphLock while they touch GraphBuf or GraphCount.
+extern std::array<TGraphSample, GraphBufSize> GraphBuf;
+extern int GraphCount;
+extern QMutex GraphLock;
+
+struct TMeasRecord {
+    double time = 0;       // day count
+    char unit[5] = {0};    // at most 4 bytes of UTF-8, NUL-terminated
+    std::uint32_t status = 0;
+    double dmm = 0;
+    double volt = 0;
+    double curr = 0;
+};
+constexpr int MeasBufSize = 3601;
+extern std::array<TMeasRecord, MeasBufSize> MeasBuf; // main thread only
+extern int MeasIdx;                                   // last filled index, -1 empty
+extern std::int64_t NextFlushTick;
+
+// ---- the communication lock (lives for the whole program) ----
+extern QMutex CommLock;
+
+// ---- device description (written by the link thread before it announces it) ----
+extern SharedText IdnText, ModelText, SerialText, FirmwareText;
+extern std::atomic<double> MaxVolt, MaxAmp, MaxPower, VoltLimit, CurrLimit;
+extern std::atomic<bool> DmmPresent;
+extern std::atomic<int> LastConnectError;
+extern SharedText LastConnectErrorDesc;
+
+// ---- published reading ----
+extern std::atomic<double> PsuVolt, PsuCurr, PsuCurrFilt, DmmValue, DmmFilt, EnergyWh, ChargeAh;
+extern std::atomic<int> DmmFunction, DmmRange;
+extern std::atomic<bool> DmmAuto;
+extern SharedText DmmUnit, DmmRaw;
+extern std::atomic<std::uint32_t> PsuStatusWord;
+extern std::atomic<int> ProgramSeconds;
+extern std::atomic<double> PowerPeak;
+
+// ---- setpoints and requests ----
+extern std::atomic<double> VoltSetpoint, CurrSetpoint;
+extern std::atomic<bool> OutputRequest;
+extern std::atomic<std::uint8_t> OutputCmd;
+extern std::atomic<bool> ProgramRunning;
+extern SharedText MacroCmdText, MacroReply;
+
+// ---- shared settings ----
+extern std::atomic<int> SaveMeasEvery; // seconds, -1 off
+extern std::atomic<int> GraphAddMs;
+extern std::atomic<bool> UseFiltCurr, DmmUseFilt;
+extern std::atomic<int> NtcMode;
+extern std::atomic<double> NtcA, NtcB, NtcC;
+extern std::atomic<double> DmmZero, DmmMathMul, DmmMathAdd;
+extern SharedText DmmMathUnit; // at most 5 characters
+extern std::atomic<bool> DmmMathOn, AutoFix;
+extern bool DirForSN;
+extern QString MonoFontName;
+extern std::atomic<bool> LinuxLockPort, ResetOnConnect;
+extern std::array<SharedText, 6> InitStrs;
+
+// ---- flags between the threads ----
+extern std::atomic<bool> Connected, DisplayBusy, GraphPaused, GraphDrawing, SaveBusy, MeasPaused;
+
+// ---- link constants ----
+extern std::atomic<int> MeasPeriodMs, IdleSleepMs;
+extern double CurrFiltB, CurrFiltA;
+
+// ---- start-up and window values (main thread) ----
+extern QString TitleOption;
+extern bool PosFromCmdLine;
+extern double AppStartTime;
+extern SharedText MainCaption;
+extern bool DarkTheme;
+extern int TileLeftMax;
+extern bool SplashPending;
+extern bool FirstShowDone;
+extern bool SetpointLock;
+extern std::array<QString, 13> MacroCaption, MacroCmd; // 1..12
+extern int DmmSetFunc, DmmSetRange;
+extern bool DmmSetAuto;
+extern bool Wide;
+extern int WideWidth, WideHeight;
+
+// ---- display and graph state (main thread) ----
+extern std::uint32_t ColorVolt, ColorAmp, ColorRes, ColorPow, ColorEnergy, ColorBar, ColorDmm,
+    ColorAux1, ColorAux2;
+extern double StatMax1, StatMin1, StatMax2, StatMin2, StatMax3, StatMin3, StatMax4, StatMin4;
+extern bool FixedScale, AdaptiveScale, ShowVolt, ShowAmp, ShowPow, ShowRes, ShowDmm;
+extern QString GraphReadout;
+extern double DrawMs;
+
+// ---- per-user folders (each ends with "/") ----
+extern QString CfgDir, DocsDir;
+
+// ---- services ----
+// Waits more than Ms milliseconds while the main thread's messages are processed (at least one
+// pass). Main thread only.
+void Delay(std::uint32_t Ms);
+
+// Start values that are computed (the start time); called once by InitModules.
+void InitCommonVars();

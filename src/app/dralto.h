@@ -1,0 +1,24 @@
+#pragma once
+// Program start-up.
+#include "platform/optparse.h"
+#include "platform/winmsg.h"
+
+#include <QStringList>
+
+// Initialises the shared-state modules in their order (before the command line is examined).
+void InitModules();
+
+// The command line of this run (arguments after the program name).
+const CmdLineOptions &CommandLine();
+void SetCommandLine(const QStringList &args);
+
+// The whole start: help box or windows, configuration, options, connection request, message
+// loop. Returns the exit code. The QApplication must exist.
+int RunDralto(const QStringList &args);
+
+// Creates the windows and applies the command line (start-up steps 4 to 10), without running
+// the message loop; used by RunDralto and by tests.
+void CreateAndStart();
+
+// One step of the automatic-connection countdown (WM_MAIN_NOTIFY 8195 with count n).
+void AutoConnectCountdown(LParam n);

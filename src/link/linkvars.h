@@ -1,0 +1,27 @@
+#pragma once
+// State of the link shared by the communication window and the communication thread.
+#include <QString>
+#include <atomic>
+#include <cstdint>
+
+#include "platform/seriallink.h"
+
+// Port speed for the next connection (115200 when the speed field holds no number).
+extern std::atomic<int> CommBaud;
+// The single pending-command slot; touched under CommLock only.
+extern int PendingCmd;
+extern QString PendingCmdText;
+// Log text waiting for the traffic log; main thread only.
+extern QString PendingLog;
+// Time-out of one line read.
+extern std::atomic<int> RecvTimeoutMs;
+
+// Creates the serial port of a new connection; tests replace it with an in-memory fake.
+extern SerialLinkFactory SerialFactory;
+
+// Requests of the main thread that change the thread's own counters. The thread applies them in
+// its own update step, so neither side's change is lost.
+void RequestTotalsReset();            // energy and charge to 0
+void RequestProgramSeconds(int secs); // program second counter to secs
+bool TakeTotalsReset();               // thread side: true once per request
+bool TakeProgramSeconds(int &secs);   // thread side: true once per request

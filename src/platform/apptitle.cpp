@@ -1,0 +1,9 @@
+#include "platform/apptitle.h"
+
+namespace {
+QString appTitle;
+}
+
+void SetApplicationTitle(const QString &title) { appTitle = title; }
+
+QString ApplicationTitle() { return appTitle; }

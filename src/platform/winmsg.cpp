@@ -1,0 +1,103 @@
+#include "platform/winmsg.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// Handles are never reused, so a stale handle cannot reach a newer window.
+std::mutex registryMutex;
+std::unordered_map<WndHandle, MessageSink *> registry;
+WndHandle nextHandle = 0x100;
+
+} // namespace
+
+QEvent::Type WinMsgEvent::type()
+{
+    static const QEvent::Type t = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return t;
+}
+
+MessageSink::MessageSink(QObject *window, Handler handler)
+    : QObject(window), m_handler(std::move(handler))
+{
+    std::lock_guard<std::mutex> lock(registryMutex);
+    m_handle = nextHandle++;
+    registry[m_handle] = this;
+}
+
+MessageSink::~MessageSink()
+{
+    std::lock_guard<std::mutex> lock(registryMutex);
+    registry.erase(m_handle);
+}
+
+bool MessageSink::event(QEvent *e)
+{
+    if (e->type() == WinMsgEvent::type()) {
+        if (m_handler)
+            m_handler(static_cast<WinMsgEvent *>(e)->message);
+        return true;
+    }
+    return QObject::event(e);
+}
+
+bool PostMessage(WndHandle h, unsigned msg, WParam wParam, LParam lParam)
+{
+    if (h == 0)
+        return false;
+    std::lock_guard<std::mutex> lock(registryMutex);
+    auto it = registry.find(h);
+    if (it == registry.end())
+        return false;
+    // Posted while the registry is locked: the sink cannot be destroyed in between.
+    QCoreApplication::postEvent(it->second, new WinMsgEvent({msg, wParam, lParam}));
+    return true;
+}
+
+bool SendMessage(WndHandle h, unsigned msg, WParam wParam, LParam lParam)
+{
+    if (h == 0)
+        return false;
+    MessageSink *sink = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(registryMutex);
+        auto it = registry.find(h);
+        if (it == registry.end())
+            return false;
+        sink = it->second;
+    }
+    if (sink->thread() == QThread::currentThread()) {
+        WinMsgEvent ev({msg, wParam, lParam});
+        QCoreApplication::sendEvent(sink, &ev);
+        return true;
+    }
+    // From another thread: the window's thread runs the handler while this one waits. The sink is
+    // looked up again there, since the window may have gone in the meantime.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [h, msg, wParam, lParam] {
+            MessageSink *target = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(registryMutex);
+                auto it = registry.find(h);
+                if (it != registry.end())
+                    target = it->second;
+            }
+            if (target) {
+                WinMsgEvent ev({msg, wParam, lParam});
+                QCoreApplication::sendEvent(target, &ev);
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    return true;
+}
+
+bool IsWindowHandle(WndHandle h)
+{
+    std::lock_guard<std::mutex> lock(registryMutex);
+    return h != 0 && registry.count(h) != 0;
+}
