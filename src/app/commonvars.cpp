@@ -39,7 +39,7 @@ const QString NoPortHelpText = QStringLiteral(
     "[Save Program Configuration] in [Tools] on Communication screen.\r\n");
 
 std::array<TGraphSample, GraphBufSize> GraphBuf{};
-int GraphCount = 0;
+std::int64_t GraphCount = 0;
 QMutex GraphLock;
 
 std::array<TMeasRecord, MeasBufSize> MeasBuf{};
@@ -56,7 +56,8 @@ SharedText LastConnectErrorDesc;
 
 std::atomic<double> PsuVolt{0}, PsuCurr{0}, PsuCurrFilt{0}, DmmValue{0}, DmmFilt{0}, EnergyWh{0},
     ChargeAh{0};
-std::atomic<int> DmmFunction{0}, DmmRange{0};
+std::atomic<int> DmmFunction{0};
+std::atomic<double> DmmRange{0};
 std::atomic<bool> DmmAuto{false};
 SharedText DmmUnit, DmmRaw;
 std::atomic<std::uint32_t> PsuStatusWord{0};

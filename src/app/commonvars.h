@@ -55,7 +55,7 @@ struct TGraphSample {
 constexpr int GraphBufSize = 8193;
 // Newest first. Writers and readers hold GraphLock while they touch GraphBuf or GraphCount.
 extern std::array<TGraphSample, GraphBufSize> GraphBuf;
-extern int GraphCount;
+extern std::int64_t GraphCount; // samples since the last clear
 extern QMutex GraphLock;
 
 struct TMeasRecord {
@@ -83,7 +83,8 @@ extern SharedText LastConnectErrorDesc;
 
 // ---- published reading ----
 extern std::atomic<double> PsuVolt, PsuCurr, PsuCurrFilt, DmmValue, DmmFilt, EnergyWh, ChargeAh;
-extern std::atomic<int> DmmFunction, DmmRange;
+extern std::atomic<int> DmmFunction;
+extern std::atomic<double> DmmRange; // in the function's unit, -1 none
 extern std::atomic<bool> DmmAuto;
 extern SharedText DmmUnit, DmmRaw;
 extern std::atomic<std::uint32_t> PsuStatusWord;
