@@ -1,0 +1,147 @@
+// The measurement poll of the communication thread and the hand-over of its reading.
+#include "app/commonvars.h"
+#include "app/msgwu.h"
+#include "link/clnttcpth.h"
+#include "link/graphhist.h"
+#include "platform/datetime.h"
+
+#include <QMutexLocker>
+
+TThreadReading ThrReading;
+
+namespace {
+
+constexpr int FullUpdateGapMs = 190;
+constexpr int PublishedUnitBytes = 4;
+// Multimeter values at or below this are markers, never drawn.
+constexpr double DmmGraphFloor = -1000;
+
+TDmmSettings CurrentDmmSettings()
+{
+    TDmmSettings set;
+    set.zero = ThrReading.dmmZero;
+    set.ntcMode = NtcMode != 0;
+    set.ntcA = NtcA;
+    set.ntcB = NtcB;
+    set.ntcC = NtcC;
+    set.mul = DmmMathMul;
+    set.add = DmmMathAdd;
+    set.mathOn = DmmMathOn;
+    set.mathUnit = DmmMathUnit.get();
+    return set;
+}
+
+} // namespace
+
+void TClntTcpTh::Measure()
+{
+    const std::int64_t pollStart = GetTickMs();
+    const std::int64_t elapsed = pollStart - LastPollMs;
+    if (elapsed <= MeasPeriodMs) {
+        Sleep(IdleSleepMs);
+        return;
+    }
+    SendCmd(DmmPresent ? QStringLiteral("MEAS:ALL:INFO?;CONF:ALL?")
+                       : QStringLiteral("MEAS:ALL:INFO?"));
+    const QString reply = RecvReply();
+    if (reply.isEmpty())
+        return; // nothing moves: the next pass polls again
+
+    const QString work = MeasWorkText(reply);
+    const TMeasFields f = ParseMeasFields(work);
+    TThreadReading &r = ThrReading;
+    r.volt = f.volt;
+    r.curr = f.curr;
+    r.powerReply = f.power;
+    r.mode = f.mode;
+    r.status = f.status;
+    if (ReadingLog) {
+        PendingLine = QString::number(LastErr) + QLatin1Char('\t') + reply + QLatin1Char(' ')
+            + QString::asprintf("%.2f %.2f %.2f %d", r.volt, r.curr, r.powerReply, r.status);
+    }
+    if (IsValidReading(r.volt, r.curr)) {
+        MeasureValid(pollStart, elapsed, f.rest, reply);
+    } else {
+        LogWithErr(QStringLiteral("Reading Error: [") + reply + QLatin1Char(']'));
+        if (r.volt == InvalidReading)
+            PostMessage(hMainWnd, WM_MAIN_NOTIFY, 4096, 0);
+        RecvReply(); // takes a stray line off the wire
+    }
+    CopyToGui();
+    Notify(pollStart, elapsed);
+    LastPollMs = pollStart;
+}
+
+void TClntTcpTh::MeasureValid(std::int64_t pollStart, std::int64_t elapsed, QStringView rest,
+                              const QString &reply)
+{
+    TThreadReading &r = ThrReading;
+    double peak = PowerPeak;
+    ApplyElectrical(r.elec, r.volt, r.curr, elapsed, UseFiltCurr, CurrFiltA, CurrFiltB, peak);
+    PowerPeak = peak;
+    if (DmmPresent) {
+        const QStringList logs = DecodeDmm(r.dmm, rest, reply, CurrentDmmSettings());
+        for (const QString &line : logs)
+            LogWithErr(line);
+    }
+    if (!GraphPaused && pollStart - LastGraphMs >= GraphAddMs)
+        AddGraphSample(pollStart);
+}
+
+void TClntTcpTh::AddGraphSample(std::int64_t pollStart)
+{
+    TThreadReading &r = ThrReading;
+    TGraphSample g;
+    g.volt = r.volt;
+    g.curr = r.elec.shownCurr;
+    g.power = r.elec.power;
+    g.res = r.elec.resist;
+    if (r.dmm.value > DmmGraphFloor) {
+        g.dmm = DmmUseFilt ? r.dmm.filt : r.dmm.value;
+        r.dmmLastValid = g.dmm;
+    } else {
+        g.dmm = r.dmmLastValid;
+    }
+    g.time = NowDays();
+    PushGraphSample(g);
+    if (!GraphDrawing)
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 600, 0);
+    LastGraphMs = pollStart;
+}
+
+void TClntTcpTh::Notify(std::int64_t pollStart, std::int64_t elapsed)
+{
+    if (!DisplayBusy)
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 102, LParam(elapsed));
+    if (pollStart > NextFullUpdateMs) {
+        if (elapsed > 1)
+            PostMessage(hMainWnd, WM_MAIN_NOTIFY, 0, LParam(elapsed));
+        NextFullUpdateMs = pollStart + FullUpdateGapMs;
+    }
+}
+
+void TClntTcpTh::CopyToGui()
+{
+    TThreadReading &r = ThrReading;
+    QMutexLocker lock(&CommLock);
+    TakeMainRequests();
+    ProgramSeconds = r.seconds;
+    r.programRunning = ProgramRunning;
+    r.dmmZero = DmmZero;
+
+    PsuVolt = r.volt;
+    PsuCurr = r.curr;
+    PsuCurrFilt = r.elec.currFilt;
+
+    DmmFilt = r.dmm.filt;
+    DmmFunction = r.dmm.function;
+    DmmUnit = Utf8Prefix(r.dmm.unit, PublishedUnitBytes);
+    DmmRaw = r.dmm.raw;
+    DmmValue = r.dmm.value;
+    DmmRange = r.dmm.range;
+    DmmAuto = r.dmm.autoRange;
+
+    EnergyWh = r.elec.energy;
+    ChargeAh = r.elec.charge;
+    PsuStatusWord = static_cast<std::uint32_t>(r.status);
+}

@@ -1,0 +1,451 @@
+#include "link/clnttcpth.h"
+
+#include "app/TextToolsA.h"
+#include "app/commonvars.h"
+#include "app/msgwu.h"
+#include "link/linkvars.h"
+#include "link/psumodels.h"
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QMutexLocker>
+
+namespace {
+
+constexpr unsigned StackBytes = 0x400000;
+constexpr int BeepGapMs = 90;
+constexpr int CmdListRecvMs = 1050;
+constexpr int FlushPacketMs = 300;
+constexpr int IdnWaitMs = 500;
+constexpr int MultiLineSettleMs = 20;
+constexpr int ClosePollMs = 10;
+constexpr int MinStartupChars = 5;
+// A supply that keeps sending while its reply is joined must not grow it without end.
+constexpr int JoinedReplyMaxChars = 65536;
+const QString CrLf = QStringLiteral("\r\n");
+
+// The thread's reading and the port belong to one connection at a time: a thread started while
+// the previous one still finishes its last pass waits here until that one has ended.
+QMutex RunLock;
+
+QString Num(std::int64_t n)
+{
+    return QString::number(n);
+}
+
+} // namespace
+
+TClntTcpTh::TClntTcpTh()
+{
+    setStackSize(StackBytes);
+    // The object lives on the main thread, so the deletion runs there once the thread is done.
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+TClntTcpTh::~TClntTcpTh() = default;
+
+void TClntTcpTh::Execute()
+{
+    while (!RunLock.tryLock(ClosePollMs)) {
+        if (isInterruptionRequested())
+            return;
+    }
+    if (Startup()) {
+        CommandLoop();
+        Finish();
+    }
+    RunLock.unlock();
+}
+
+// ---- start-up dialogue ----
+
+bool TClntTcpTh::Startup()
+{
+    m_portName = StatusText;
+    ReadingLog = false;
+    RecvChars = 0;
+    ErrCount = 0;
+    ModelMaxPower = 0;
+    DmmPresent = false;
+    ThrReading.elec.energy = 0;
+    ThrReading.elec.charge = 0;
+
+    m_port = SerialFactory ? SerialFactory() : nullptr;
+    Sleep(5);
+    if (m_port)
+        m_port->SetLinuxLock(LinuxLockPort);
+    const QString speed = Num(CommBaud.load());
+    Log(QStringLiteral("Starting ... ") + m_portName + QStringLiteral(" at ") + speed);
+    try {
+        if (m_port)
+            m_port->Connect(m_portName);
+    } catch (...) {
+    }
+    PendingLine = QStringLiteral("PSU Port: ") + m_portName + QStringLiteral(" at ") + speed;
+
+    const int err = m_port ? m_port->LastError() : -1;
+    const QString errText = m_port ? m_port->LastErrorDesc() : QStringLiteral("No serial port");
+    LastConnectError = err;
+    LastConnectErrorDesc = errText;
+    if (err != 0) {
+        StatusText = QStringLiteral("Connection error:") + Num(err) + CrLf + errText;
+        ClosePort();
+        return false;
+    }
+    Log(QStringLiteral("Connected ..."));
+    Sleep(10);
+    try {
+        m_port->Config(CommBaud, 8, 'N', 2, false, false);
+        m_port->SetConvertLineEnd(true);
+    } catch (...) {
+    }
+
+    bool identified = false;
+    try {
+        identified = Identify();
+    } catch (...) {
+        StatusText = QStringLiteral("Communication not established ...");
+        ClosePort();
+        return false;
+    }
+    if (!identified)
+        return false;
+    if (RecvChars < MinStartupChars) {
+        StatusText = QStringLiteral("No data received ...");
+        ClosePort();
+        return false;
+    }
+
+    Log(QStringLiteral("Running ..."));
+    {
+        QMutexLocker lock(&CommLock);
+        PendingCmd = tcNone;
+    }
+    Connected = true;
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 101, 0);
+    NextSecondMs = GetTickMs() + 1000;
+    LastPollMs = GetTickMs();
+    LastGraphMs = 0;
+    NextFullUpdateMs = 0;
+    return true;
+}
+
+// Steps from the optional reset to the start-up commands. False when the start-up failed (the
+// port is closed then); a silent supply passes and is caught by the character count.
+bool TClntTcpTh::Identify()
+{
+    if (ResetOnConnect) {
+        SendCmd(QStringLiteral("*rst"));
+        Sleep(200);
+    }
+    m_port->RecvPacket(FlushPacketMs);
+    SendCmd(QStringLiteral("*IDN?"));
+    if (!m_port->CanRead(IdnWaitMs))
+        return true;
+
+    const QString reply = RecvReply();
+    IdnText = reply;
+    Log(QStringLiteral("IDN: ") + reply);
+    if (!IsKnownMaker(reply)) {
+        StatusText = QStringLiteral("No Voltcraft or Owon PSU, exiting ...");
+        ClosePort();
+        return false;
+    }
+    const TIdnFields idn = SplitIdn(reply);
+    TModelLimits lim;
+    const bool known = LookupModel(idn.model, lim);
+    ModelMaxVolt = lim.volt;
+    ModelMaxAmp = lim.amp;
+    ModelMaxPower = lim.power;
+    if (lim.dmm)
+        DmmPresent = true;
+    ModelText = known ? idn.model : idn.model + QStringLiteral(" Unsupported");
+    SerialText = idn.serial;
+    FirmwareText = idn.firmware;
+
+    SendCmd(QStringLiteral("SYSTem:REMote"));
+    ReadLimits();
+    Log(QString::asprintf("Max volt:%.2f Max_Amp:%.2f Max_Pow:%.2f", ModelMaxVolt, ModelMaxAmp,
+                          ModelMaxPower));
+    SendInitStrings();
+    MaxVolt = ModelMaxVolt;
+    MaxAmp = ModelMaxAmp;
+    MaxPower = ModelMaxPower;
+    return true;
+}
+
+void TClntTcpTh::SendInitStrings()
+{
+    for (const SharedText &init : InitStrs) {
+        const QString text = init.get();
+        if (text.isEmpty())
+            continue;
+        SendCmd(text);
+        Sleep(10);
+        if (AsciiUpperText(text).contains(QLatin1String("*RST")))
+            Sleep(500);
+        const QString reply = RecvReply();
+        if (!reply.isEmpty())
+            Log(reply);
+    }
+}
+
+void TClntTcpTh::ReadLimits()
+{
+    const auto limitOf = [](const QString &reply) {
+        const double v = ReplyNumber(reply);
+        return v == InvalidReading ? -1.0 : v;
+    };
+    CurrLimit = 0;
+    VoltLimit = 0;
+    SendCmd(QStringLiteral("VOLT:LIM?"));
+    QString reply = AsciiUpperText(RecvReply());
+    VoltLimit = limitOf(reply);
+    Log(reply);
+    SendCmd(QStringLiteral("CURR:LIM?"));
+    reply = AsciiUpperText(RecvReply());
+    CurrLimit = limitOf(reply);
+    Log(reply);
+    Log(QStringLiteral("Limits: ")
+        + QString::asprintf("%.2f V;  %.2f A", VoltLimit.load(), CurrLimit.load()));
+}
+
+void TClntTcpTh::ClosePort()
+{
+    Connected = false;
+    Log(StatusText + QStringLiteral(". Connection closed!"));
+    m_port.reset();
+    PostMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
+    // Disconnect asks us to terminate; until then stay idle, not spinning at our priority.
+    while (!isInterruptionRequested() && !QCoreApplication::closingDown())
+        Sleep(ClosePollMs);
+}
+
+// ---- command loop ----
+
+void TClntTcpTh::CommandLoop()
+{
+    while (!isInterruptionRequested()) {
+        if (!RunOnMain([this] { FetchCommand(); }))
+            break; // the program is closing
+        TakeMainRequests();
+        CountProgramSecond();
+        try {
+            DoCommand();
+        } catch (...) {
+            Sleep(IdleSleepMs);
+        }
+        if (!PendingLine.isEmpty()) {
+            Log(PendingLine);
+            PendingLine.clear();
+        }
+    }
+}
+
+void TClntTcpTh::Finish()
+{
+    SendCmd(QStringLiteral("SYST:LOC"));
+    Connected = false;
+    Log(QStringLiteral("Ending..."));
+    Sleep(10);
+    m_port.reset();
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 105, 0);
+}
+
+void TClntTcpTh::FetchCommand()
+{
+    QMutexLocker lock(&CommLock);
+    Cmd = PendingCmd;
+    PendingCmd = MeasPaused ? tcIdle : tcMeasure;
+    CmdText = Cmd == tcMacro ? MacroCmdText.get() : PendingCmdText;
+}
+
+// The main thread's requests 41, 50 and 51 are applied here, on this thread, so that neither
+// their change nor the thread's own update can overwrite the other.
+void TClntTcpTh::TakeMainRequests()
+{
+    int secs = 0;
+    if (TakeProgramSeconds(secs))
+        ThrReading.seconds = secs;
+    if (TakeTotalsReset()) {
+        ThrReading.elec.energy = 0;
+        ThrReading.elec.charge = 0;
+    }
+}
+
+void TClntTcpTh::CountProgramSecond()
+{
+    if (GetTickMs() < NextSecondMs)
+        return;
+    if (ThrReading.programRunning)
+        ++ThrReading.seconds;
+    NextSecondMs += 1000;
+}
+
+void TClntTcpTh::DoCommand()
+{
+    switch (Cmd) {
+    case tcMeasure:
+        Measure();
+        break;
+    case tcSendText:
+        SendCmd(CmdText);
+        break;
+    case tcReadReply: {
+        const QString reply = RecvReply();
+        LogWithErr(reply);
+        PendingLine = QStringLiteral("read end");
+        break;
+    }
+    case tcSendQuery:
+        CmdText = CollapseSemicolons(CmdText);
+        SendCmd(CmdText);
+        if (CmdText.contains(QLatin1Char('?'))) {
+            const QString reply = RecvReply();
+            LogWithErr(reply);
+        }
+        break;
+    case tcLogOn:
+        ReadingLog = true;
+        break;
+    case tcLogOff:
+        ReadingLog = false;
+        break;
+    case tcMacro:
+        CmdText = CollapseSemicolons(EscapeToControlChars(CmdText));
+        SendCmd(CmdText);
+        if (CmdText.contains(QLatin1Char('?'))) {
+            MacroReply = RecvReply();
+            PostMessage(hMainWnd, WM_MAIN_NOTIFY, 502, 1);
+        }
+        break;
+    case tcCmdList:
+        DoCommandList();
+        break;
+    case tcSetpoints:
+        CmdText = CollapseSemicolons(CmdText);
+        SendCmd(CmdText);
+        break;
+    case tcDmmFiltReset:
+        RestartDmmFilter(ThrReading.dmm);
+        break;
+    case tcIdle:
+        Sleep(IdleSleepMs);
+        break;
+    default:
+        break;
+    }
+}
+
+void TClntTcpTh::DoCommandList()
+{
+    QString text = CmdText + QLatin1Char('\n');
+    while (text.size() > 1) {
+        const qsizetype lf = text.indexOf(QLatin1Char('\n'));
+        const QString line = text.left(lf);
+        SendCmd(line);
+        const QString reply = m_port->RecvString(CmdListRecvMs);
+        Log(QStringLiteral("Send: [") + line + QStringLiteral("] Recv: [") + reply
+            + QLatin1Char(']'));
+        text.remove(0, lf + 1);
+    }
+    PostMessage(hCommWnd, WM_COMM_REQUEST, 12, 0);
+}
+
+// ---- sending and receiving ----
+
+void TClntTcpTh::SendCmd(const QString &text)
+{
+    QString errText;
+    try {
+        m_port->SendString(text + QLatin1Char('\n'));
+        LastErr = m_port->LastError();
+        errText = m_port->LastErrorDesc();
+    } catch (...) {
+    }
+    if (LastErr <= 0)
+        return;
+    Log(QStringLiteral("Send error: ") + Num(LastErr) + QLatin1Char('\t') + errText);
+    PostMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
+    ThreeBeeps();
+}
+
+QString TClntTcpTh::RecvReply()
+{
+    QString reply = m_port->RecvString(RecvTimeoutMs);
+    LastErr = m_port->LastError();
+    if (LastErr > 0) {
+        ++ErrCount;
+        Log(QStringLiteral("Recv error: ") + Num(LastErr) + QLatin1Char('\t')
+            + m_port->LastErrorDesc());
+        if (ErrCount > 7) {
+            PostMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
+            ThreeBeeps();
+        }
+    } else {
+        ErrCount = 0;
+    }
+    if (DmmPresent) {
+        // The multimeter's line follows the supply's; join whatever has come in.
+        Sleep(MultiLineSettleMs);
+        while (m_port->WaitingDataEx() > 1 && reply.size() < JoinedReplyMaxChars) {
+            reply += QLatin1Char(',') + m_port->RecvString(RecvTimeoutMs);
+            if (m_port->LastError() != 0)
+                break; // a line that never ends must not keep us here
+        }
+    }
+    RecvChars += reply.size();
+    return NormaliseReply(reply);
+}
+
+// ---- talking to the main thread ----
+
+bool TClntTcpTh::RunOnMain(const std::function<void()> &fn)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QCoreApplication::closingDown())
+        return false;
+    if (QThread::currentThread() == app->thread()) {
+        fn();
+        return true;
+    }
+    return QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+}
+
+void TClntTcpTh::ShowStatus()
+{
+    if (StatusText == QLatin1String(";"))
+        return;
+    if (PendingLog.isEmpty())
+        PendingLog = StatusText;
+    else
+        PendingLog += CrLf + StatusText;
+    // Without a communication window nobody would ever empty it.
+    if (!SendMessage(hCommWnd, WM_COMM_REQUEST, 201, 0))
+        PendingLog.clear();
+}
+
+void TClntTcpTh::Log(const QString &text)
+{
+    StatusText = text;
+    RunOnMain([this] { ShowStatus(); });
+}
+
+void TClntTcpTh::LogWithErr(const QString &text)
+{
+    Log(Num(LastErr) + QLatin1Char('\t') + text);
+}
+
+void TClntTcpTh::ThreeBeeps()
+{
+    for (int i = 0; i < 3; ++i) {
+        if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+            QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+        Sleep(BeepGapMs);
+    }
+}
+
+void TClntTcpTh::Sleep(int ms)
+{
+    QThread::msleep(static_cast<unsigned long>(ms));
+}

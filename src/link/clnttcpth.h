@@ -1,0 +1,91 @@
+#pragma once
+// The communication thread: one per connection. It opens the port, identifies the supply, then
+// carries out one command per pass of its loop (measurement, texts, lists, macros) until it is
+// asked to terminate; it frees itself when it ends.
+#include "link/dmmdecode.h"
+#include "link/measreply.h"
+#include "platform/seriallink.h"
+
+#include <QString>
+#include <QThread>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// The thread's own reading. Only the communication thread touches it (one runs at a time); it
+// survives from one connection to the next. The main thread sees it through CopyToGui.
+struct TThreadReading {
+    double volt = 0;
+    double curr = 0;
+    double powerReply = 0;
+    int mode = 0;   // PsuMode
+    int status = 0; // StatusThr
+    TElecState elec;
+    TDmmState dmm;
+    double dmmZero = 0;
+    double dmmLastValid = 0;
+    bool programRunning = false;
+    int seconds = 0; // SecondsThr
+};
+extern TThreadReading ThrReading;
+
+class TClntTcpTh : public QThread
+{
+public:
+    TClntTcpTh();
+    ~TClntTcpTh() override;
+
+    // The port name until Execute begins; then the text of the next log line.
+    QString StatusText;
+    int Cmd = -1;
+    QString CmdText;
+
+    void Execute();
+    // Run on the main thread through a blocking call.
+    void FetchCommand();
+    void ShowStatus();
+
+    void SendCmd(const QString &text);
+    QString RecvReply();
+    void ReadLimits();
+    void ClosePort();
+    void CopyToGui();
+
+protected:
+    void run() override { Execute(); }
+
+private:
+    bool Startup();
+    bool Identify();
+    void SendInitStrings();
+    void CommandLoop();
+    void Finish();
+    void DoCommand();
+    void DoCommandList();
+    void Measure();
+    void MeasureValid(std::int64_t pollStart, std::int64_t elapsed, QStringView rest,
+                      const QString &reply);
+    void AddGraphSample(std::int64_t pollStart);
+    void Notify(std::int64_t pollStart, std::int64_t elapsed);
+    void TakeMainRequests();
+    void CountProgramSecond();
+
+    void Log(const QString &text);
+    void LogWithErr(const QString &text);
+    bool RunOnMain(const std::function<void()> &fn);
+    void ThreeBeeps();
+    void Sleep(int ms);
+
+    std::unique_ptr<SerialLink> m_port;
+    QString m_portName;
+    QString PendingLine;
+    int LastErr = 0;
+    int ErrCount = 0;
+    std::int64_t RecvChars = 0;
+    bool ReadingLog = false;
+    double ModelMaxVolt = 0, ModelMaxAmp = 0, ModelMaxPower = 0;
+    std::int64_t NextSecondMs = 0;
+    std::int64_t LastPollMs = 0;
+    std::int64_t LastGraphMs = 0;
+    std::int64_t NextFullUpdateMs = 0;
+};

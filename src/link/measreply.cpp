@@ -1,0 +1,116 @@
+#include "link/measreply.h"
+
+#include "app/commonvars.h"
+
+#include <cmath>
+
+QString NormaliseReply(const QString &raw)
+{
+    QString s = raw;
+    s.replace(QLatin1Char('\n'), QLatin1Char(','));
+    s.replace(QLatin1Char('\r'), QLatin1Char(','));
+    for (int i = 0; i < 3; ++i)
+        s.replace(QLatin1String(",,"), QLatin1String(","));
+    return s;
+}
+
+QString CollapseSemicolons(const QString &text)
+{
+    QString s = text;
+    s.replace(QLatin1String(";;"), QLatin1String(";"));
+    return s;
+}
+
+QStringView TakeField(QStringView &rest)
+{
+    const qsizetype comma = rest.indexOf(QLatin1Char(','));
+    if (comma < 0) {
+        const QStringView field = rest;
+        rest = QStringView();
+        return field;
+    }
+    const QStringView field = rest.left(comma);
+    rest = rest.mid(comma + 1);
+    return field;
+}
+
+double ReplyNumber(QStringView field)
+{
+    bool ok = false;
+    const double v = field.toDouble(&ok);
+    // NaN or infinity would poison the totals and filters for good.
+    if (!ok || !std::isfinite(v))
+        return InvalidReading;
+    return v;
+}
+
+int ReplyMode(QStringView field)
+{
+    bool ok = false;
+    const int v = field.toInt(&ok, 10);
+    return ok ? v : 128;
+}
+
+int StatusWordOf(QStringView ovp, QStringView ocp, QStringView otp, int mode)
+{
+    const auto on = [](QStringView f) { return f == QLatin1String("ON"); };
+    int status = 0;
+    if (on(ovp))
+        status += 0x800;
+    if (on(ocp))
+        status += 0x400;
+    if (on(otp))
+        status += 0x200;
+    status += mode;
+    if (mode == 1 || mode == 2)
+        status += 0x40;
+    return status;
+}
+
+QString MeasWorkText(const QString &reply)
+{
+    QString s = reply + QLatin1Char(',');
+    s.replace(QLatin1String(",,"), QLatin1String(","));
+    return s;
+}
+
+TMeasFields ParseMeasFields(QStringView s)
+{
+    TMeasFields f;
+    f.volt = ReplyNumber(TakeField(s));
+    f.curr = ReplyNumber(TakeField(s));
+    f.power = ReplyNumber(TakeField(s));
+    const QStringView ovp = TakeField(s);
+    const QStringView ocp = TakeField(s);
+    const QStringView otp = TakeField(s);
+    f.rest = s;
+    QStringView peek = s;
+    f.mode = ReplyMode(TakeField(peek));
+    f.status = StatusWordOf(ovp, ocp, otp, f.mode);
+    return f;
+}
+
+bool IsValidReading(double volt, double curr)
+{
+    return volt > InvalidReading && curr > InvalidReading;
+}
+
+void ApplyElectrical(TElecState &st, double volt, double curr, std::int64_t elapsedMs,
+                     bool useFiltCurr, double filtA, double filtB, double &powerPeak)
+{
+    if (curr > 0) {
+        const double hours = double(elapsedMs) * MsToHours;
+        st.energy += hours * (volt * curr);
+        st.charge += hours * curr;
+    }
+    st.currFilt = filtA * st.currFilt + filtB * curr;
+    const double i = useFiltCurr ? st.currFilt : curr;
+    st.shownCurr = i;
+    st.power = volt * i;
+    const double a = std::fabs(st.power);
+    if (a > powerPeak)
+        powerPeak = a;
+    else
+        powerPeak = 0.9 * powerPeak + 0.1 * a;
+    st.resist = a > 0 ? volt / i : 0;
+}

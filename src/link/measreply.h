@@ -1,0 +1,62 @@
+#pragma once
+// The supply's measurement reply: line ends, fields, numbers, the status word, and what a valid
+// reading adds to the energy and charge totals, the current filter and the power peak.
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+
+// Line ends become commas and runs of commas shrink, so a reply spread over several lines reads
+// as one comma-separated text.
+QString NormaliseReply(const QString &raw);
+
+// Every ";;" becomes ";", in one pass from left to right (";;;" gives ";;").
+QString CollapseSemicolons(const QString &text);
+
+// The text before the next comma (or all of it); rest loses it and that comma.
+QStringView TakeField(QStringView &rest);
+
+// A reply field as a number ("." decimal point, blanks around it allowed); InvalidReading when
+// it is not a finite number.
+double ReplyNumber(QStringView field);
+
+// The supply's mode field as an integer; 128 when it is not one.
+int ReplyMode(QStringView field);
+
+// 0x800/0x400/0x200 for the alarm fields that read exactly "ON", plus the mode, plus 0x40 when
+// the mode says the output regulates (1 or 2).
+int StatusWordOf(QStringView ovp, QStringView ocp, QStringView otp, int mode);
+
+struct TMeasFields {
+    double volt = 0;
+    double curr = 0;
+    double power = 0;
+    int mode = 128;
+    int status = 0;
+    QStringView rest; // the text from the mode field (field 7) on
+};
+
+// Parses a reply that already ends in a comma: fields 1 to 7. `rest` points into s.
+TMeasFields ParseMeasFields(QStringView s);
+
+// The working text of the poll: the reply with a closing comma, ",," collapsed once.
+QString MeasWorkText(const QString &reply);
+
+// A reading is usable only when both voltage and current were read.
+bool IsValidReading(double volt, double curr);
+
+struct TElecState {
+    double currFilt = 0; // A
+    double power = 0;    // W, from voltage and the displayed current
+    double resist = 0;   // ohm
+    double energy = 0;   // Wh
+    double charge = 0;   // Ah
+    double shownCurr = 0; // the current that power, resistance and the graph use
+};
+
+// Milliseconds to hours as the totals have always been kept (slightly above 1/3600000).
+constexpr double MsToHours = 2.778e-7;
+
+// What one valid reading adds: totals (only while current flows out of the supply), the current
+// filter, power, the decaying power peak and the load resistance.
+void ApplyElectrical(TElecState &st, double volt, double curr, std::int64_t elapsedMs,
+                     bool useFiltCurr, double filtA, double filtB, double &powerPeak);
