@@ -1,0 +1,66 @@
+#include "panel/setpointrules.h"
+
+#include <QLocale>
+#include <cmath>
+#include <limits>
+
+double ParseSetpointText(const QString &text)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+double ClampSetpoint(double value, double modelMax)
+{
+    return value > 1.1 * modelMax ? modelMax : value;
+}
+
+namespace {
+
+// Cuts towards zero; values beyond the int range stop at its ends (the scroll bar clamps anyway).
+int truncToInt(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    const double t = std::trunc(x);
+    if (t >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (t <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(t);
+}
+
+} // namespace
+
+int SetpointPosition(double value, const TSetpointScale &scale)
+{
+    // The scale is stored as the value of one position (0.1, 0.01); multiplying by the number of
+    // positions per unit keeps 5 V at exactly position 50.
+    return truncToInt(value * std::round(1.0 / scale.perPosition));
+}
+
+double PositionValue(int position, const TSetpointScale &scale)
+{
+    return position * scale.perPosition;
+}
+
+QString PositionText(int position, const TSetpointScale &scale)
+{
+    return QString::asprintf("%.*f", scale.decimals, PositionValue(position, scale));
+}
+
+int ScrollMaxFor(double modelMax, const TSetpointScale &scale)
+{
+    return truncToInt(std::round(1.0 / scale.perPosition) * modelMax + 2);
+}
+
+int TakeWheelSteps(int &remainder, int delta)
+{
+    if ((remainder > 0 && delta < 0) || (remainder < 0 && delta > 0))
+        remainder = 0;
+    remainder += delta;
+    const int steps = remainder / WheelStepUnits;
+    remainder -= steps * WheelStepUnits;
+    return steps;
+}
