@@ -1,41 +1,301 @@
+// The main window's life cycle and the dispatch of its notifications.
 #include "panel/jxfront.h"
 
 #include "app/commonvars.h"
 #include "app/dralto.h"
+#include "app/msgwu.h"
+#include "link/vcomm.h"
+#include "panel/displaystate.h"
+#include "platform/colors.h"
+#include "platform/messagebox.h"
+#include "platform/sessionend.h"
+#include "record/jxgraf.h"
 #include "ui_jxfront.h"
+#include "ui_vcomm.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QThread>
+#include <QTime>
+#include <QTimer>
+#include <cmath>
 
 TJUXfrontF *JUXfrontF = nullptr;
+
+// The current program run's start and its program file (the U/I curve's own files use them).
+QDateTime ProgramStart;
+QString ProgramFile;
 
 TJUXfrontF::TJUXfrontF(QWidget *parent) : QMainWindow(parent), ui(new Ui::TJUXfrontF)
 {
     ui->setupUi(this);
-    m_sink = new MessageSink(this, [this](const WinMsg &m) { WMMainNotify(m); });
-    hMainWnd = m_sink->handle();
-    const QString title = CommandLine().GetOptionValue('t', "title");
-    if (!title.isEmpty())
-        setWindowTitle("JUX Controller - " + title);
-    MainCaption = windowTitle();
+    SetupForm();
+    ConnectHandlers();
+    ConnectDisplayHandlers();
+    FormCreate();
 }
 
 TJUXfrontF::~TJUXfrontF()
 {
-    hMainWnd = 0;
+    // FormDestroy: later posts to the main window go nowhere.
+    if (m_sink && hMainWnd == m_sink->handle())
+        hMainWnd = 0;
     delete ui;
 }
 
-void TJUXfrontF::LoadConfiguration() {}
+void TJUXfrontF::ConnectHandlers()
+{
+    connect(ui->exitmn, &QAction::triggered, this, &TJUXfrontF::exitmnClick);
+    connect(ui->commmn, &QAction::triggered, this, &TJUXfrontF::commmnClick);
+    connect(ui->connectmi, &QAction::triggered, this, &TJUXfrontF::connectmiClick);
+    connect(ui->opendatadirmn, &QAction::triggered, this, &TJUXfrontF::opendatadirmnClick);
+    connect(ui->OutputMN, &QAction::triggered, this, &TJUXfrontF::OutputMNClick);
+    connect(ui->nastvolt, &QAction::triggered, this, &TJUXfrontF::nastvoltExecute);
+    connect(ui->nastprud, &QAction::triggered, this, &TJUXfrontF::nastprudExecute);
+    connect(ui->voltsb, &QScrollBar::valueChanged, this, &TJUXfrontF::voltsbChange);
+    connect(ui->ampssb, &QScrollBar::valueChanged, this, &TJUXfrontF::ampssbChange);
+    connect(HlavnyCasovac, &QTimer::timeout, this, &TJUXfrontF::HlavnyCasovacTimer);
+    for (QObject *o : {static_cast<QObject *>(ui->volted), static_cast<QObject *>(ui->amped),
+                       static_cast<QObject *>(ui->Output), static_cast<QObject *>(ui->psuinfost),
+                       static_cast<QObject *>(ui->centralwidget)})
+        o->installEventFilter(this);
+}
 
-void TJUXfrontF::CreateMacroButtons() {}
+void TJUXfrontF::FormCreate()
+{
+    m_sessionEnd = new SessionEndWatcher(this, [this](SessionEndCause cause) {
+        AppEndSession();
+        // A signal means the program is to end; the desktop session ends it by itself.
+        if (cause == SessionEndCause::Signal)
+            QCoreApplication::quit();
+    });
+    m_sink = new MessageSink(this, [this](const WinMsg &m) { WMMainNotify(m); });
+    hMainWnd = m_sink->handle();
+    DarkTheme = IsDarkTheme();
+    WideWidth = 999;
+    WideHeight = 580;
+    Wide = false;
+    DisplayBusy = false;
+    const QString title = CommandLine().GetOptionValue('t', "title");
+    if (!title.isEmpty())
+        setWindowTitle("JUX Controller - " + title);
+    MainCaption = windowTitle();
+    QLocale::setDefault(QLocale::c());
+    DisplayStats.StatCount = -1;
+    UpdateDisplay(true, 0);
+    ClearStartupStatistics(DisplayStats, GetTickMs());
+    VoltSetpoint = 1.0;
+    CurrSetpoint = 0.1;
+    ProgramStart = QDateTime::currentDateTime();
+    ui->runtimem->setText(QLocale::c().toString(ProgramStart, "HH:mm:ss dd.MMM.yyyy"));
+    ProgramFile = DocsDir + "Default.time";
+    for (QWidget *bar : {ui->voltbarp, ui->ampbarp, ui->wattbarp}) {
+        QPalette pal = bar->palette();
+        pal.setColor(QPalette::Window, BgrColor(ColorBar));
+        bar->setPalette(pal);
+    }
+}
+
+void TJUXfrontF::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TJUXfrontF::FormShow()
+{
+    ui->volted->setText(QString::asprintf("%.3f", double(VoltSetpoint)));
+    ui->amped->setText(QString::asprintf("%.3f", double(CurrSetpoint)));
+    ui->voltsb->setValue(int(std::trunc(VoltSetpoint * 10)));
+    ui->ampssb->setValue(int(std::trunc(CurrSetpoint * 100)));
+    ui->tabInfo->setCurrentWidget(ui->Tabcurve);
+    SaveDialog1->setDirectory(DocsDir);
+    OpenDialog1->setDirectory(DocsDir);
+    GridToCurve();
+    if (!FirstShowDone)
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 45, 0);
+    FirstShowDone = true;
+    if (const QScreen *s = screen()) {
+        const int workHeight = s->availableGeometry().height();
+        if (workHeight < frameGeometry().height())
+            resize(width(), workHeight);
+    }
+    FixedScale = ui->fixedscalemn->isChecked();
+    AdaptiveScale = ui->adaptfixmn->isChecked();
+    ApplyColorScheme();
+    QPalette bar = ui->dmmBarP->palette();
+    bar.setColor(QPalette::Window, BgrColor(ColorDmm));
+    ui->dmmBarP->setPalette(bar);
+    QPalette reading = ui->statDMM->palette();
+    reading.setColor(QPalette::WindowText, BgrColor(ColorDmm));
+    ui->statDMM->setPalette(reading);
+    if (!Wide && (windowFlags() & Qt::WindowMaximizeButtonHint))
+        setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+}
+
+void TJUXfrontF::closeEvent(QCloseEvent *e)
+{
+    if (FormCloseQuery())
+        e->accept();
+    else
+        e->ignore();
+}
+
+bool TJUXfrontF::FormCloseQuery()
+{
+    bool canClose = true;
+    if (Tag(ui->connectmi) == 1) {
+        QMessageBox box(QMessageBox::Question, "Warning!", "Do you want to close?",
+                        QMessageBox::Yes | QMessageBox::No, this);
+        canClose = ExecMessageBox(box) == QMessageBox::Yes;
+    }
+    if (canClose) {
+        SendMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
+        // Meanwhile the disconnected notification hands the remaining records on.
+        Delay(200);
+    }
+    return canClose;
+}
+
+void TJUXfrontF::AppEndSession()
+{
+    SendMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
+    Delay(50);
+}
+
+void TJUXfrontF::exitmnClick()
+{
+    close();
+}
+
+void TJUXfrontF::commmnClick()
+{
+    if (psucomf) {
+        psucomf->show();
+        psucomf->raise();
+        psucomf->activateWindow();
+    }
+}
+
+void TJUXfrontF::connectmiClick()
+{
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 4096, 0);
+    if (!psucomf || psucomf->ui->hoste->text().isEmpty())
+        return;
+    switch (Tag(ui->connectmi)) {
+    case 1:
+        SendMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
+        break;
+    case 2:
+        SendMessage(hCommWnd, WM_COMM_REQUEST, 1, 0);
+        Delay(1);
+        SendMessage(hCommWnd, WM_COMM_REQUEST, 2, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void TJUXfrontF::RepairDecimalSeparator()
+{
+    QLocale::setDefault(QLocale::c());
+    ui->frontstb->showMessage(" DecimalSeparator updated on " +
+                              QTime::currentTime().toString("HH:mm:ss"));
+}
 
 void TJUXfrontF::WMMainNotify(const WinMsg &m)
 {
     if (m.msg != WM_MAIN_NOTIFY)
         return;
     switch (m.wParam) {
-    case 8195:
-        AutoConnectCountdown(m.lParam);
+    case 0:
+        UpdateDisplay(true, int(m.lParam));
+        if (ProgramRunning)
+            EvaluateCurve();
         break;
-    default:
+    case 1: ShowConnected(); break;
+    case 2: ShowDisconnected(); break;
+    case 45: HlavnyCasovac->start(); break;
+    case 80:
+        if (NgrafF)
+            NgrafF->show();
         break;
+    case 82: wideMNClick(); break;
+    case 83: clearstatmnClick(); break;
+    case 101: ShowDeviceInfo(); break;
+    case 102: UpdateDisplay(false, LastCycleMs); break;
+    case 105: ShowThreadEnded(); break;
+    case 120:
+        ui->freezel->setText("Graph Paused!");
+        ui->freezel->show();
+        break;
+    case 124: ui->freezel->hide(); break;
+    case 210: RestoreDmmFunction(); break;
+    case 211: RestoreDmmRange(); break;
+    case 220: CrearDMMStatMNClick(); break;
+    case 230: ShowDmmIndicators(); break;
+    case 501: ui->frontstb->showMessage(" " + GraphReadout); break;
+    case 502: ui->frontstb->showMessage(" " + MacroReply.get()); break;
+    case 600:
+        // No redraw while the load draws (next to) nothing, if the operator asked for that.
+        if (ui->autostop->isChecked() && !(PowerPeak > 0.05))
+            break;
+        if (NgrafF)
+            NgrafF->UpdateGraph();
+        break;
+    case 1024: PlaceBesidePeer(m.lParam); break;
+    case 4096: RepairDecimalSeparator(); break;
+    case 4099: ShowAbout(); break;
+    case 8192:
+    case 8193:
+    case 8194: Countdown(m); break;
+    case 8195: AutoConnectCountdown(m.lParam); break;
+    default: break;
     }
+}
+
+// One pass of a countdown chain: let the queued work run first, then either go round once more
+// or act.
+void TJUXfrontF::Countdown(const WinMsg &m)
+{
+    QCoreApplication::processEvents();
+    QThread::msleep(m.wParam == 8194 ? 5 : 1);
+    if (m.lParam > 0) {
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, m.wParam, m.lParam - 1);
+        return;
+    }
+    switch (m.wParam) {
+    case 8192: PostMessage(hCommWnd, WM_COMM_REQUEST, 0, 0); break;
+    case 8193: PostMessage(hMainWnd, WM_MAIN_NOTIFY, 211, 0); break;
+    case 8194: PostMessage(hMainWnd, WM_MAIN_NOTIFY, 220, 0); break;
+    default: break;
+    }
+}
+
+bool TJUXfrontF::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == ui->volted || watched == ui->amped)
+        return SetpointEditEvent(watched == ui->volted ? VoltSet() : AmpSet(), e);
+    if (watched == ui->Output && e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
+        outputClick();
+        return true;
+    }
+    if (watched == ui->psuinfost && e->type() == QEvent::MouseButtonDblClick) {
+        psuinfostDblClick();
+        return true;
+    }
+    if (watched == ui->centralwidget && e->type() == QEvent::Resize) {
+        // The lower half is anchored to the bottom of the window.
+        QRect g = ui->tabInfo->geometry();
+        g.setHeight(std::max(0, ui->centralwidget->height() - g.top() - 8));
+        ui->tabInfo->setGeometry(g);
+    }
+    return QMainWindow::eventFilter(watched, e);
 }

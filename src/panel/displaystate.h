@@ -1,0 +1,19 @@
+#pragma once
+// State of the main window's display update (main thread only). Other parts of the front panel
+// set LastStatusBits to StatusBitsUnknown and ClearStatRequest to true; the window's creation
+// resets the start-up statistics with ClearStartupStatistics(DisplayStats, GetTickMs()).
+#include "panel/displayrules.h"
+
+#include <cstdint>
+
+extern TDisplayStats DisplayStats;
+// The current of the running update: filtered or raw, as UseFiltCurr says.
+extern double DisplayCurrent;
+// The cycle time of the last full update; the quick update shows it again.
+extern std::int32_t LastCycleMs;
+// The status word last applied to the output controls.
+extern std::int32_t LastStatusBits;
+// The next update turns it into a statistics reset.
+extern bool ClearStatRequest;
+// The multimeter range last shown in the range group (written when it is shown).
+extern double DmmLastRange;
