@@ -1,21 +1,206 @@
 #include "link/vcomm.h"
 
 #include "app/commonvars.h"
+#include "link/clnttcpth.h"
+#include "link/commrules.h"
+#include "link/linkvars.h"
+#include "link/vcomm_keys.h"
+#include "panel/jxfront.h"
+#include "platform/apptitle.h"
+#include "platform/datetime.h"
 #include "ui_vcomm.h"
 
+#include <QLabel>
+#include <QLocale>
+#include <QMutexLocker>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSerialPortInfo>
+#include <QShowEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
 Tpsucomf *psucomf = nullptr;
+
+namespace {
+
+// How often a measurement that waits behind a setpoint line looks whether the thread has taken
+// the line; one pass of the thread's loop takes at least this long.
+constexpr int WaitingMeasurePollMs = 10;
+
+int LogLineCount(const QTextDocument *doc)
+{
+    return doc->isEmpty() ? 0 : doc->blockCount();
+}
+
+QString SerialPortList()
+{
+    QStringList names;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        names << info.portName();
+    return names.join(QLatin1Char(','));
+}
+
+} // namespace
 
 Tpsucomf::Tpsucomf(QWidget *parent) : QMainWindow(parent), ui(new Ui::Tpsucomf)
 {
     ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    auto *noOne = new QLabel(QStringLiteral("No one"), ui->netstb);
+    noOne->setObjectName(QStringLiteral("netstbText"));
+    ui->netstb->addWidget(noOne, 1);
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (!w->toolTip().isEmpty() && w->statusTip().isEmpty())
+            w->setStatusTip(w->toolTip());
+    }
+    QFont logFont(QStringLiteral("Lucida Console"));
+    logFont.setStyleHint(QFont::Monospace);
+    logFont.setPixelSize(11);
+    ui->LogMemo->setFont(logFont);
+
+    restartfiltertimer = new QTimer(this);
+    restartfiltertimer->setObjectName(QStringLiteral("restartfiltertimer"));
+    restartfiltertimer->setSingleShot(true);
+    restartfiltertimer->setInterval(1000);
+    m_waitingMeasure = new QTimer(this);
+    m_waitingMeasure->setInterval(WaitingMeasurePollMs);
+
+    connect(ui->connectb, &QPushButton::clicked, this, &Tpsucomf::connectbClick);
+    connect(ui->disconnectb, &QPushButton::clicked, this, &Tpsucomf::disconnectbClick);
+    connect(ui->sendb, &QPushButton::clicked, this, &Tpsucomf::sendbClick);
+    KeyPressHook::Install(ui->ScpiCmdCB->lineEdit(), [this](QChar &k) { ScpiCmdCBKeyPress(k); });
+    ui->LogMemo->viewport()->installEventFilter(this);
+    connect(ui->clearlogmn, &QAction::triggered, this, &Tpsucomf::clearlogmnClick);
+    connect(ui->saveccfgmn, &QAction::triggered, this, &Tpsucomf::saveccfgmnClick);
+    connect(ui->MenuItem2, &QAction::triggered, this, &Tpsucomf::MenuItem2Click);
+    connect(ui->measautomn, &QAction::triggered, this, &Tpsucomf::measautomnClick);
+    connect(ui->logingmi, &QAction::triggered, this, &Tpsucomf::logingmiClick);
+    connect(ui->getdata, &QAction::triggered, this, &Tpsucomf::getdataClick);
+    connect(m_waitingMeasure, &QTimer::timeout, this, &Tpsucomf::WaitingMeasureTick);
+    ConnectAdjustmentPage();
+    ui->centralwidget->installEventFilter(this);
+    ui->commTS->installEventFilter(this);
+
     m_sink = new MessageSink(this, [this](const WinMsg &m) { WMCommRequest(m); });
-    hCommWnd = m_sink->handle();
+    FormCreate();
 }
 
 Tpsucomf::~Tpsucomf()
 {
+    // FormDestroy: requests from now on go nowhere.
     hCommWnd = 0;
     delete ui;
+}
+
+void Tpsucomf::FormCreate()
+{
+    MeasPaused = false;
+    hCommWnd = m_sink->handle();
+    ui->LogMemo->setPlainText(SerialPortList());
+}
+
+void Tpsucomf::FormShow()
+{
+    RefreshAdjustmentPage();
+    ui->compc->setCurrentWidget(ui->commTS);
+}
+
+void Tpsucomf::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // A window restored from the task bar is not shown anew.
+    if (!event->spontaneous())
+        FormShow();
+}
+
+bool Tpsucomf::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->LogMemo->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        LogMemoDblClick();
+        return true;
+    }
+    if (event->type() == QEvent::Resize) {
+        // The page control fills the window and the log fills the rest of its page.
+        const QSize size = static_cast<QResizeEvent *>(event)->size();
+        if (watched == ui->centralwidget)
+            ui->compc->setGeometry(0, 0, size.width(), size.height());
+        else if (watched == ui->commTS)
+            ui->LogMemo->resize(size.width() - 2 * ui->LogMemo->x(),
+                                size.height() - ui->LogMemo->y() - ui->LogMemo->x());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- the pending-command slot ----
+
+void Tpsucomf::PutSlot(int code)
+{
+    QMutexLocker lock(&CommLock);
+    PendingCmd = code;
+}
+
+void Tpsucomf::PutSlot(int code, const QString &text)
+{
+    QMutexLocker lock(&CommLock);
+    PendingCmdText = text;
+    PendingCmd = code;
+}
+
+namespace {
+int SlotCode()
+{
+    QMutexLocker lock(&CommLock);
+    return PendingCmd;
+}
+} // namespace
+
+void Tpsucomf::MeasureOnce()
+{
+    if (m_waitingMeasure->isActive())
+        return;
+    if (MeasureMustWaitFor(SlotCode()))
+        m_waitingMeasure->start();
+    else
+        PutSlot(tcMeasure);
+}
+
+void Tpsucomf::WaitingMeasureTick()
+{
+    // Without a running loop the line is gone with the connection, and so is its measurement.
+    if (!Connected) {
+        m_waitingMeasure->stop();
+        return;
+    }
+    switch (WaitingMeasureStep(SlotCode())) {
+    case WaitingMeasure::KeepWaiting:
+        return;
+    case WaitingMeasure::PutNow:
+        PutSlot(tcMeasure);
+        break;
+    case WaitingMeasure::AlreadyDue:
+        break;
+    }
+    m_waitingMeasure->stop();
+}
+
+void Tpsucomf::QueueSetpoints()
+{
+    if (!Connected)
+        return;
+    const QString line = SetpointLine(VoltSetpoint, CurrSetpoint, OutputCmd != 0);
+    PutSlot(tcSetpoints, line);
+    AddLogLine(QStringLiteral("SEND> ") + line);
+    if (MeasPaused)
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8192, 1);
+}
+
+void Tpsucomf::QueueCommandList(const QString &List)
+{
+    PutSlot(tcCmdList, List);
 }
 
 void Tpsucomf::RequestConnect()
@@ -25,4 +210,152 @@ void Tpsucomf::RequestConnect()
     PostMessage(hCommWnd, WM_COMM_REQUEST, 1, 0);
 }
 
-void Tpsucomf::WMCommRequest(const WinMsg &) {}
+// ---- the traffic log ----
+
+void Tpsucomf::AddLogLine(const QString &Line)
+{
+    QPlainTextEdit *memo = ui->LogMemo;
+    QTextDocument *doc = memo->document();
+    const QString entry = LogEntryText(FormatDays(QStringLiteral("yyMMdd-HHmmss "), NowDays()), Line);
+    memo->setUpdatesEnabled(false);
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    if (LogMustDropOldest(LogLineCount(doc))) {
+        cursor.movePosition(QTextCursor::Start);
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    cursor.movePosition(QTextCursor::End);
+    if (!doc->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(entry);
+    cursor.endEditBlock();
+    memo->setUpdatesEnabled(true);
+    QScrollBar *bar = memo->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void Tpsucomf::LogMemoDblClick()
+{
+    ui->LogMemo->clear();
+}
+
+void Tpsucomf::clearlogmnClick()
+{
+    ui->LogMemo->clear();
+}
+
+// ---- connection ----
+
+void Tpsucomf::SetConnectedLook(bool connected)
+{
+    ui->connectb->setEnabled(!connected);
+    ui->sendb->setEnabled(connected);
+    if (connected)
+        ui->disconnectb->setEnabled(true);
+}
+
+void Tpsucomf::connectbClick()
+{
+    RecvTimeoutMs = 1000;
+    SetConnectedLook(true);
+    QLocale::setDefault(QLocale::c());
+    // A thread still held here would run on with nobody able to stop it.
+    if (ClntThread)
+        ClntThread->requestInterruption();
+    auto *thread = new TClntTcpTh();
+    ClntThread = thread;
+    thread->StatusText = ui->hoste->text();
+    CommBaud = BaudFromText(ui->porte->text());
+    thread->start();
+    thread->setPriority(QThread::TimeCriticalPriority);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 1, 2);
+}
+
+void Tpsucomf::disconnectbClick()
+{
+    if (ClntThread) {
+        ClntThread->requestInterruption();
+        ClntThread = nullptr;
+    }
+    if (!TitleOption.isEmpty()) {
+        const QString title = TitleOption + QStringLiteral(" Disconnected");
+        SetApplicationTitle(title);
+        if (JUXfrontF)
+            JUXfrontF->setWindowTitle(title);
+    } else {
+        SetApplicationTitle(QStringLiteral("JUX power supply controller"));
+    }
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 2, 2);
+    SetConnectedLook(false);
+}
+
+// ---- manual commands and menus ----
+
+void Tpsucomf::sendbClick()
+{
+    const QString text = ui->ScpiCmdCB->currentText();
+    PutSlot(tcSendQuery, text);
+    AddLogLine(QStringLiteral("SEND> ") + text);
+}
+
+void Tpsucomf::ScpiCmdCBKeyPress(QChar &Key)
+{
+    // Enter sends also while the Send button is disabled.
+    if (Key == QChar(13))
+        sendbClick();
+}
+
+void Tpsucomf::saveccfgmnClick() {}
+
+void Tpsucomf::MenuItem2Click()
+{
+    hide();
+}
+
+void Tpsucomf::measautomnClick()
+{
+    const bool on = ui->measautomn->isChecked();
+    MeasPaused = !on;
+    PutSlot(on ? tcMeasure : tcIdle);
+}
+
+void Tpsucomf::logingmiClick()
+{
+    PutSlot(ui->logingmi->isChecked() ? tcLogOn : tcLogOff);
+}
+
+void Tpsucomf::getdataClick()
+{
+    PutSlot(tcReadReply);
+}
+
+// ---- requests ----
+
+void Tpsucomf::WMCommRequest(const WinMsg &m)
+{
+    if (m.msg != WM_COMM_REQUEST)
+        return;
+    switch (m.wParam) {
+    case 0: MeasureOnce(); break;
+    case 1: connectbClick(); break;
+    case 2: ui->logingmi->setChecked(false); break;
+    case 3: disconnectbClick(); break;
+    case 7: PutSlot(tcMacro); break;
+    case 11: PutSlot(tcDmmFiltReset); break;
+    case 12:
+        if (!restartfiltertimer->isActive())
+            restartfiltertimer->start();
+        break;
+    case 41: RequestTotalsReset(); break;
+    case 50: RequestProgramSeconds(0); break;
+    case 51: RequestProgramSeconds(static_cast<std::int32_t>(m.lParam)); break;
+    case 101: QueueSetpoints(); break;
+    case 201:
+        AddLogLine(PendingLog);
+        PendingLog.clear();
+        break;
+    case 210: UpdateDmmMathEdits(); break;
+    default: break;
+    }
+}

@@ -2,26 +2,81 @@
 #include "platform/winmsg.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 namespace Ui {
 class Tpsucomf;
 }
+class QLabel;
+class QTimer;
+class TClntTcpTh;
 
-// The communication window: port and speed, traffic log, manual commands.
+// The communication window: opens and closes the connection, hands every other window's commands
+// to the communication thread through the single pending-command slot, and shows the traffic.
 class Tpsucomf : public QMainWindow
 {
 public:
     explicit Tpsucomf(QWidget *parent = nullptr);
     ~Tpsucomf() override;
 
+    // One time-stamped entry of the traffic log; line breaks inside it start new log lines.
+    void AddLogLine(const QString &Line);
+    // The setpoint line as command 9, while a connection's loop runs.
+    void QueueSetpoints();
+    // LF-separated SCPI commands as command 8.
+    void QueueCommandList(const QString &List);
     // Post request 2, wait 300 ms, post request 1 (Connect).
     void RequestConnect();
+    // The multimeter zero and scaling edits from the shared values, with their highlights.
+    void UpdateDmmMathEdits();
 
     Ui::Tpsucomf *ui;
+    QTimer *restartfiltertimer;
+
+    // Communicate page and menus.
+    void connectbClick();
+    void disconnectbClick();
+    void sendbClick();
+    void ScpiCmdCBKeyPress(QChar &Key);
+    void LogMemoDblClick();
+    void clearlogmnClick();
+    void saveccfgmnClick();
+    void MenuItem2Click();
+    void measautomnClick();
+    void logingmiClick();
+    void getdataClick();
+
+    // Adjustment page.
+    void saveveryedKeyPress(QChar &Key);
+    void AddGraphDelayKeyPress(QChar &Key);
+    void DmmZeroLEKeyPress(QChar &Key);
+    void DmmXmLEKeyPress(QChar &Key);
+    void DmmBlusLEKeyPress(QChar &Key);
+    void dmmMathUnitLEKeyPress(QChar &Key);
+    void VoltAuroRangeCBChange();
+    void restartfiltertimerTimer();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void FormCreate();
+    void FormShow();
     void WMCommRequest(const WinMsg &m);
+    void MeasureOnce();
+    void WaitingMeasureTick();
+    void PutSlot(int code);
+    void PutSlot(int code, const QString &text);
+    void SetConnectedLook(bool connected);
+    void ConnectAdjustmentPage();
+    void RefreshAdjustmentPage();
+    void HighlightLabel(QLabel *label, bool on);
+
     MessageSink *m_sink;
+    QPointer<TClntTcpTh> ClntThread;
+    // Runs while a measurement waits for the thread to take the setpoint line ahead of it.
+    QTimer *m_waitingMeasure;
 };
 
 extern Tpsucomf *psucomf;

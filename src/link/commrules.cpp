@@ -1,0 +1,101 @@
+#include "link/commrules.h"
+
+#include "app/TextToolsA.h"
+#include "app/TextToolsB.h"
+#include "app/commonvars.h"
+
+#include <QLocale>
+#include <cmath>
+
+QString SetpointLine(double volt, double curr, bool outputOn)
+{
+    // asprintf always formats in the C locale.
+    return QString::asprintf("volt %.3f;curr %.3f;output %d", volt, curr, outputOn ? 1 : 0);
+}
+
+int BaudFromText(const QString &text)
+{
+    bool ok = false;
+    const int baud = text.toInt(&ok, 10);
+    return ok ? baud : 115200;
+}
+
+QString LogEntryText(const QString &stamp, const QString &line)
+{
+    QString text = line;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1String("\n\r"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return stamp + text;
+}
+
+int SaveIntervalFromText(const QString &text)
+{
+    if (text.contains(QLatin1Char('-')))
+        return -1;
+    return ParseDuration(text);
+}
+
+QString SaveIntervalText(int seconds)
+{
+    return seconds < 0 ? QStringLiteral("Disabled") : SecondsToShortText(seconds);
+}
+
+int GraphIntervalFromText(const QString &text)
+{
+    QString filtered;
+    for (QChar c : text) {
+        const QChar k = IntegerKeyFilter(c);
+        if (k.isNull())
+            break;
+        filtered += k;
+    }
+    bool ok = false;
+    int ms = filtered.toInt(&ok, 10);
+    if (!ok)
+        ms = 8;
+    return ms < MinGraphAddMs ? MinGraphAddMs : ms;
+}
+
+QString GraphIntervalText(int ms)
+{
+    return QString::number(ms) + QStringLiteral(" ms");
+}
+
+double DmmNumberFromText(const QString &text, double neutral)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(v) ? v : neutral;
+}
+
+QString GeneralFloatText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+bool DmmValueIsNeutral(double value, double neutral)
+{
+    return static_cast<float>(value) == static_cast<float>(neutral);
+}
+
+bool DmmMathActive(double mul, double add)
+{
+    return !DmmValueIsNeutral(mul, 1.0) || !DmmValueIsNeutral(add, 0.0);
+}
+
+bool MeasureMustWaitFor(int slotCode)
+{
+    return slotCode == tcSetpoints;
+}
+
+WaitingMeasure WaitingMeasureStep(int slotCode)
+{
+    // The thread refills the slot with measure or idle as soon as it takes a command; anything
+    // else is a command it has not taken yet, which the measurement must follow, not replace.
+    if (slotCode == tcMeasure)
+        return WaitingMeasure::AlreadyDue;
+    if (slotCode == tcIdle || slotCode < 0)
+        return WaitingMeasure::PutNow;
+    return WaitingMeasure::KeepWaiting;
+}

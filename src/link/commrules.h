@@ -1,0 +1,52 @@
+#pragma once
+// Rules of the communication window that need no window: the setpoint line, the port speed, the
+// log's line handling, the adjustment texts and the pending-command slot's protection of a
+// setpoint line.
+#include <QString>
+
+// "volt 5.000;curr 1.000;output 1": both values with three decimals and "." whatever the locale.
+QString SetpointLine(double volt, double curr, bool outputOn);
+
+// The speed typed in the speed field; 115200 when the text is not a decimal integer.
+int BaudFromText(const QString &text);
+
+// The log grows by one entry at a time; once it holds more than this many lines the oldest line
+// goes before each new entry, so single-line entries settle at MaxLogLines + 1.
+inline constexpr int MaxLogLines = 700;
+inline bool LogMustDropOldest(int lineCount) { return lineCount > MaxLogLines; }
+
+// Every line break of an entry (CR LF, LF CR, lone CR or LF) as one LF, so that the entry turns
+// into as many log lines as it holds and a stray CR never hides inside a line.
+QString LogEntryText(const QString &stamp, const QString &line);
+
+// ---- the measurement-file interval ----
+// "-" anywhere switches recording off (-1); otherwise seconds by ParseDuration (negative when it
+// cannot read the text).
+int SaveIntervalFromText(const QString &text);
+QString SaveIntervalText(int seconds);
+
+// ---- the graph interval ----
+inline constexpr int MinGraphAddMs = 25;
+// The leading integer of the text (up to the first character other than a digit or "-"), 8 when
+// there is none, raised to MinGraphAddMs.
+int GraphIntervalFromText(const QString &text);
+QString GraphIntervalText(int ms);
+
+// ---- multimeter scaling ----
+inline constexpr int MaxDmmUnitChars = 5;
+// A decimal number with "." as separator; neutral when the text holds none (or no finite one).
+double DmmNumberFromText(const QString &text, double neutral);
+// Shortest text that reads back as the same value, at most 15 significant digits.
+QString GeneralFloatText(double value);
+// Compared in single precision, so a value that rounds to the neutral one counts as neutral.
+bool DmmValueIsNeutral(double value, double neutral);
+// Scaling is on when the multiplier or the addition changes the reading.
+bool DmmMathActive(double mul, double add);
+
+// ---- the pending-command slot ----
+// A measurement requested while a setpoint line still waits in the slot must not take its place;
+// it waits until the thread has taken the line.
+bool MeasureMustWaitFor(int slotCode);
+// What to do with a measurement that waits, judged by what the slot holds now.
+enum class WaitingMeasure { KeepWaiting, PutNow, AlreadyDue };
+WaitingMeasure WaitingMeasureStep(int slotCode);

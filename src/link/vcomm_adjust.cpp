@@ -1,0 +1,131 @@
+// The Adjustment page of the communication window: measurement-file and graph intervals, the
+// multimeter zero and scaling, the automatic-range choice and the multimeter-filter restart timer.
+#include "link/vcomm.h"
+
+#include "app/TextToolsB.h"
+#include "app/commonvars.h"
+#include "link/commrules.h"
+#include "link/vcomm_keys.h"
+#include "platform/colors.h"
+#include "ui_vcomm.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QTimer>
+#include <array>
+
+namespace {
+
+constexpr QChar EnterKey = QChar(13);
+
+} // namespace
+
+void Tpsucomf::ConnectAdjustmentPage()
+{
+    KeyPressHook::Install(ui->saveveryed, [this](QChar &k) { saveveryedKeyPress(k); });
+    KeyPressHook::Install(ui->AddGraphDelay, [this](QChar &k) { AddGraphDelayKeyPress(k); });
+    KeyPressHook::Install(ui->DmmZeroLE, [this](QChar &k) { DmmZeroLEKeyPress(k); });
+    KeyPressHook::Install(ui->DmmXmLE, [this](QChar &k) { DmmXmLEKeyPress(k); });
+    KeyPressHook::Install(ui->DmmBlusLE, [this](QChar &k) { DmmBlusLEKeyPress(k); });
+    KeyPressHook::Install(ui->dmmMathUnitLE, [this](QChar &k) { dmmMathUnitLEKeyPress(k); });
+    connect(ui->VoltAuroRangeCB, &QCheckBox::toggled, this, &Tpsucomf::VoltAuroRangeCBChange);
+    connect(restartfiltertimer, &QTimer::timeout, this, &Tpsucomf::restartfiltertimerTimer);
+}
+
+void Tpsucomf::RefreshAdjustmentPage()
+{
+    ui->saveveryed->setText(SaveIntervalText(SaveMeasEvery));
+    ui->AddGraphDelay->setText(GraphIntervalText(GraphAddMs));
+    PostMessage(hCommWnd, WM_COMM_REQUEST, 210, 0);
+    const bool dmm = DmmPresent;
+    const std::array<QWidget *, 8> dmmEdits{ui->DmmZeroLE,     ui->DmmZeroLELabel,
+                                            ui->DmmXmLE,       ui->DmmXmLELabel,
+                                            ui->DmmBlusLE,     ui->DmmBlusLELabel,
+                                            ui->dmmMathUnitLE, ui->dmmMathUnitLELabel};
+    for (QWidget *w : dmmEdits)
+        w->setVisible(dmm);
+}
+
+void Tpsucomf::saveveryedKeyPress(QChar &Key)
+{
+    if (Key != EnterKey)
+        return;
+    SaveMeasEvery = SaveIntervalFromText(ui->saveveryed->text());
+    ui->saveveryed->setText(SaveIntervalText(SaveMeasEvery));
+}
+
+void Tpsucomf::AddGraphDelayKeyPress(QChar &Key)
+{
+    if (Key != EnterKey)
+        return;
+    GraphAddMs = GraphIntervalFromText(ui->AddGraphDelay->text());
+    ui->AddGraphDelay->setText(GraphIntervalText(GraphAddMs));
+}
+
+void Tpsucomf::DmmZeroLEKeyPress(QChar &Key)
+{
+    if (Key == EnterKey) {
+        DmmZero = DmmNumberFromText(ui->DmmZeroLE->text(), 0.0);
+        UpdateDmmMathEdits();
+    }
+    Key = NumericKeyFilter(Key);
+}
+
+void Tpsucomf::DmmXmLEKeyPress(QChar &Key)
+{
+    if (Key == EnterKey) {
+        DmmMathMul = DmmNumberFromText(ui->DmmXmLE->text(), 1.0);
+        UpdateDmmMathEdits();
+    }
+    Key = NumericKeyFilter(Key);
+}
+
+void Tpsucomf::DmmBlusLEKeyPress(QChar &Key)
+{
+    if (Key == EnterKey) {
+        DmmMathAdd = DmmNumberFromText(ui->DmmBlusLE->text(), 0.0);
+        UpdateDmmMathEdits();
+    }
+    Key = NumericKeyFilter(Key);
+}
+
+void Tpsucomf::dmmMathUnitLEKeyPress(QChar &Key)
+{
+    if (Key != EnterKey)
+        return;
+    DmmMathUnit = ui->dmmMathUnitLE->text().left(MaxDmmUnitChars);
+    UpdateDmmMathEdits();
+}
+
+void Tpsucomf::VoltAuroRangeCBChange()
+{
+    AutoFix = ui->VoltAuroRangeCB->isChecked();
+}
+
+void Tpsucomf::restartfiltertimerTimer()
+{
+    PostMessage(hCommWnd, WM_COMM_REQUEST, 11, 0);
+    restartfiltertimer->stop();
+}
+
+void Tpsucomf::HighlightLabel(QLabel *label, bool on)
+{
+    QPalette pal = label->parentWidget()->palette();
+    if (on)
+        pal.setColor(QPalette::WindowText, BgrColor(ColorAux2));
+    label->setPalette(pal);
+}
+
+void Tpsucomf::UpdateDmmMathEdits()
+{
+    const double zero = DmmZero, mul = DmmMathMul, add = DmmMathAdd;
+    ui->DmmZeroLE->setText(GeneralFloatText(zero));
+    ui->DmmXmLE->setText(GeneralFloatText(mul));
+    ui->DmmBlusLE->setText(GeneralFloatText(add));
+    HighlightLabel(ui->DmmBlusLELabel, !DmmValueIsNeutral(add, 0.0));
+    HighlightLabel(ui->DmmXmLELabel, !DmmValueIsNeutral(mul, 1.0));
+    HighlightLabel(ui->DmmZeroLELabel, !DmmValueIsNeutral(zero, 0.0));
+    HighlightLabel(ui->dmmMathUnitLELabel, !DmmMathUnit.get().isEmpty());
+    DmmMathOn = DmmMathActive(mul, add);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 230, 0);
+}

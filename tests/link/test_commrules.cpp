@@ -1,0 +1,136 @@
+#include "app/commonvars.h"
+#include "link/commrules.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+TEST(CommRules, SetpointLineKeepsItsShapeInAnyLocale)
+{
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_EQ(SetpointLine(5, 1, true), "volt 5.000;curr 1.000;output 1");
+    EXPECT_EQ(SetpointLine(12.3456, 0.0004, false), "volt 12.346;curr 0.000;output 0");
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST(CommRules, SpeedTextThatIsNoIntegerGives115200)
+{
+    const struct {
+        const char *text;
+        int baud;
+    } rows[] = {{"9600", 9600}, {" 9600 ", 9600}, {"9600x", 115200}, {"", 115200},
+                {"96.5", 115200}, {"0x2580", 115200}, {"99999999999", 115200}, {"-5", -5}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(BaudFromText(r.text), r.baud);
+    }
+}
+
+TEST(CommRules, LogEntryLineBreaksBecomeSingleLineFeeds)
+{
+    const struct {
+        const char *line;
+        const char *entry;
+    } rows[] = {{"Running ...", "S Running ..."},
+                {"a\r\nb", "S a\nb"},
+                {"a\n\rb", "S a\nb"},
+                {"a\rb\nc", "S a\nb\nc"},
+                {"a\r\n\r\nb", "S a\n\nb"},
+                {"", "S "}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.line);
+        EXPECT_EQ(LogEntryText("S ", r.line), r.entry);
+    }
+}
+
+TEST(CommRules, OldestLogLineGoesOnlyAboveTheLimit)
+{
+    EXPECT_FALSE(LogMustDropOldest(0));
+    EXPECT_FALSE(LogMustDropOldest(700));
+    EXPECT_TRUE(LogMustDropOldest(701));
+}
+
+TEST(CommRules, SaveIntervalTexts)
+{
+    const struct {
+        const char *text;
+        int seconds;
+        const char *shown;
+    } rows[] = {{"-1", -1, "Disabled"},  {"-", -1, "Disabled"},  {"1-2", -1, "Disabled"},
+                {"10", 10, "0m 10s"},   {"1h30m", 5400, "1h 30m"}, {"0", 0, "0s"},
+                {"abc", -3, "Disabled"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        const int s = SaveIntervalFromText(r.text);
+        if (r.seconds < 0)
+            EXPECT_LT(s, 0);
+        else
+            EXPECT_EQ(s, r.seconds);
+        EXPECT_EQ(SaveIntervalText(s), r.shown);
+    }
+}
+
+TEST(CommRules, GraphIntervalReadsTheLeadingIntegerAndKeepsAtLeast25)
+{
+    const struct {
+        const char *text;
+        int ms;
+    } rows[] = {{"10 ms", 25}, {"0", 25},      {"-5", 25},  {"abc", 25},     {"100ms", 100},
+                {" 100", 25},  {"40 ms", 40},  {"", 25},    {"1-2", 25},     {"25", 25},
+                {"26", 26},    {"99999999999", 25}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(GraphIntervalFromText(r.text), r.ms);
+    }
+    EXPECT_EQ(GraphIntervalText(25), "25 ms");
+}
+
+TEST(CommRules, MultimeterNumbersFallBackToNeutral)
+{
+    const struct {
+        const char *text;
+        double neutral;
+        double value;
+    } rows[] = {{"0.5", 0, 0.5}, {" 2 ", 1, 2},  {"1e3", 0, 1000}, {"abc", 1, 1}, {"", 0, 0},
+                {"1,5", 1, 1},   {"inf", 1, 1},  {"nan", 0, 0},    {"-3.25", 0, -3.25}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(DmmNumberFromText(r.text, r.neutral), r.value);
+    }
+}
+
+TEST(CommRules, NeutralValuesAreJudgedInSinglePrecision)
+{
+    EXPECT_TRUE(DmmValueIsNeutral(0, 0));
+    EXPECT_TRUE(DmmValueIsNeutral(1e-50, 0));        // 0 as a float
+    EXPECT_TRUE(DmmValueIsNeutral(1 + 1e-12, 1));    // 1 as a float
+    EXPECT_FALSE(DmmValueIsNeutral(0.5, 0));
+    EXPECT_FALSE(DmmMathActive(1, 0));
+    EXPECT_TRUE(DmmMathActive(2, 0));
+    EXPECT_TRUE(DmmMathActive(1, -0.1));
+    EXPECT_EQ(GeneralFloatText(12.5), "12.5");
+    EXPECT_EQ(GeneralFloatText(0.1 + 0.2), "0.3");
+    EXPECT_EQ(GeneralFloatText(5), "5");
+}
+
+TEST(CommRules, MeasurementWaitsOnlyBehindACommandNotYetTaken)
+{
+    EXPECT_TRUE(MeasureMustWaitFor(tcSetpoints));
+    for (int code : {tcNone, tcMeasure, tcSendQuery, tcMacro, tcIdle})
+        EXPECT_FALSE(MeasureMustWaitFor(code)) << code;
+
+    const struct {
+        int code;
+        WaitingMeasure step;
+    } rows[] = {{tcSetpoints, WaitingMeasure::KeepWaiting}, {tcSendQuery, WaitingMeasure::KeepWaiting},
+                {tcCmdList, WaitingMeasure::KeepWaiting},   {tcIdle, WaitingMeasure::PutNow},
+                {tcNone, WaitingMeasure::PutNow},           {tcMeasure, WaitingMeasure::AlreadyDue}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.code);
+        EXPECT_EQ(WaitingMeasureStep(r.code), r.step);
+    }
+}
+
+} // namespace

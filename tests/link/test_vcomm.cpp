@@ -1,0 +1,277 @@
+// The communication window without a connection: requests, the pending-command slot, the log.
+#include "link/vcomm_fixture.h"
+#include "platform/apptitle.h"
+
+#include <QComboBox>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSerialPortInfo>
+
+namespace {
+
+const QRegularExpression Stamped(QStringLiteral("^\\d{6}-\\d{6} "));
+
+TEST_F(VcommTest, RequestsThatWriteTheSlotCodeAndTheRestDoNothing)
+{
+    const struct {
+        int code;
+        int slot; // -100: the slot keeps what it held
+    } rows[] = {{0, tcMeasure}, {7, tcMacro}, {11, tcDmmFiltReset}, {-1, -100}, {-7, -100},
+                {4, -100},      {8, -100},    {9, -100},            {42, -100}, {99, -100},
+                {102, -100},    {200, -100},  {211, -100},          {100000, -100}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.code);
+        PutSlotDirect(tcSendQuery, QStringLiteral("held"));
+        const int lines = LogLines().size();
+        Request(r.code);
+        EXPECT_EQ(SlotCode(), r.slot == -100 ? int(tcSendQuery) : r.slot);
+        EXPECT_EQ(SlotText(), "held"); // the text stays with every code-only writer
+        EXPECT_EQ(LogLines().size(), lines);
+    }
+    EXPECT_TRUE(MainGot(1).empty());
+    EXPECT_TRUE(MainGot(2).empty());
+}
+
+TEST_F(VcommTest, CounterRequestsWaitForTheThreadToApplyThem)
+{
+    int secs = -1;
+    Request(41);
+    EXPECT_TRUE(TakeTotalsReset());
+    EXPECT_FALSE(TakeTotalsReset());
+
+    Request(50);
+    ASSERT_TRUE(TakeProgramSeconds(secs));
+    EXPECT_EQ(secs, 0);
+    EXPECT_FALSE(TakeProgramSeconds(secs));
+
+    Request(51, (LParam(1) << 32) + 3600); // only the low 32 bits count
+    ASSERT_TRUE(TakeProgramSeconds(secs));
+    EXPECT_EQ(secs, 3600);
+
+    // A request made while the thread has not yet applied an earlier one replaces it.
+    Request(50);
+    Request(51, 77);
+    ASSERT_TRUE(TakeProgramSeconds(secs));
+    EXPECT_EQ(secs, 77);
+}
+
+TEST_F(VcommTest, RequestTwoUnchecksDetailedLoggingOnly)
+{
+    w->ui->logingmi->setChecked(true);
+    PutSlotDirect(tcIdle, QString());
+    Request(2);
+    EXPECT_FALSE(w->ui->logingmi->isChecked());
+    EXPECT_EQ(SlotCode(), tcIdle);
+}
+
+TEST_F(VcommTest, SetpointLineOnlyWhileConnectedAndCountdownOnlyWithoutAutoMeasuring)
+{
+    VoltSetpoint = 5.0;
+    CurrSetpoint = 1.0;
+    OutputCmd = 1;
+    PutSlotDirect(tcIdle, QStringLiteral("held"));
+    const int lines = LogLines().size();
+    Request(101);
+    EXPECT_EQ(SlotCode(), tcIdle);
+    EXPECT_EQ(LogLines().size(), lines);
+
+    Connected = true;
+    Request(101);
+    EXPECT_EQ(SlotCode(), tcSetpoints);
+    EXPECT_EQ(SlotText(), "volt 5.000;curr 1.000;output 1");
+    ASSERT_EQ(LogLines().size(), lines + 1);
+    EXPECT_TRUE(LogLines().last().contains(Stamped));
+    EXPECT_TRUE(LogLines().last().endsWith(" SEND> volt 5.000;curr 1.000;output 1"));
+    EXPECT_TRUE(MainGot(8192).empty());
+
+    w->ui->measautomn->trigger(); // automatic measuring off
+    OutputCmd = 0;
+    Request(101);
+    EXPECT_EQ(SlotText(), "volt 5.000;curr 1.000;output 0");
+    const auto countdown = MainGot(8192);
+    ASSERT_EQ(countdown.size(), 1u);
+    EXPECT_EQ(countdown[0].lParam, 1);
+}
+
+TEST_F(VcommTest, MeasurementScheduledAfterALineNeverReplacesIt)
+{
+    Connected = true;
+    w->ui->measautomn->trigger();
+    ASSERT_TRUE(MeasPaused);
+    VoltSetpoint = 3.0;
+    CurrSetpoint = 0.5;
+    Request(101);
+    Request(0); // the countdown ended before the thread took the line
+    Request(0); // and the output switch asked for one more
+    EXPECT_EQ(SlotCode(), tcSetpoints);
+    QTest::qWait(50);
+    EXPECT_EQ(SlotCode(), tcSetpoints);
+
+    EXPECT_EQ(FetchLikeThread(), tcSetpoints);
+    EXPECT_EQ(SlotText(), "volt 3.000;curr 0.500;output 0");
+    QTest::qWait(50);
+    EXPECT_EQ(FetchLikeThread(), tcMeasure);
+    QTest::qWait(50);
+    EXPECT_EQ(FetchLikeThread(), tcIdle); // one measurement, not two
+}
+
+TEST_F(VcommTest, WaitingMeasurementFollowsANewerLineAndEndsWithTheConnection)
+{
+    Connected = true;
+    w->ui->measautomn->trigger();
+    Request(101);
+    Request(0);
+    VoltSetpoint = 7.0;
+    Request(101); // a newer line replaces the first before the thread took it
+    QTest::qWait(50);
+    EXPECT_EQ(FetchLikeThread(), tcSetpoints);
+    EXPECT_TRUE(SlotText().startsWith("volt 7.000"));
+    QTest::qWait(50);
+    EXPECT_EQ(FetchLikeThread(), tcMeasure);
+
+    Request(101);
+    Request(0);
+    Connected = false; // the loop ended with the line untaken: the measurement gives up
+    QTest::qWait(50);
+    EXPECT_EQ(SlotCode(), tcSetpoints);
+    PutSlotDirect(tcNone, SlotText()); // the next loop starts with nothing queued
+    Connected = true;
+    Request(0);
+    EXPECT_EQ(SlotCode(), tcMeasure);
+}
+
+TEST_F(VcommTest, ManualCommandsGoVerbatimIntoTheSlotAlsoWhileDisconnected)
+{
+    ASSERT_FALSE(w->ui->sendb->isEnabled());
+    const QString odd = QStringLiteral("volt 1;;curr\t2 ?\u00e4 <b>x</b> \\n");
+    for (const QString &text : {QStringLiteral("SYST:ERR?"), odd}) {
+        SCOPED_TRACE(text.toStdString());
+        w->ui->ScpiCmdCB->setEditText(text);
+        const int lines = LogLines().size();
+        QTest::keyClick(w->ui->ScpiCmdCB->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(SlotCode(), tcSendQuery);
+        EXPECT_EQ(SlotText(), text);
+        ASSERT_EQ(LogLines().size(), lines + 1);
+        EXPECT_TRUE(LogLines().last().contains(Stamped));
+        EXPECT_TRUE(LogLines().last().endsWith(" SEND> " + text));
+    }
+    EXPECT_EQ(w->ui->ScpiCmdCB->count(), 42); // typed texts do not join the presets
+}
+
+TEST_F(VcommTest, OptionItemsWriteTheSlot)
+{
+    w->ui->measautomn->trigger();
+    EXPECT_TRUE(MeasPaused);
+    EXPECT_EQ(SlotCode(), tcIdle);
+    w->ui->measautomn->trigger();
+    EXPECT_FALSE(MeasPaused);
+    EXPECT_EQ(SlotCode(), tcMeasure);
+    w->ui->logingmi->trigger();
+    EXPECT_EQ(SlotCode(), tcLogOn);
+    w->ui->logingmi->trigger();
+    EXPECT_EQ(SlotCode(), tcLogOff);
+    w->ui->getdata->trigger();
+    EXPECT_EQ(SlotCode(), tcReadReply);
+
+    const int lines = LogLines().size();
+    w->QueueCommandList(QStringLiteral("func:res\nres:rang:auto 1"));
+    EXPECT_EQ(SlotCode(), tcCmdList);
+    EXPECT_EQ(SlotText(), "func:res\nres:rang:auto 1");
+    EXPECT_EQ(LogLines().size(), lines);
+}
+
+TEST_F(VcommTest, LogOpensWithTheSerialPorts)
+{
+    QStringList names;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        names << info.portName();
+    EXPECT_EQ(w->ui->LogMemo->toPlainText(), names.join(','));
+    w->AddLogLine(QStringLiteral("first"));
+    EXPECT_TRUE(LogLines().last().endsWith(" first"));
+}
+
+TEST_F(VcommTest, LogSettlesAt701LinesAndAMultiLineEntryDropsOneLine)
+{
+    w->show();
+    w->ui->clearlogmn->trigger();
+    for (int i = 0; i < 800; ++i)
+        w->AddLogLine(QStringLiteral("e%1").arg(i));
+    QStringList lines = LogLines();
+    ASSERT_EQ(lines.size(), 701);
+    EXPECT_TRUE(lines.first().endsWith(" e99"));
+    EXPECT_TRUE(lines.last().endsWith(" e799"));
+    for (const QString &l : lines)
+        ASSERT_TRUE(l.contains(Stamped)) << l.toStdString();
+
+    PendingLog = QStringLiteral("Connection error:2\r\nNo such file or directory. Connection closed!");
+    Request(201);
+    EXPECT_TRUE(PendingLog.isEmpty());
+    w->AddLogLine(QStringLiteral("x\ry\n\rz"));
+    lines = LogLines();
+    ASSERT_EQ(lines.size(), 701 - 1 + 2 - 1 + 3);
+    EXPECT_TRUE(lines[lines.size() - 5].endsWith(" Connection error:2"));
+    EXPECT_EQ(lines[lines.size() - 4], "No such file or directory. Connection closed!");
+    EXPECT_TRUE(lines[lines.size() - 3].contains(Stamped));
+    EXPECT_EQ(lines[lines.size() - 2], "y");
+    EXPECT_EQ(lines[lines.size() - 1], "z");
+    EXPECT_TRUE(lines.first().endsWith(" e101"));
+
+    QScrollBar *bar = w->ui->LogMemo->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_FALSE(w->ui->LogMemo->document()->isUndoAvailable());
+}
+
+TEST_F(VcommTest, LogIsClearedByItsMenuItemAndByDoubleClick)
+{
+    w->show();
+    w->AddLogLine(QStringLiteral("a"));
+    w->ui->clearlogmn->trigger();
+    EXPECT_TRUE(LogLines().isEmpty());
+    w->AddLogLine(QStringLiteral("b"));
+    ASSERT_EQ(LogLines().size(), 1);
+    QTest::mouseDClick(w->ui->LogMemo->viewport(), Qt::LeftButton);
+    EXPECT_TRUE(LogLines().isEmpty());
+}
+
+TEST_F(VcommTest, DisconnectWithoutAThreadCanBeRepeated)
+{
+    Request(3);
+    EXPECT_EQ(ApplicationTitle(), "JUX power supply controller");
+    TitleOption = QStringLiteral("Bench");
+    Request(3);
+    EXPECT_EQ(ApplicationTitle(), "Bench Disconnected");
+    const auto notes = MainGot(2);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].lParam, 2);
+    EXPECT_EQ(notes[1].lParam, 2);
+    EXPECT_TRUE(w->ui->connectb->isEnabled());
+    EXPECT_FALSE(w->ui->sendb->isEnabled());
+}
+
+TEST_F(VcommTest, FormShapeMatchesTheLayout)
+{
+    EXPECT_EQ(w->windowTitle(), "PSU  Communication");
+    EXPECT_EQ(w->size(), QSize(516, 531));
+    EXPECT_EQ(w->minimumSize(), QSize(516, 516));
+    EXPECT_EQ(w->ui->hoste->text(), "COM1");
+    EXPECT_EQ(w->ui->porte->text(), "115200");
+    EXPECT_EQ(w->ui->ScpiCmdCB->currentText(), "*IDN?");
+    EXPECT_EQ(w->ui->ScpiCmdCB->itemText(41), "volt:dc:range:null 0");
+    EXPECT_EQ(w->ui->ScpiCmdCB->maxVisibleItems(), 15);
+    EXPECT_TRUE(w->ui->connectb->isEnabled());
+    EXPECT_FALSE(w->ui->disconnectb->isEnabled());
+    EXPECT_FALSE(w->ui->sendb->isEnabled());
+    EXPECT_TRUE(w->ui->measautomn->isChecked());
+    EXPECT_FALSE(w->ui->logingmi->isChecked());
+    EXPECT_EQ(w->ui->compc->tabText(1), "Adjustment");
+    EXPECT_FALSE(MeasPaused);
+    EXPECT_NE(hCommWnd.load(), 0);
+    const WndHandle h = hCommWnd;
+    w.reset();
+    psucomf = nullptr;
+    EXPECT_EQ(hCommWnd.load(), 0);
+    EXPECT_FALSE(IsWindowHandle(h));
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+// The Adjustment page: interval fields, multimeter zero and scaling, the filter-restart timer.
+#include "link/vcomm_fixture.h"
+#include "platform/colors.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTimer>
+
+namespace {
+
+class VcommAdjustTest : public VcommTest
+{
+protected:
+    void SetUp() override
+    {
+        VcommTest::SetUp();
+        DmmZero = 0;
+        DmmMathMul = 1;
+        DmmMathAdd = 0;
+        DmmMathUnit = QString();
+        DmmMathOn = false;
+        SaveMeasEvery = 10;
+        GraphAddMs = 100;
+    }
+
+    // Replaces the edit's text and confirms it as the operator does.
+    static void Enter(QLineEdit *edit, const QString &text)
+    {
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    static bool Highlighted(const QLabel *label)
+    {
+        return label->palette().color(QPalette::WindowText) == BgrColor(ColorAux2);
+    }
+};
+
+TEST_F(VcommAdjustTest, ShowingFillsTheIntervalsAndStartsOnTheCommunicatePage)
+{
+    SaveMeasEvery = -1;
+    GraphAddMs = 40;
+    w->ui->compc->setCurrentWidget(w->ui->SetTS);
+    w->show();
+    EXPECT_EQ(w->ui->saveveryed->text(), "Disabled");
+    EXPECT_EQ(w->ui->AddGraphDelay->text(), "40 ms");
+    EXPECT_EQ(w->ui->compc->currentWidget(), w->ui->commTS);
+    EXPECT_FALSE(w->ui->DmmXmLE->isHidden());
+
+    w->hide();
+    SaveMeasEvery = 90;
+    DmmPresent = false;
+    w->show();
+    EXPECT_EQ(w->ui->saveveryed->text(), "1m 30s");
+    for (QWidget *hidden : {static_cast<QWidget *>(w->ui->DmmZeroLE), static_cast<QWidget *>(w->ui->DmmXmLE),
+                            static_cast<QWidget *>(w->ui->DmmBlusLE), static_cast<QWidget *>(w->ui->dmmMathUnitLE),
+                            static_cast<QWidget *>(w->ui->DmmXmLELabel)})
+        EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
+    EXPECT_FALSE(w->ui->saveveryed->isHidden());
+    EXPECT_FALSE(w->ui->VoltAuroRangeCB->isHidden());
+
+    // The showing asks for a refresh of the multimeter edits once it is done.
+    DmmMathMul = 3;
+    QTest::qWait(20);
+    EXPECT_EQ(w->ui->DmmXmLE->text(), "3");
+    EXPECT_FALSE(MainGot(230).empty());
+}
+
+TEST_F(VcommAdjustTest, SaveIntervalOnEnter)
+{
+    const struct {
+        const char *text;
+        int seconds; // -100: any negative
+        const char *shown;
+    } rows[] = {{"-1", -1, "Disabled"}, {"-", -1, "Disabled"}, {"1-2", -1, "Disabled"},
+                {"2h", 7200, "2h 0m"},  {"45", 45, "0m 45s"},  {"1h2345", -100, "Disabled"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        SaveMeasEvery = 10;
+        Enter(w->ui->saveveryed, r.text);
+        if (r.seconds == -100)
+            EXPECT_LT(SaveMeasEvery, 0);
+        else
+            EXPECT_EQ(SaveMeasEvery, r.seconds);
+        EXPECT_EQ(w->ui->saveveryed->text(), r.shown);
+    }
+    // Without Enter nothing changes.
+    SaveMeasEvery = 10;
+    w->ui->saveveryed->setText("99");
+    QTest::keyClick(w->ui->saveveryed, Qt::Key_5);
+    EXPECT_EQ(SaveMeasEvery, 10);
+    EXPECT_EQ(w->ui->saveveryed->text(), "995");
+}
+
+TEST_F(VcommAdjustTest, GraphIntervalOnEnter)
+{
+    const struct {
+        const char *text;
+        int ms;
+    } rows[] = {{"10 ms", 25}, {"0", 25}, {"-5", 25}, {"abc", 25}, {"100ms", 100}, {" 60", 25}, {"60", 60}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        Enter(w->ui->AddGraphDelay, r.text);
+        EXPECT_EQ(GraphAddMs, r.ms);
+        EXPECT_EQ(w->ui->AddGraphDelay->text(), QString::number(r.ms) + " ms");
+    }
+}
+
+TEST_F(VcommAdjustTest, ScalingFieldsSetValuesHighlightsAndMathFlag)
+{
+    Enter(w->ui->DmmXmLE, "2");
+    EXPECT_EQ(DmmMathMul, 2.0);
+    EXPECT_TRUE(DmmMathOn);
+    EXPECT_TRUE(Highlighted(w->ui->DmmXmLELabel));
+    EXPECT_FALSE(Highlighted(w->ui->DmmBlusLELabel));
+    EXPECT_EQ(MainGot(230).size(), 1u);
+
+    Enter(w->ui->DmmXmLE, "abc"); // no number: the neutral multiplier
+    EXPECT_EQ(DmmMathMul, 1.0);
+    EXPECT_EQ(w->ui->DmmXmLE->text(), "1");
+    EXPECT_FALSE(DmmMathOn);
+    EXPECT_FALSE(Highlighted(w->ui->DmmXmLELabel));
+
+    Enter(w->ui->DmmZeroLE, "0.5"); // the zero alone does not switch scaling on
+    EXPECT_EQ(DmmZero, 0.5);
+    EXPECT_TRUE(Highlighted(w->ui->DmmZeroLELabel));
+    EXPECT_FALSE(DmmMathOn);
+
+    Enter(w->ui->dmmMathUnitLE, "degC!x"); // the field holds 5 characters
+    EXPECT_EQ(DmmMathUnit.get(), "degC!");
+    EXPECT_TRUE(Highlighted(w->ui->dmmMathUnitLELabel));
+    EXPECT_FALSE(DmmMathOn);
+
+    Enter(w->ui->DmmBlusLE, "-0.25");
+    EXPECT_EQ(DmmMathAdd, -0.25);
+    EXPECT_TRUE(DmmMathOn);
+    Enter(w->ui->DmmBlusLE, "1e-50"); // 0 in single precision counts as neutral
+    EXPECT_FALSE(DmmMathOn);
+    EXPECT_FALSE(Highlighted(w->ui->DmmBlusLELabel));
+    EXPECT_EQ(MainGot(230).size(), 6u);
+}
+
+TEST_F(VcommAdjustTest, NumberFieldsFilterTypedKeysAndSwallowEnter)
+{
+    QLineEdit *edit = w->ui->DmmZeroLE;
+    edit->clear();
+    QTest::keyClicks(edit, "1,5x");
+    EXPECT_EQ(edit->text(), "1.5");
+    QSignalSpy entered(edit, &QLineEdit::returnPressed);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(entered.count(), 0);
+    EXPECT_EQ(DmmZero, 1.5);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), "1.");
+    QTest::keyClick(edit, Qt::Key_Home); // cursor keys pass
+    QTest::keyClicks(edit, "-");
+    EXPECT_EQ(edit->text(), "-1.");
+}
+
+TEST_F(VcommAdjustTest, RequestRefreshesEditsFromSharedValues)
+{
+    DmmZero = 0.125;
+    DmmMathAdd = 1e-7;
+    Request(210);
+    EXPECT_EQ(w->ui->DmmZeroLE->text(), "0.125");
+    EXPECT_EQ(w->ui->DmmBlusLE->text(), "1e-07");
+    EXPECT_TRUE(DmmMathOn);
+}
+
+TEST_F(VcommAdjustTest, AutoRangeBoxSetsAutoFix)
+{
+    AutoFix = true;
+    w->ui->VoltAuroRangeCB->setChecked(false);
+    EXPECT_FALSE(AutoFix);
+    w->ui->VoltAuroRangeCB->setChecked(true);
+    EXPECT_TRUE(AutoFix);
+}
+
+TEST_F(VcommAdjustTest, FilterRestartRequestsWithinASecondGiveOneRestart)
+{
+    PutSlotDirect(tcIdle, QString());
+    Request(12);
+    QTest::qWait(300);
+    Request(12);
+    Request(12);
+    ASSERT_TRUE(w->restartfiltertimer->isActive());
+    EXPECT_LE(w->restartfiltertimer->remainingTime(), 720); // not restarted by the later requests
+    EXPECT_EQ(SlotCode(), tcIdle);
+    QTest::qWait(1000);
+    EXPECT_EQ(SlotCode(), tcDmmFiltReset);
+    EXPECT_FALSE(w->restartfiltertimer->isActive());
+    PutSlotDirect(tcIdle, QString());
+    QTest::qWait(1100);
+    EXPECT_EQ(SlotCode(), tcIdle);
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+#pragma once
+// A communication window with a stand-in main window that records what the window posts to it.
+#include "app/commonvars.h"
+#include "link/linkvars.h"
+#include "link/vcomm.h"
+#include "ui_vcomm.h"
+
+#include <QMutexLocker>
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+class VcommTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PutSlotDirect(tcNone, QString());
+        PendingLog.clear();
+        Connected = false;
+        MeasPaused = false;
+        DmmPresent = true;
+        TitleOption.clear();
+        int secs = 0;
+        TakeProgramSeconds(secs);
+        TakeTotalsReset();
+        m_mainSink = new MessageSink(&m_mainWindow, [this](const WinMsg &m) { mainGot.push_back(m); });
+        hMainWnd = m_mainSink->handle();
+        w = std::make_unique<Tpsucomf>();
+        psucomf = w.get();
+    }
+
+    void TearDown() override
+    {
+        psucomf = nullptr;
+        w.reset();
+        hMainWnd = 0;
+        Connected = false;
+        MeasPaused = false;
+    }
+
+    static void PutSlotDirect(int code, const QString &text)
+    {
+        QMutexLocker lock(&CommLock);
+        PendingCmd = code;
+        PendingCmdText = text;
+    }
+    static int SlotCode()
+    {
+        QMutexLocker lock(&CommLock);
+        return PendingCmd;
+    }
+    static QString SlotText()
+    {
+        QMutexLocker lock(&CommLock);
+        return PendingCmdText;
+    }
+    // What the thread's fetch does on the main thread: take the slot and refill it.
+    static int FetchLikeThread()
+    {
+        QMutexLocker lock(&CommLock);
+        const int code = PendingCmd;
+        PendingCmd = MeasPaused ? tcIdle : tcMeasure;
+        return code;
+    }
+
+    void Request(int code, LParam lParam = 0) { SendMessage(hCommWnd, WM_COMM_REQUEST, code, lParam); }
+
+    // Main-window notifications with this code, after the posted messages have been delivered.
+    std::vector<WinMsg> MainGot(WParam code)
+    {
+        QCoreApplication::processEvents();
+        std::vector<WinMsg> found;
+        for (const WinMsg &m : mainGot)
+            if (m.msg == WM_MAIN_NOTIFY && m.wParam == code)
+                found.push_back(m);
+        return found;
+    }
+
+    QStringList LogLines() const
+    {
+        const QTextDocument *doc = w->ui->LogMemo->document();
+        return doc->isEmpty() ? QStringList() : doc->toPlainText().split(QChar(u'\n'));
+    }
+
+    std::vector<WinMsg> mainGot;
+    std::unique_ptr<Tpsucomf> w;
+
+private:
+    QObject m_mainWindow;
+    MessageSink *m_mainSink = nullptr;
+};
