@@ -281,7 +281,7 @@ void TJUXfrontF::Countdown(const WinMsg &m)
 bool TJUXfrontF::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == ui->volted || watched == ui->amped)
-        return SetpointEditEvent(watched == ui->volted ? VoltSet() : AmpSet(), e);
+        return SetpointEditEvent(watched == ui->volted, e);
     if (watched == ui->Output && e->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
         outputClick();

@@ -58,8 +58,18 @@ public:
     void outputClick();
     void nastvoltExecute();
     void nastprudExecute();
+    void voltedKeyPress(QChar &Key);
+    void ampedKeyPress(QChar &Key);
     void voltsbChange();
     void ampssbChange();
+    void voltedMouseWheelDown();
+    void voltedMouseWheelUp();
+    void ampedMouseWheelDown();
+    void ampedMouseWheelUp();
+    void voltedEnter();
+    void voltedExit();
+    void ampedEnter();
+    void ampedExit();
 
     // ---- display update and statistics ----
     // (its state: panel/displaystate.h)
@@ -113,20 +123,22 @@ private:
     void RepairDecimalSeparator();
     void SetupForm();
     void ConnectHandlers();
-    void SetupSetpointControls();
+    void ShowDmmControls(bool dmm);
 
-    // Setpoint entry (one set per quantity).
+    // Setpoint entry: the voltage and the current controls are two like sets.
     struct SetpointSet;
-    const SetpointSet &VoltSet() const;
-    const SetpointSet &AmpSet() const;
-    bool SetpointKeyPress(const SetpointSet &s, QKeyEvent *e);
-    void SetpointEnter(const SetpointSet &s);
+    SetpointSet VoltSet() const;
+    SetpointSet AmpSet() const;
+    bool SetpointEditEvent(bool volt, QEvent *e);
+    void SetpointKeyPress(const SetpointSet &s, QChar &Key);
+    void TakeTypedSetpoint(const SetpointSet &s);
     void SetpointScrollChange(const SetpointSet &s);
-    void SetpointWheel(const SetpointSet &s, int steps);
+    void SetpointWheel(const SetpointSet &s, int step);
 
     MessageSink *m_sink;
     SessionEndWatcher *m_sessionEnd = nullptr;
-    int m_wheelRemainder = 0;
+    int m_voltWheel = 0; // wheel units carried towards the next whole step
+    int m_ampWheel = 0;
 };
 
 extern TJUXfrontF *JUXfrontF;

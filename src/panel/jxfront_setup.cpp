@@ -135,6 +135,9 @@ void TJUXfrontF::SetupForm()
         addAction(a);
 
     SetTag(ui->connectmi, 2);
+    // The output panel's colour while the output is on, until the colour scheme sets it.
+    SetTag(ui->Output, 0x00FF00);
+    ui->contrlm->menuAction()->setEnabled(false);
     ui->tabInfo->setTabVisible(ui->tabInfo->indexOf(ui->tabdmm), false);
     ui->volted->setFocus();
 

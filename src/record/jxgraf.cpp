@@ -19,3 +19,6 @@ TNgrafF::~TNgrafF()
 }
 
 void TNgrafF::WMGraphCmd(const WinMsg &) {}
+
+// The drawing comes with the graph itself.
+void TNgrafF::UpdateGraph() {}

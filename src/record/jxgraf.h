@@ -14,6 +14,9 @@ public:
     explicit TNgrafF(QWidget *parent = nullptr);
     ~TNgrafF() override;
 
+    // Redraws from the sample history when shown and not paused.
+    void UpdateGraph();
+
     Ui::TNgrafF *ui;
 
 private:

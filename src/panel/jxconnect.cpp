@@ -1,0 +1,164 @@
+// The main window in step with the link: connected and disconnected states, the identified
+// supply's data, and the Info page's two commands.
+#include "app/commonvars.h"
+#include "app/msgwu.h"
+#include "link/vcomm.h"
+#include "panel/displaystate.h"
+#include "panel/jxfront.h"
+#include "panel/setpointrules.h"
+#include "platform/apptitle.h"
+#include "record/jxgraf.h"
+#include "record/jxsavethu.h"
+#include "ui_jxfront.h"
+#include "ui_vcomm.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QUrl>
+
+namespace {
+
+// A disabled menu shows disabled in the bar too.
+void setMenuEnabled(QMenu *menu, bool on)
+{
+    menu->setEnabled(on);
+    menu->menuAction()->setEnabled(on);
+}
+
+} // namespace
+
+void TJUXfrontF::ShowConnected()
+{
+    ui->connectmi->setText("&Disconnect !");
+    SetTag(ui->connectmi, 1);
+    setMenuEnabled(ui->contrlm, true);
+    ui->timerinfMN->setText("Connected");
+    ui->statuslabel->setText("Please wait...");
+    LastStatusBits = StatusBitsUnknown;
+}
+
+void TJUXfrontF::ShowDisconnected()
+{
+    ui->connectmi->setText("&Connect !");
+    SetTag(ui->connectmi, 2);
+    setMenuEnabled(ui->contrlm, false);
+    const QString desc = LastConnectErrorDesc.get();
+    ui->timerinfMN->setToolTip(desc);
+    ui->timerinfMN->setStatusTip(desc);
+    const int err = LastConnectError;
+    ui->timerinfMN->setText(err == 0 ? QStringLiteral("Not Connected")
+                                     : "Error: " + QString::number(err));
+    const int r = StartSaveLog();
+    ui->frontstb->showMessage(" Writing data to measurement file " + QString::number(r));
+    ui->statuslabel->setText("");
+    ui->OutputMN->setText("&output");
+    ui->OutputMN->setIcon(ui->disabledoutmn->icon());
+    OutputRequest = false;
+    ui->Output->setPalette(QPalette());
+    ui->Output->setFrameShadow(QFrame::Sunken);
+    LastStatusBits = StatusBitsUnknown;
+}
+
+void TJUXfrontF::ShowThreadEnded()
+{
+    setWindowTitle("JUX Controller");
+    if (psucomf)
+        psucomf->setWindowTitle("PSU Communication");
+}
+
+namespace {
+
+QString deviceInfoText(const QString &port, const QString &speed)
+{
+    QString t = "Port: " + port + " @ " + speed + "\n";
+    t += "\nIDN:   " + IdnText.get();
+    t += "\nModel: " + ModelText.get();
+    t += "\n" + QString::asprintf("Max. Voltage:  %8.3f V\nMax. Current:  %8.3f A", double(MaxVolt),
+                                  double(MaxAmp));
+    t += "\n" + QString::asprintf("Max. Power:   %9.3f W", double(MaxPower));
+    t += "\n" + QString::asprintf("Limit Volt.:  %9.3f V", double(VoltLimit));
+    t += "\n" + QString::asprintf("Limit Curr.:  %9.3f A", double(CurrLimit));
+    return t;
+}
+
+} // namespace
+
+void TJUXfrontF::ShowDeviceInfo()
+{
+    ui->voltsb->setMaximum(ScrollMaxFor(MaxVolt, VoltScale));
+    ui->ampssb->setMaximum(ScrollMaxFor(MaxAmp, AmpScale));
+    const QString model = ModelText.get();
+    const QString serial = SerialText.get();
+    setWindowTitle("JUX Controller: " + model + " " + serial);
+    if (psucomf)
+        psucomf->setWindowTitle("PSU Communication: " + model + " " + serial);
+    NextFlushTick = GetTickMs() + 66000;
+    MeasIdx = -1;
+    const QColor resColor = ui->panelr->palette().color(QPalette::Window);
+    for (QWidget *w : {static_cast<QWidget *>(ui->panelp), static_cast<QWidget *>(ui->statp)}) {
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Window, resColor);
+        w->setPalette(pal);
+    }
+    ui->panelp->resize(ui->panelp->width(), 60);
+    if (psucomf)
+        ui->psuinfost->setText(deviceInfoText(psucomf->ui->hoste->text(), psucomf->ui->porte->text()));
+    if (NgrafF && !NgrafF->isVisible())
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 80, 0);
+    ShowDmmControls(DmmPresent);
+    if (!TitleOption.isEmpty()) {
+        SetApplicationTitle(TitleOption);
+        setWindowTitle(TitleOption);
+    } else {
+        SetApplicationTitle("JUX " + model);
+    }
+    PostMessage(hCommWnd, WM_COMM_REQUEST, 210, 0);
+}
+
+void TJUXfrontF::ShowDmmControls(bool dmm)
+{
+    const int dmmTab = ui->tabInfo->indexOf(ui->tabdmm);
+    if (dmm) {
+        ui->StatSG->setRowCount(7);
+        if (!ui->StatSG->item(6, 0))
+            ui->StatSG->setItem(6, 0, new QTableWidgetItem);
+        ui->StatSG->item(6, 0)->setText("Multimeter");
+        ui->tabInfo->setTabVisible(dmmTab, true);
+        ui->tabInfo->setCurrentWidget(ui->tabdmm);
+    } else {
+        ui->tabInfo->setCurrentWidget(ui->Tabcurve);
+        ui->tabInfo->setTabVisible(dmmTab, false);
+        ui->StatSG->setRowCount(6);
+    }
+    for (QAction *a : {ui->DMMfiltMN, ui->ThermistorCalcMN, ui->CrearDMMStatMN, ui->DispKeyMN})
+        a->setVisible(dmm);
+    if (dmm && psucomf && psucomf->ui->RestoreDmmSetMN->isChecked())
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 210, 0);
+}
+
+void TJUXfrontF::psuinfostDblClick()
+{
+    QString t = ui->psuinfost->text();
+    t.replace("\n\n", "\n");
+    t.replace("\n", "\r\n");
+    QGuiApplication::clipboard()->setText(t);
+}
+
+namespace {
+
+// The folder of the measurement files, as the recording names it.
+QString measurementFolder()
+{
+    QString dir = DocsDir + "Measured";
+    if (DirForSN)
+        dir += "/" + ModelText.get() + "/" + SerialText.get();
+    return dir;
+}
+
+} // namespace
+
+void TJUXfrontF::opendatadirmnClick()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(measurementFolder()));
+}

@@ -1,0 +1,182 @@
+// Setpoint entry (edit and Enter, scroll bar, mouse wheel, Alt+V / Alt+A) and output switching.
+// Every path ends in the communication window's request 101, which queues the setpoint line.
+#include "app/TextToolsB.h"
+#include "app/commonvars.h"
+#include "panel/displaystate.h"
+#include "panel/jxfront.h"
+#include "panel/setpointrules.h"
+#include "ui_jxfront.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QThread>
+#include <QWheelEvent>
+
+struct TJUXfrontF::SetpointSet {
+    QLineEdit *edit;
+    QScrollBar *bar;
+    std::atomic<double> &setpoint;
+    std::atomic<double> &modelMax;
+    TSetpointScale scale;
+    int &wheelCarry;
+};
+
+TJUXfrontF::SetpointSet TJUXfrontF::VoltSet() const
+{
+    auto *self = const_cast<TJUXfrontF *>(this);
+    return {ui->volted, ui->voltsb, VoltSetpoint, MaxVolt, VoltScale, self->m_voltWheel};
+}
+
+TJUXfrontF::SetpointSet TJUXfrontF::AmpSet() const
+{
+    auto *self = const_cast<TJUXfrontF *>(this);
+    return {ui->amped, ui->ampssb, CurrSetpoint, MaxAmp, AmpScale, self->m_ampWheel};
+}
+
+void TJUXfrontF::SendSetpoints()
+{
+    OutputCmd = OutputRequest ? 1 : 0;
+    SendMessage(hCommWnd, WM_COMM_REQUEST, 101, 0);
+}
+
+// ---- typed value ----
+
+void TJUXfrontF::TakeTypedSetpoint(const SetpointSet &s)
+{
+    double value = ParseSetpointText(s.edit->text());
+    SetpointLock = true;
+    value = ClampSetpoint(value, s.modelMax);
+    s.setpoint = value;
+    s.bar->setValue(SetpointPosition(value, s.scale));
+    s.edit->setText(SetpointText(value));
+    SendSetpoints();
+    SetpointLock = false;
+}
+
+void TJUXfrontF::SetpointKeyPress(const SetpointSet &s, QChar &Key)
+{
+    if (Key == QChar(13))
+        TakeTypedSetpoint(s);
+    Key = NumericKeyFilter(Key);
+}
+
+void TJUXfrontF::voltedKeyPress(QChar &Key) { SetpointKeyPress(VoltSet(), Key); }
+void TJUXfrontF::ampedKeyPress(QChar &Key) { SetpointKeyPress(AmpSet(), Key); }
+
+// ---- scroll bar ----
+
+void TJUXfrontF::SetpointScrollChange(const SetpointSet &s)
+{
+    if (!FirstShowDone || SetpointLock)
+        return;
+    const int position = s.bar->value();
+    s.setpoint = PositionValue(position, s.scale);
+    s.edit->setText(PositionText(position, s.scale));
+    // Only the operator's own moves send; the program's moves send where they are made.
+    if (focusWidget() == s.bar)
+        SendSetpoints();
+}
+
+void TJUXfrontF::voltsbChange() { SetpointScrollChange(VoltSet()); }
+void TJUXfrontF::ampssbChange() { SetpointScrollChange(AmpSet()); }
+
+// ---- mouse wheel ----
+
+void TJUXfrontF::SetpointWheel(const SetpointSet &s, int step)
+{
+    s.bar->setValue(s.bar->value() + step);
+    // Sent directly: the line carries the output command as it was last set.
+    SendMessage(hCommWnd, WM_COMM_REQUEST, 101, 0);
+}
+
+void TJUXfrontF::voltedMouseWheelDown() { SetpointWheel(VoltSet(), -1); }
+void TJUXfrontF::voltedMouseWheelUp() { SetpointWheel(VoltSet(), +1); }
+void TJUXfrontF::ampedMouseWheelDown() { SetpointWheel(AmpSet(), -1); }
+void TJUXfrontF::ampedMouseWheelUp() { SetpointWheel(AmpSet(), +1); }
+
+// ---- focus ----
+
+void TJUXfrontF::voltedEnter() { SetTag(ui->volted, clDefault); }
+void TJUXfrontF::voltedExit() { SetTag(ui->volted, 0); }
+void TJUXfrontF::ampedEnter() { SetTag(ui->amped, clDefault); }
+void TJUXfrontF::ampedExit() { SetTag(ui->amped, 0); }
+
+void TJUXfrontF::nastvoltExecute() { ui->volted->setFocus(Qt::ShortcutFocusReason); }
+void TJUXfrontF::nastprudExecute() { ui->amped->setFocus(Qt::ShortcutFocusReason); }
+
+// The edits' events, turned into the handlers above.
+bool TJUXfrontF::SetpointEditEvent(bool volt, QEvent *e)
+{
+    const SetpointSet s = volt ? VoltSet() : AmpSet();
+    switch (e->type()) {
+    case QEvent::FocusIn:
+        volt ? voltedEnter() : ampedEnter();
+        return false;
+    case QEvent::FocusOut:
+        volt ? voltedExit() : ampedExit();
+        return false;
+    case QEvent::Wheel: {
+        const int steps = TakeWheelSteps(s.wheelCarry, static_cast<QWheelEvent *>(e)->angleDelta().y());
+        for (int i = 0; i < std::abs(steps); ++i) {
+            if (steps > 0)
+                volt ? voltedMouseWheelUp() : ampedMouseWheelUp();
+            else
+                volt ? voltedMouseWheelDown() : ampedMouseWheelDown();
+        }
+        return true;
+    }
+    case QEvent::KeyPress: {
+        auto *ke = static_cast<QKeyEvent *>(e);
+        const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
+        // Keys that type nothing (arrows, Home, Delete) and shortcuts (Ctrl+C, Ctrl+V) are the
+        // edit's own business; only typed characters go through the key filter.
+        const bool command = ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (!enter && (ke->text().isEmpty() || command))
+            return false;
+        QChar key = enter ? QChar(13) : ke->text().at(0);
+        const QChar typed = key;
+        volt ? voltedKeyPress(key) : ampedKeyPress(key);
+        if (key.isNull())
+            return true;
+        if (key != typed) {
+            s.edit->insert(QString(key));
+            return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+// ---- output ----
+
+void TJUXfrontF::OutputMNClick()
+{
+    OutputRequest = !OutputRequest;
+    ApplyOutputSwitch();
+}
+
+void TJUXfrontF::outputClick() { OutputMNClick(); }
+
+void TJUXfrontF::ApplyOutputSwitch()
+{
+    const bool on = OutputRequest;
+    OutputCmd = on ? 1 : 0;
+    if (ui->OnOutpuClearStatMN->isChecked()) {
+        if (on) {
+            ClearStatRequest = true;
+            SetTag(ui->spointsl, 0);
+        } else {
+            SetTag(ui->spointsl, 1);
+        }
+        QCoreApplication::processEvents();
+        QThread::msleep(3);
+        QCoreApplication::processEvents();
+    }
+    SendSetpoints();
+    if (ProgramRunning && !on)
+        ProgramRunning = false;
+    if (MeasPaused)
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8192, 10);
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The main window on its own (offscreen), with a recorder standing in for the communication
+// window: every request it gets is kept with the setpoints and output command of that moment.
+#include "app/commonvars.h"
+#include "panel/displaystate.h"
+#include "panel/jxfront.h"
+#include "ui_jxfront.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+struct CommRequest {
+    WParam code;
+    LParam arg;
+    double volt;
+    double curr;
+    int outputCmd;
+};
+
+class CommRecorder
+{
+public:
+    CommRecorder()
+        : m_sink(std::make_unique<MessageSink>(&m_host, [this](const WinMsg &m) {
+              if (m.msg == WM_COMM_REQUEST)
+                  requests.push_back({m.wParam, m.lParam, VoltSetpoint, CurrSetpoint, OutputCmd});
+          }))
+    {
+        hCommWnd = m_sink->handle();
+    }
+    ~CommRecorder()
+    {
+        if (hCommWnd == m_sink->handle())
+            hCommWnd = 0;
+    }
+    int Count(WParam code) const
+    {
+        return int(std::count_if(requests.begin(), requests.end(),
+                                 [code](const CommRequest &r) { return r.code == code; }));
+    }
+    const CommRequest *Last(WParam code) const
+    {
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it)
+            if (it->code == code)
+                return &*it;
+        return nullptr;
+    }
+    std::vector<CommRequest> requests;
+
+private:
+    QObject m_host;
+    std::unique_ptr<MessageSink> m_sink;
+};
+
+class FrontPanelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MaxVolt = 30;
+        MaxAmp = 5;
+        MaxPower = 150;
+        DmmPresent = false;
+        FirstShowDone = false;
+        SetpointLock = false;
+        OutputRequest = false;
+        OutputCmd = 0;
+        MeasPaused = false;
+        ProgramRunning = false;
+        LastConnectError = 0;
+        LastConnectErrorDesc = QString();
+        SaveMeasEvery = -1;
+        TitleOption.clear();
+        PsuVolt = 0;
+        PsuCurr = 0;
+        PsuStatusWord = 0;
+        w = std::make_unique<TJUXfrontF>();
+        ui = w->ui;
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        QCoreApplication::processEvents();
+        comm = std::make_unique<CommRecorder>();
+    }
+    void TearDown() override
+    {
+        comm.reset();
+        qunsetenv("JUX_TEST_DIALOG_ANSWER");
+        if (w) {
+            SetTag(ui->connectmi, 2);
+            w.reset();
+        }
+    }
+
+    void Notify(WParam code, LParam arg = 0)
+    {
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, code, arg);
+        QCoreApplication::processEvents();
+    }
+    // Types into an edit as an operator would and presses Enter.
+    void Type(QLineEdit *edit, const QString &text, Qt::KeyboardModifiers enterMods = Qt::NoModifier)
+    {
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return, enterMods);
+    }
+    // Pumps until pred holds or the time is up.
+    template <class Pred>
+    bool PumpUntil(Pred pred, int ms = 2000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!pred() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return pred();
+    }
+
+    std::unique_ptr<TJUXfrontF> w;
+    Ui::TJUXfrontF *ui = nullptr;
+    std::unique_ptr<CommRecorder> comm;
+};

@@ -1,0 +1,255 @@
+// The main window's life cycle, its notifications and the connection states (offscreen).
+#include "frontfixture.h"
+
+#include "app/msgwu.h"
+#include "link/vcomm.h"
+#include "platform/apptitle.h"
+#include "platform/sessionend.h"
+#include "ui_vcomm.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMenuBar>
+#include <QTimer>
+
+namespace {
+
+using FrontPanel = FrontPanelTest;
+
+TEST_F(FrontPanel, CreationAndFirstShowing)
+{
+    EXPECT_EQ(w->windowTitle(), "JUX Controller");
+    EXPECT_EQ(MainCaption.get(), "JUX Controller");
+    EXPECT_EQ(w->minimumWidth(), 520);
+    EXPECT_EQ(w->maximumWidth(), 520);
+    EXPECT_EQ(w->minimumHeight(), 254);
+    EXPECT_EQ(Tag(ui->connectmi), 2);
+    EXPECT_FALSE(ui->contrlm->menuAction()->isEnabled());
+    EXPECT_EQ(ui->volted->text(), "1.000");
+    EXPECT_EQ(ui->amped->text(), "0.100");
+    EXPECT_EQ(ui->voltsb->value(), 10);
+    EXPECT_EQ(ui->ampssb->value(), 10);
+    EXPECT_TRUE(FirstShowDone);
+    EXPECT_EQ(ui->tabInfo->currentWidget(), ui->Tabcurve);
+    EXPECT_TRUE(w->HlavnyCasovac->isActive()); // started by code 45 after the showing
+    EXPECT_EQ(w->HlavnyCasovac->interval(), 100);
+    // The connection state stands at the right end of the menu bar.
+    const auto *corner = qobject_cast<QMenuBar *>(ui->frontmenu->cornerWidget(Qt::TopRightCorner));
+    ASSERT_NE(corner, nullptr);
+    EXPECT_TRUE(corner->actions().contains(ui->timerinfMN));
+    EXPECT_EQ(ui->timerinfMN->text(), "Disconnected");
+    EXPECT_EQ(ui->voltsb->focusPolicy() & Qt::ClickFocus, Qt::ClickFocus);
+    EXPECT_FALSE(ui->tabInfo->isTabVisible(ui->tabInfo->indexOf(ui->tabdmm)));
+    EXPECT_EQ(ui->tabInfo->geometry().bottom() + 1, ui->centralwidget->height() - 8);
+}
+
+TEST_F(FrontPanel, ConnectIdentifyDisconnectAndThreadEnd)
+{
+    Notify(1);
+    EXPECT_EQ(ui->connectmi->text(), "&Disconnect !");
+    EXPECT_EQ(Tag(ui->connectmi), 1);
+    EXPECT_TRUE(ui->contrlm->menuAction()->isEnabled());
+    EXPECT_EQ(ui->timerinfMN->text(), "Connected");
+    EXPECT_EQ(ui->statuslabel->text(), "Please wait...");
+    EXPECT_EQ(LastStatusBits, StatusBitsUnknown);
+
+    ModelText = "SPE3051";
+    SerialText = "SN123";
+    MaxVolt = 30;
+    MaxAmp = 5;
+    MeasIdx = 7;
+    Notify(101);
+    EXPECT_EQ(ui->voltsb->maximum(), 302);
+    EXPECT_EQ(ui->ampssb->maximum(), 502);
+    EXPECT_EQ(w->windowTitle(), "JUX Controller: SPE3051 SN123");
+    EXPECT_EQ(ApplicationTitle(), "JUX SPE3051");
+    EXPECT_EQ(MeasIdx, -1);
+    EXPECT_NEAR(double(NextFlushTick - GetTickMs()), 66000.0, 1000.0);
+    EXPECT_EQ(ui->panelp->height(), 60);
+    EXPECT_EQ(ui->panelp->palette().color(QPalette::Window),
+              ui->panelr->palette().color(QPalette::Window));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(comm->Count(210), 1); // the adjustment fields follow the new device
+
+    OutputRequest = true;
+    Notify(2);
+    EXPECT_EQ(ui->connectmi->text(), "&Connect !");
+    EXPECT_EQ(Tag(ui->connectmi), 2);
+    EXPECT_FALSE(ui->contrlm->menuAction()->isEnabled());
+    EXPECT_EQ(ui->timerinfMN->text(), "Not Connected");
+    EXPECT_TRUE(ui->frontstb->currentMessage().startsWith(" Writing data to measurement file "));
+    EXPECT_EQ(ui->statuslabel->text(), "");
+    EXPECT_EQ(ui->OutputMN->text(), "&output");
+    EXPECT_FALSE(OutputRequest);
+
+    Notify(105);
+    EXPECT_EQ(w->windowTitle(), "JUX Controller");
+}
+
+TEST_F(FrontPanel, FailedConnectionShowsTheErrorAndKeepsItsHint)
+{
+    LastConnectError = 2;
+    LastConnectErrorDesc = "No such file or directory";
+    Notify(2);
+    EXPECT_EQ(ui->timerinfMN->text(), "Error: 2");
+    EXPECT_EQ(ui->timerinfMN->toolTip(), "No such file or directory");
+    Notify(1);
+    EXPECT_EQ(ui->timerinfMN->text(), "Connected");
+    EXPECT_EQ(ui->timerinfMN->toolTip(), "No such file or directory");
+}
+
+TEST_F(FrontPanel, DeviceInfoPageMultimeterAndTitleOption)
+{
+    // The real communication window, for its port fields, caption and restore option.
+    auto comw = std::make_unique<Tpsucomf>();
+    psucomf = comw.get();
+    comm = std::make_unique<CommRecorder>();
+    comw->ui->hoste->setText("/dev/ttyUSB0");
+    comw->ui->porte->setText("115200");
+    comw->ui->RestoreDmmSetMN->setChecked(false);
+    IdnText = "OWON,SPM3103,SN9,FV:1.0";
+    ModelText = "SPM3103";
+    SerialText = "SN9";
+    MaxVolt = 30;
+    MaxAmp = 3;
+    MaxPower = 90;
+    VoltLimit = 31;
+    CurrLimit = -1;
+    DmmPresent = true;
+    TitleOption = "Bench A";
+    Notify(101);
+
+    const QString info = ui->psuinfost->text();
+    EXPECT_EQ(info, "Port: /dev/ttyUSB0 @ 115200\n"
+                    "\n"
+                    "IDN:   OWON,SPM3103,SN9,FV:1.0\n"
+                    "Model: SPM3103\n"
+                    "Max. Voltage:    30.000 V\n"
+                    "Max. Current:     3.000 A\n"
+                    "Max. Power:      90.000 W\n"
+                    "Limit Volt.:     31.000 V\n"
+                    "Limit Curr.:     -1.000 A");
+    EXPECT_EQ(comw->windowTitle(), "PSU Communication: SPM3103 SN9");
+    EXPECT_EQ(w->windowTitle(), "Bench A");
+    EXPECT_EQ(ApplicationTitle(), "Bench A");
+    EXPECT_EQ(ui->StatSG->rowCount(), 7);
+    EXPECT_EQ(ui->StatSG->item(6, 0)->text(), "Multimeter");
+    EXPECT_TRUE(ui->tabInfo->isTabVisible(ui->tabInfo->indexOf(ui->tabdmm)));
+    EXPECT_EQ(ui->tabInfo->currentWidget(), ui->tabdmm);
+    for (QAction *a : {ui->DMMfiltMN, ui->ThermistorCalcMN, ui->CrearDMMStatMN, ui->DispKeyMN})
+        EXPECT_TRUE(a->isVisible()) << a->objectName().toStdString();
+
+    // Copy: no empty line, CR LF between lines.
+    w->psuinfostDblClick();
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_FALSE(copied.contains("\r\n\r\n"));
+    EXPECT_TRUE(copied.startsWith("Port: /dev/ttyUSB0 @ 115200\r\nIDN:   "));
+    EXPECT_TRUE(copied.endsWith("-1.000 A"));
+    EXPECT_EQ(copied.count("\r\n"), 7);
+
+    Notify(105);
+    EXPECT_EQ(comw->windowTitle(), "PSU Communication"); // one blank, unlike its creation caption
+
+    DmmPresent = false;
+    TitleOption.clear();
+    Notify(101);
+    EXPECT_EQ(ui->StatSG->rowCount(), 6);
+    EXPECT_FALSE(ui->tabInfo->isTabVisible(ui->tabInfo->indexOf(ui->tabdmm)));
+    EXPECT_EQ(ui->tabInfo->currentWidget(), ui->Tabcurve);
+    EXPECT_FALSE(ui->DispKeyMN->isVisible());
+    EXPECT_EQ(w->windowTitle(), "JUX Controller: SPM3103 SN9");
+    comm.reset();
+    psucomf = nullptr;
+    comw.reset();
+}
+
+TEST_F(FrontPanel, NotificationsOfGraphMacroAndSeparator)
+{
+    Notify(120);
+    EXPECT_FALSE(ui->freezel->isHidden());
+    EXPECT_EQ(ui->freezel->text(), "Graph Paused!");
+    Notify(124);
+    EXPECT_TRUE(ui->freezel->isHidden());
+
+    GraphReadout = "12.3V";
+    Notify(501);
+    EXPECT_EQ(ui->frontstb->currentMessage(), " 12.3V");
+    MacroReply = "OWON,SPE";
+    Notify(502, 1);
+    EXPECT_EQ(ui->frontstb->currentMessage(), " OWON,SPE");
+
+    QLocale::setDefault(QLocale(QLocale::German));
+    Notify(4096);
+    EXPECT_EQ(QLocale().decimalPoint(), ".");
+    EXPECT_TRUE(ui->frontstb->currentMessage().startsWith(" DecimalSeparator updated on "));
+
+    const auto countBefore = DisplayStats.StatCount;
+    PsuVolt = 5;
+    PsuCurr = 0.5;
+    Notify(0, 85);
+    Notify(102);
+    EXPECT_EQ(DisplayStats.StatCount, countBefore + 2); // both updates counted
+
+    for (WParam unknown : {WParam(-1), WParam(3), WParam(99), WParam(8196), WParam(70000)})
+        Notify(unknown, 5);
+    EXPECT_TRUE(comm->requests.empty());
+}
+
+TEST_F(FrontPanel, CountdownRunsItsPassesThenAsksForOneMeasurement)
+{
+    Notify(8192, 0); // count 0 acts on its first handling
+    EXPECT_TRUE(PumpUntil([&] { return comm->Count(0) == 1; }, 200));
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8192, 5);
+    QCoreApplication::processEvents(); // one pass posts the next one
+    EXPECT_EQ(comm->Count(0), 1);
+    EXPECT_TRUE(PumpUntil([&] { return comm->Count(0) == 2; }));
+}
+
+TEST_F(FrontPanel, ClosingWhileDisconnectedAsksNothingAndDisconnects)
+{
+    qputenv("JUX_TEST_DIALOG_ANSWER", "no"); // a question would be refused
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(comm->Count(3), 1);
+}
+
+TEST_F(FrontPanel, ClosingWhileConnectedAsks)
+{
+    Notify(1);
+    qputenv("JUX_TEST_DIALOG_ANSWER", "no");
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(comm->Count(3), 0);
+    EXPECT_EQ(Tag(ui->connectmi), 1);
+
+    qputenv("JUX_TEST_DIALOG_ANSWER", "yes");
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(comm->Count(3), 1);
+}
+
+TEST_F(FrontPanel, TerminationSignalDisconnects)
+{
+    RaiseTerminationSignalForTest();
+    EXPECT_TRUE(PumpUntil([&] { return comm->Count(3) == 1; }));
+}
+
+TEST_F(FrontPanel, ConnectMenuNeedsAPort)
+{
+    auto comw = std::make_unique<Tpsucomf>();
+    psucomf = comw.get();
+    comm = std::make_unique<CommRecorder>();
+    comw->ui->hoste->clear();
+    w->connectmiClick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(comm->requests.empty());
+
+    comw->ui->hoste->setText("/dev/null-port");
+    w->connectmiClick();
+    ASSERT_EQ(comm->requests.size(), 2u);
+    EXPECT_EQ(comm->requests[0].code, 1);
+    EXPECT_EQ(comm->requests[1].code, 2);
+    comm.reset();
+    psucomf = nullptr;
+    comw.reset();
+}
+
+} // namespace

@@ -1,0 +1,187 @@
+// Setpoint entry and output switching on the real main window: every path ends in request 101
+// with the setpoints and output command the Part's rules give.
+#include "frontfixture.h"
+
+#include <QWheelEvent>
+
+namespace {
+
+class SetpointTest : public FrontPanelTest
+{
+protected:
+    void Wheel(QWidget *target, int delta)
+    {
+        const QPointF pos(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &e);
+    }
+};
+
+TEST_F(SetpointTest, EnterTakesClampsAndSendsTheVoltage)
+{
+    ui->voltsb->setMaximum(302); // a 30 V model
+    struct Row {
+        const char *typed;
+        double setpoint;
+        int position;
+        const char *text;
+    } rows[] = {
+        {"31", 31, 302, "31"},   // within 1.1 x: kept, thumb at the end of its range
+        {"40", 30, 300, "30"},   // beyond: the model maximum
+        {"5", 5, 50, "5"},
+        {"12.5", 12.5, 125, "12.5"},
+        {"12,5", 12.5, 125, "12.5"}, // the comma is typed as "."
+        {"", 0, 0, "0"},
+        {"-", 0, 0, "0"},
+        {"-5", -5, 0, "-5"},     // no lower bound; the thumb stops at 0
+        {"7a", 7, 70, "7"},      // letters never reach the edit
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.typed);
+        comm->requests.clear();
+        OutputRequest = true;
+        OutputCmd = 0;
+        Type(ui->volted, QString::fromUtf8(r.typed));
+        EXPECT_DOUBLE_EQ(VoltSetpoint, r.setpoint);
+        EXPECT_EQ(ui->voltsb->value(), r.position);
+        EXPECT_EQ(ui->volted->text(), QString::fromUtf8(r.text));
+        ASSERT_EQ(comm->Count(101), 1);
+        EXPECT_DOUBLE_EQ(comm->Last(101)->volt, r.setpoint);
+        EXPECT_EQ(comm->Last(101)->outputCmd, 1); // the output request goes into the line
+        EXPECT_FALSE(SetpointLock);
+    }
+}
+
+TEST_F(SetpointTest, CurrentEditShiftEnterAndTheUnidentifiedSupply)
+{
+    Type(ui->amped, "2.5", Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(CurrSetpoint, 2.5);
+    EXPECT_EQ(ui->ampssb->value(), 250);
+    EXPECT_EQ(comm->Count(101), 1);
+
+    MaxVolt = 0; // nothing identified yet: any positive value becomes 0
+    Type(ui->volted, "12");
+    EXPECT_EQ(ui->volted->text(), "0");
+    EXPECT_DOUBLE_EQ(VoltSetpoint, 0);
+    EXPECT_EQ(comm->Count(101), 2);
+}
+
+TEST_F(SetpointTest, ScrollBarSendsOnlyWhenTheOperatorWorksIt)
+{
+    ui->voltsb->setMaximum(302);
+    ui->volted->setFocus();
+    ui->voltsb->setValue(123); // the program moves it while the edit has the focus
+    EXPECT_DOUBLE_EQ(VoltSetpoint, 12.3);
+    EXPECT_EQ(ui->volted->text(), "12.300");
+    EXPECT_EQ(comm->Count(101), 0);
+
+    QTest::mouseClick(ui->ampssb, Qt::LeftButton, {}, QPoint(ui->ampssb->width() - 4, 8));
+    EXPECT_EQ(w->focusWidget(), ui->ampssb); // a click gives the scroll bar the focus
+    ASSERT_EQ(comm->Count(101), 1);
+    EXPECT_DOUBLE_EQ(CurrSetpoint, ui->ampssb->value() * 0.01);
+    EXPECT_EQ(ui->amped->text(), QString::asprintf("%.2f", ui->ampssb->value() * 0.01));
+    QTest::keyClick(ui->ampssb, Qt::Key_Right);
+    EXPECT_EQ(comm->Count(101), 2);
+}
+
+TEST_F(SetpointTest, IdentificationNarrowsTheRangeWithoutSending)
+{
+    ui->voltsb->setMaximum(302);
+    Type(ui->volted, "30");
+    comm->requests.clear();
+    MaxVolt = 5; // a 5 V model: maximum 52
+    Notify(101);
+    EXPECT_EQ(ui->voltsb->maximum(), 52);
+    EXPECT_EQ(ui->voltsb->value(), 52);
+    EXPECT_DOUBLE_EQ(VoltSetpoint, 5.2);
+    EXPECT_EQ(ui->volted->text(), "5.200");
+    EXPECT_EQ(comm->Count(101), 0);
+}
+
+TEST_F(SetpointTest, WheelStepsTheScrollBarAndSendsTheLastOutputCommand)
+{
+    ui->voltsb->setMaximum(302);
+    ui->voltsb->setValue(50);
+    ui->volted->setFocus();
+    comm->requests.clear();
+    // The operator had switched the output on; the supply has since switched it off itself.
+    OutputCmd = 1;
+    OutputRequest = false;
+    Wheel(ui->volted, 120);
+    EXPECT_EQ(ui->voltsb->value(), 51);
+    EXPECT_DOUBLE_EQ(VoltSetpoint, 5.1);
+    ASSERT_EQ(comm->Count(101), 1);
+    EXPECT_EQ(comm->Last(101)->outputCmd, 1);
+
+    Wheel(ui->volted, -60); // half a step: nothing yet
+    EXPECT_EQ(comm->Count(101), 1);
+    Wheel(ui->volted, -60);
+    EXPECT_EQ(ui->voltsb->value(), 50);
+    EXPECT_EQ(comm->Count(101), 2);
+
+    Type(ui->volted, "5"); // Enter sends the output request as it stands
+    EXPECT_EQ(comm->Last(101)->outputCmd, 0);
+
+    ui->ampssb->setValue(0);
+    const double before = CurrSetpoint;
+    Wheel(ui->amped, -120); // at position 0 nothing moves, the line is still requested
+    EXPECT_DOUBLE_EQ(CurrSetpoint, before);
+    EXPECT_EQ(comm->Count(101), 4);
+}
+
+TEST_F(SetpointTest, AltVAndAltAReachTheEditsAndMarkTheirFocus)
+{
+    ui->Output->setFocus();
+    QTest::keyClick(w.get(), Qt::Key_V, Qt::AltModifier);
+    EXPECT_EQ(w->focusWidget(), ui->volted);
+    EXPECT_EQ(Tag(ui->volted), clDefault);
+    QTest::keyClick(w.get(), Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(w->focusWidget(), ui->amped);
+    EXPECT_EQ(Tag(ui->amped), clDefault);
+    EXPECT_EQ(Tag(ui->volted), 0);
+}
+
+TEST_F(SetpointTest, OutputSwitchByShiftF9AndThePanel)
+{
+    QTest::keyClick(w.get(), Qt::Key_F9, Qt::ShiftModifier);
+    EXPECT_TRUE(OutputRequest);
+    ASSERT_EQ(comm->Count(101), 1);
+    EXPECT_EQ(comm->Last(101)->outputCmd, 1);
+
+    ProgramRunning = true;
+    QTest::mouseClick(ui->Output, Qt::LeftButton);
+    EXPECT_FALSE(OutputRequest);
+    EXPECT_EQ(comm->Last(101)->outputCmd, 0);
+    EXPECT_FALSE(ProgramRunning); // switching off stops the program
+
+    w->OutputMNClick();
+    EXPECT_FALSE(ProgramRunning); // switching on never starts one
+    EXPECT_EQ(comm->Count(101), 3);
+}
+
+TEST_F(SetpointTest, ClearOnOutputOnResetsAndPausesTheStatistics)
+{
+    ui->OnOutpuClearStatMN->setChecked(true);
+    SetTag(ui->spointsl, 1);
+    ClearStatRequest = false;
+    w->OutputMNClick(); // on
+    EXPECT_TRUE(ClearStatRequest);
+    EXPECT_EQ(Tag(ui->spointsl), 0);
+    w->OutputMNClick(); // off
+    EXPECT_EQ(Tag(ui->spointsl), 1);
+    ClearStatRequest = false;
+}
+
+TEST_F(SetpointTest, WithMeasuringPausedASwitchAlsoAsksForOneMeasurement)
+{
+    MeasPaused = true;
+    w->OutputMNClick();
+    ASSERT_EQ(comm->Count(101), 1);
+    EXPECT_EQ(comm->Count(0), 0); // ten passes of the message loop first
+    EXPECT_TRUE(PumpUntil([&] { return comm->Count(0) == 1; }));
+    EXPECT_EQ(comm->requests.front().code, 101);
+    MeasPaused = false;
+}
+
+} // namespace
