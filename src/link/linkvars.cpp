@@ -11,20 +11,25 @@ SerialLinkFactory SerialFactory = [] { return std::unique_ptr<SerialLink>(); };
 
 namespace {
 std::atomic<bool> totalsResetPending{false};
-std::atomic<std::int64_t> secondsPending{-1};
+// Bit 32 marks a request; the low 32 bits carry the second (any value, negative ones too).
+std::atomic<std::uint64_t> secondsPending{0};
+constexpr std::uint64_t SecondsRequested = std::uint64_t(1) << 32;
 } // namespace
 
 void RequestTotalsReset() { totalsResetPending = true; }
 
-void RequestProgramSeconds(int secs) { secondsPending = secs; }
+void RequestProgramSeconds(int secs)
+{
+    secondsPending = SecondsRequested | static_cast<std::uint32_t>(secs);
+}
 
 bool TakeTotalsReset() { return totalsResetPending.exchange(false); }
 
 bool TakeProgramSeconds(int &secs)
 {
-    const std::int64_t v = secondsPending.exchange(-1);
-    if (v < 0)
+    const std::uint64_t v = secondsPending.exchange(0);
+    if ((v & SecondsRequested) == 0)
         return false;
-    secs = int(v);
+    secs = static_cast<int>(static_cast<std::uint32_t>(v));
     return true;
 }

@@ -1,0 +1,176 @@
+#pragma once
+// An in-memory serial port for the communication thread's tests. The test keeps the FakeWire;
+// the thread gets a FakeSerial on it through SerialFactory. Every line the thread sends is
+// recorded and answered by the test's responder; the replies queue up as received lines.
+#include "platform/seriallink.h"
+
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+class FakeWire
+{
+public:
+    using Responder = std::function<QStringList(const QString &line)>;
+
+    void setResponder(Responder r)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        responder = std::move(r);
+    }
+    // Lines that arrive as if the supply had sent them.
+    void push(const QStringList &lines)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            for (const QString &l : lines)
+                input.push_back(l);
+        }
+        cv.notify_all();
+    }
+    QStringList sentLines()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return sent;
+    }
+    int countSent(const QString &line)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return int(sent.count(line));
+    }
+
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<QString> input;
+    QStringList sent;
+    Responder responder;
+    QString openedName;
+    int baud = 0;
+    bool lineEndsConverted = false;
+    bool closed = false;
+    // Faults: the port cannot be opened; every operation fails at once (cable pulled); the
+    // identification wait throws.
+    int connectError = 0;
+    QString connectErrorDesc;
+    bool unplugged = false;
+    bool throwOnCanRead = false;
+};
+
+class FakeSerial : public SerialLink
+{
+public:
+    explicit FakeSerial(std::shared_ptr<FakeWire> wire) : w(std::move(wire)) {}
+    ~FakeSerial() override
+    {
+        std::lock_guard<std::mutex> lock(w->m);
+        w->closed = true;
+    }
+
+    void SetLinuxLock(bool) override {}
+    void Connect(const QString &port) override
+    {
+        std::lock_guard<std::mutex> lock(w->m);
+        w->openedName = port;
+        setErr(w->connectError, w->connectErrorDesc);
+    }
+    void Config(int baud, int, char, int, bool, bool) override
+    {
+        std::lock_guard<std::mutex> lock(w->m);
+        w->baud = baud;
+    }
+    void SetConvertLineEnd(bool on) override
+    {
+        std::lock_guard<std::mutex> lock(w->m);
+        w->lineEndsConverted = on;
+    }
+    void SendString(const QString &text) override
+    {
+        FakeWire::Responder r;
+        QString line = text;
+        if (line.endsWith(QLatin1Char('\n')))
+            line.chop(1);
+        {
+            std::lock_guard<std::mutex> lock(w->m);
+            if (w->unplugged) {
+                setErr(5, QStringLiteral("Input/output error"));
+                return;
+            }
+            w->sent << line;
+            r = w->responder;
+            setErr(0, {});
+        }
+        if (r)
+            w->push(r(line));
+    }
+    QString RecvString(int timeoutMs) override
+    {
+        std::unique_lock<std::mutex> lock(w->m);
+        if (w->unplugged) {
+            setErr(5, QStringLiteral("Input/output error"));
+            return {};
+        }
+        w->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                       [this] { return !w->input.empty() || w->unplugged; });
+        if (w->input.empty()) {
+            setErr(9997, QStringLiteral("Timeout during operation"));
+            return {};
+        }
+        const QString line = w->input.front();
+        w->input.pop_front();
+        setErr(0, {});
+        return line;
+    }
+    QString RecvPacket(int timeoutMs) override
+    {
+        std::unique_lock<std::mutex> lock(w->m);
+        w->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                       [this] { return !w->input.empty(); });
+        QString all;
+        while (!w->input.empty()) {
+            all += w->input.front() + QStringLiteral("\r\n");
+            w->input.pop_front();
+        }
+        setErr(all.isEmpty() ? 9997 : 0, all.isEmpty() ? QStringLiteral("Timeout during operation")
+                                                      : QString());
+        return all;
+    }
+    bool CanRead(int timeoutMs) override
+    {
+        std::unique_lock<std::mutex> lock(w->m);
+        if (w->throwOnCanRead)
+            throw std::runtime_error("port gone");
+        return w->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [this] { return !w->input.empty(); });
+    }
+    int WaitingDataEx() override
+    {
+        std::lock_guard<std::mutex> lock(w->m);
+        int bytes = 0;
+        for (const QString &l : w->input)
+            bytes += int(l.toUtf8().size()) + 2;
+        return bytes;
+    }
+    void Purge() override
+    {
+        std::lock_guard<std::mutex> lock(w->m);
+        w->input.clear();
+    }
+    int LastError() const override { return err; }
+    QString LastErrorDesc() const override { return desc; }
+
+private:
+    void setErr(int e, const QString &d)
+    {
+        err = e;
+        desc = d;
+    }
+    std::shared_ptr<FakeWire> w;
+    int err = 0;
+    QString desc;
+};

@@ -1,0 +1,387 @@
+// The communication thread against an in-memory port: start-up dialogue, command loop, poll,
+// error counting and the main thread's requests.
+#include "fakeserial.h"
+#include "threadharness.h"
+
+#include "app/commonvars.h"
+#include "link/linkvars.h"
+
+#include <QMutexLocker>
+#include <atomic>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString SpeIdn = QStringLiteral("OWON,SPE3103,24371986,FV:V5.2.0");
+const QString MeasReply = QStringLiteral("4.987,0.514,2.560,OFF,OFF,OFF,1");
+
+// A supply that answers like a real one: identification, limits, readings.
+FakeWire::Responder Supply(const QString &idn, std::function<QString()> meas = {})
+{
+    return [idn, meas](const QString &line) -> QStringList {
+        if (line == "*IDN?")
+            return {idn};
+        if (line == "VOLT:LIM?")
+            return {"30.000"};
+        if (line == "CURR:LIM?")
+            return {"10.000"};
+        if (line == "MEAS:ALL:INFO?") {
+            const QString r = meas ? meas() : MeasReply;
+            return r.isNull() ? QStringList() : QStringList{r};
+        }
+        if (line == "MEAS:ALL:INFO?;CONF:ALL?")
+            return {MeasReply, "VOLT:DC,+0.0006V,AUTO,2V"};
+        if (line.contains('?'))
+            return {"ECHO " + line};
+        return {};
+    };
+}
+
+class LinkThread : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wire = std::make_shared<FakeWire>();
+        SerialFactory = [w = wire] { return std::unique_ptr<SerialLink>(new FakeSerial(w)); };
+        RecvTimeoutMs = 40;
+        MeasPaused = false;
+        ResetOnConnect = false;
+        for (SharedText &s : InitStrs)
+            s.set({});
+        GraphPaused = false;
+        GraphDrawing = false;
+        DisplayBusy = false;
+        ProgramRunning = false;
+        GraphAddMs = 10;
+        link = std::make_unique<LinkHarness>();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(link->Stop());
+        link.reset();
+        SerialFactory = saveFactory;
+        RecvTimeoutMs = 1000;
+        MeasPaused = false;
+    }
+    void Connect(const FakeWire::Responder &r)
+    {
+        wire->setResponder(r);
+        link->Start("ttyFAKE", 9600);
+    }
+    QStringList Log() const { return link->comm.log; }
+
+    SerialLinkFactory saveFactory = SerialFactory;
+    std::shared_ptr<FakeWire> wire;
+    std::unique_ptr<LinkHarness> link;
+};
+
+TEST_F(LinkThread, SupportedSupplyStartsUpPollsAndEnds)
+{
+    Connect(Supply(SpeIdn));
+    ASSERT_TRUE(link->WaitLog("PSU Port: "));
+    ASSERT_TRUE(link->WaitMain(102, 3));
+    const QStringList expected = {
+        "Starting ... ttyFAKE at 9600",
+        "Connected ...",
+        "IDN: " + SpeIdn,
+        "30.000",
+        "10.000",
+        "Limits: 30.00 V;  10.00 A",
+        "Max volt:30.00 Max_Amp:10.00 Max_Pow:300.00",
+        "Running ...",
+        "PSU Port: ttyFAKE at 9600",
+    };
+    EXPECT_EQ(Log().mid(0, expected.size()), expected);
+
+    EXPECT_EQ(ModelText.get(), "SPE3103");
+    EXPECT_EQ(SerialText.get(), "24371986");
+    EXPECT_EQ(FirmwareText.get(), "FV:V5.2.0");
+    EXPECT_EQ(IdnText.get(), SpeIdn);
+    EXPECT_EQ(MaxVolt.load(), 30);
+    EXPECT_EQ(MaxAmp.load(), 10);
+    EXPECT_EQ(MaxPower.load(), 300);
+    EXPECT_EQ(VoltLimit.load(), 30);
+    EXPECT_EQ(CurrLimit.load(), 10);
+    EXPECT_FALSE(DmmPresent.load());
+    EXPECT_TRUE(Connected.load());
+    EXPECT_EQ(LastConnectError.load(), 0);
+    EXPECT_EQ(wire->baud, 9600);
+    EXPECT_TRUE(wire->lineEndsConverted);
+    EXPECT_EQ(link->main.count(101), 1);
+
+    // The published reading.
+    EXPECT_DOUBLE_EQ(PsuVolt.load(), 4.987);
+    EXPECT_DOUBLE_EQ(PsuCurr.load(), 0.514);
+    EXPECT_EQ(PsuStatusWord.load(), 0x41u);
+    EXPECT_GT(EnergyWh.load(), 0);
+    EXPECT_GT(ChargeAh.load(), 0);
+    EXPECT_GT(link->main.count(600), 0);
+    EXPECT_GT(link->main.count(0), 0);
+
+    const QStringList sent = wire->sentLines();
+    ASSERT_GE(sent.size(), 5);
+    EXPECT_EQ(sent.mid(0, 4), QStringList({"*IDN?", "SYSTem:REMote", "VOLT:LIM?", "CURR:LIM?"}));
+    EXPECT_EQ(sent[4], "MEAS:ALL:INFO?");
+
+    ASSERT_TRUE(link->Stop());
+    EXPECT_EQ(wire->sentLines().last(), "SYST:LOC");
+    EXPECT_EQ(Log().last(), "Ending...");
+    EXPECT_EQ(link->main.msgs.last().wParam, 105);
+    EXPECT_FALSE(Connected.load());
+    EXPECT_TRUE(wire->closed);
+}
+
+TEST_F(LinkThread, PollsAreAtLeastThePeriodApartAndNotifyAsTold)
+{
+    Connect(Supply(SpeIdn));
+    ASSERT_TRUE(link->WaitMain(102, 8));
+    QList<std::int64_t> elapsed;
+    for (const WinMsg &m : link->main.msgs) {
+        if (m.msg == WM_MAIN_NOTIFY && m.wParam == 102)
+            elapsed << m.lParam;
+    }
+    for (std::int64_t e : elapsed)
+        EXPECT_GT(e, 80);
+    // Full updates about every 190 ms: fewer than the quick ones.
+    EXPECT_LT(link->main.count(0), link->main.count(102));
+    EXPECT_GE(link->main.count(0), 2);
+}
+
+TEST_F(LinkThread, MultimeterModelPollsBothAndPublishesTheMeter)
+{
+    Connect(Supply("OWON,SPM6103,123,FV:1"));
+    ASSERT_TRUE(link->WaitMain(102, 2));
+    EXPECT_TRUE(DmmPresent.load());
+    EXPECT_EQ(ModelText.get(), "SPM6103");
+    EXPECT_EQ(MaxVolt.load(), 60);
+    EXPECT_GE(wire->countSent("MEAS:ALL:INFO?;CONF:ALL?"), 2);
+    EXPECT_EQ(wire->countSent("MEAS:ALL:INFO?"), 0);
+    EXPECT_EQ(DmmUnit.get(), "V=");
+    EXPECT_EQ(DmmRaw.get(), "VOLT:DC,+0.0006V,AUTO,2V,");
+    EXPECT_DOUBLE_EQ(DmmValue.load(), 0.0006);
+    EXPECT_DOUBLE_EQ(DmmRange.load(), 2);
+    EXPECT_EQ(DmmFunction.load(), 0);
+    EXPECT_TRUE(DmmAuto.load());
+    TGraphSample newest;
+    {
+        QMutexLocker lock(&GraphLock);
+        newest = GraphBuf[0];
+    }
+    EXPECT_DOUBLE_EQ(newest.volt, 4.987);
+    EXPECT_DOUBLE_EQ(newest.dmm, 0.0006);
+}
+
+TEST_F(LinkThread, UnsupportedModelGoesOnWithDefaultMaxima)
+{
+    Connect(Supply("owon,XP9999,1,2"));
+    ASSERT_TRUE(link->WaitLog("Running ..."));
+    EXPECT_EQ(ModelText.get(), "XP9999 Unsupported");
+    EXPECT_EQ(MaxVolt.load(), 10);
+    EXPECT_EQ(MaxAmp.load(), 10);
+    EXPECT_EQ(MaxPower.load(), 100);
+    EXPECT_TRUE(link->comm.countLog("Max volt:10.00 Max_Amp:10.00 Max_Pow:100.00"));
+}
+
+struct StartFailure {
+    const char *name;
+    std::function<void(FakeWire &)> setup;
+    QString idn;
+    QString lastLog;
+};
+
+TEST_F(LinkThread, FailedStartUpClosesAndAsksToDisconnect)
+{
+    const StartFailure rows[] = {
+        {"missing port",
+         [](FakeWire &w) {
+             w.connectError = 2;
+             w.connectErrorDesc = "No such file or directory";
+         },
+         SpeIdn, "Connection error:2\r\nNo such file or directory. Connection closed!"},
+        {"silent supply", [](FakeWire &) {}, QString(), "No data received .... Connection closed!"},
+        {"other maker", [](FakeWire &) {}, "RIGOL TECHNOLOGIES,DP832,1,2",
+         "No Voltcraft or Owon PSU, exiting .... Connection closed!"},
+        {"port fails while identifying", [](FakeWire &w) { w.throwOnCanRead = true; }, SpeIdn,
+         "Communication not established .... Connection closed!"},
+    };
+    for (const StartFailure &r : rows) {
+        SCOPED_TRACE(r.name);
+        wire = std::make_shared<FakeWire>();
+        SerialFactory = [w = wire] { return std::unique_ptr<SerialLink>(new FakeSerial(w)); };
+        r.setup(*wire);
+        link.reset();
+        link = std::make_unique<LinkHarness>();
+        const QString idn = r.idn;
+        Connect([idn](const QString &line) {
+            return line == "*IDN?" && !idn.isNull() ? QStringList{idn} : QStringList();
+        });
+        // The thread asks for the disconnect, the stand-in asks it to end, and it frees itself.
+        ASSERT_TRUE(WaitUntil([&] { return link->thread.isNull(); }, 5000));
+        EXPECT_EQ(link->comm.count(3), 1);
+        EXPECT_EQ(Log().first(), "Starting ... ttyFAKE at 9600");
+        EXPECT_EQ(Log().last(), r.lastLog);
+        EXPECT_EQ(link->comm.countLog("PSU Port: "), 0);
+        EXPECT_EQ(wire->countSent("SYST:LOC"), 0);
+        EXPECT_EQ(link->main.count(105), 0);
+        EXPECT_EQ(link->main.count(101), 0);
+        EXPECT_FALSE(Connected.load());
+    }
+    EXPECT_EQ(LastConnectError.load(), 0);
+}
+
+TEST_F(LinkThread, MissingPortKeepsTheSystemError)
+{
+    wire->connectError = 13;
+    wire->connectErrorDesc = "Permission denied";
+    Connect({});
+    ASSERT_TRUE(WaitUntil([&] { return link->thread.isNull(); }, 5000));
+    EXPECT_EQ(LastConnectError.load(), 13);
+    EXPECT_EQ(LastConnectErrorDesc.get(), "Permission denied");
+    EXPECT_EQ(Log().value(1), "Connection error:13\r\nPermission denied. Connection closed!");
+}
+
+TEST_F(LinkThread, EighthFailedReceiveInARowAsksToDisconnect)
+{
+    std::atomic<bool> silent{false};
+    Connect(Supply(SpeIdn, [&] { return silent ? QString() : MeasReply; }));
+    ASSERT_TRUE(link->WaitMain(102, 1));
+    silent = true;
+    ASSERT_TRUE(WaitUntil([&] { return link->thread.isNull(); }, 8000));
+    EXPECT_EQ(link->comm.count(3), 1);
+    EXPECT_EQ(link->comm.countLog("Recv error: 9997\tTimeout during operation"), 8);
+    EXPECT_EQ(Log().last(), "Ending...");
+    EXPECT_EQ(wire->sentLines().last(), "SYST:LOC");
+}
+
+TEST_F(LinkThread, AReplyBetweenFailuresStartsTheCountAgain)
+{
+    std::atomic<int> polls{0};
+    // Every sixth poll gets its reply: never more than five failures in a row.
+    Connect(Supply(SpeIdn, [&] { return ++polls % 6 == 0 ? MeasReply : QString(); }));
+    ASSERT_TRUE(WaitUntil([&] { return link->comm.countLog("Recv error:") >= 20; }, 8000));
+    EXPECT_EQ(link->comm.count(3), 0);
+}
+
+TEST_F(LinkThread, GarbageIsLoggedAndChangesNoTotal)
+{
+    std::atomic<bool> garbage{false};
+    Connect(Supply(SpeIdn, [&] { return garbage ? QString("xyz,abc,1,OFF,OFF,OFF,1") : MeasReply; }));
+    ASSERT_TRUE(link->WaitMain(102, 3));
+    struct Totals {
+        double energy, charge, filt, peak;
+    };
+    QList<Totals> seen;
+    // Snapshots while the thread waits on its error line: each holds the previous publication.
+    link->onLog = [&](const QString &line) {
+        if (line.contains("Reading Error: ["))
+            seen << Totals{EnergyWh, ChargeAh, PsuCurrFilt, PowerPeak};
+    };
+    garbage = true;
+    ASSERT_TRUE(link->WaitLog("Reading Error: [", 5000, 3));
+    link->onLog = nullptr;
+    EXPECT_GT(seen[0].energy, 0);
+    for (const Totals &t : seen) {
+        EXPECT_EQ(t.energy, seen[0].energy);
+        EXPECT_EQ(t.charge, seen[0].charge);
+        EXPECT_EQ(t.filt, seen[0].filt);
+        EXPECT_EQ(t.peak, seen[0].peak);
+    }
+    EXPECT_TRUE(link->comm.countLog("0\tReading Error: [xyz,abc,1,OFF,OFF,OFF,1]"));
+    EXPECT_GE(link->main.count(4096), 2);
+    // The extra read after each bad reply costs a time-out.
+    const int err = link->comm.indexOfLog("Reading Error: [");
+    EXPECT_TRUE(Log().value(err + 1).startsWith("Recv error: 9997"));
+}
+
+TEST_F(LinkThread, RequestsOfTheMainThreadAreNeverLost)
+{
+    ProgramRunning = true;
+    Connect(Supply(SpeIdn));
+    ASSERT_TRUE(link->WaitMain(102, 3));
+    const double perPoll = 4.987 * 0.514 * 250 * 2.778e-7; // generous: a poll 250 ms long
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        PumpFor(1); // what is queued so far has been handled
+        const int before = link->main.count(102);
+        RequestTotalsReset();
+        RequestProgramSeconds(5000 + i * 100);
+        ASSERT_TRUE(link->WaitMain(102, before + 2));
+        EXPECT_LT(EnergyWh.load(), 2 * perPoll);
+        EXPECT_LT(ChargeAh.load(), 2 * 0.514 * 250 * 2.778e-7);
+        EXPECT_GE(ProgramSeconds.load(), 5000 + i * 100);
+        EXPECT_LE(ProgramSeconds.load(), 5000 + i * 100 + 1);
+    }
+    ProgramRunning = false;
+}
+
+TEST_F(LinkThread, CommandsReachTheWire)
+{
+    MeasPaused = true;
+    Connect(Supply(SpeIdn));
+    ASSERT_TRUE(link->WaitLog("PSU Port: "));
+    const auto run = [&](int code, const QString &text) {
+        link->Queue(code, text);
+        return WaitUntil([] { return LinkHarness::SlotCode() == tcIdle; }, 3000)
+            && (PumpFor(150), true);
+    };
+
+    ASSERT_TRUE(run(tcSendQuery, "VOLT 1;;CURR 2"));
+    EXPECT_EQ(wire->sentLines().last(), "VOLT 1;CURR 2");
+    ASSERT_TRUE(run(tcSendQuery, "*idn?"));
+    EXPECT_EQ(Log().last(), "0\tECHO *idn?");
+
+    MacroCmdText = "MEAS:VOLT?;;";
+    ASSERT_TRUE(run(tcMacro, "ignored"));
+    EXPECT_EQ(wire->sentLines().last(), "MEAS:VOLT?;");
+    ASSERT_TRUE(link->WaitMain(502));
+    EXPECT_EQ(MacroReply.get(), "ECHO MEAS:VOLT?;");
+    EXPECT_EQ(link->main.msgs.last().lParam, 1);
+
+    ASSERT_TRUE(run(tcSetpoints, "volt 5.000;;curr 1.000;output 1"));
+    EXPECT_EQ(wire->sentLines().last(), "volt 5.000;curr 1.000;output 1");
+
+    const int sentBefore = int(wire->sentLines().size());
+    ASSERT_TRUE(run(tcCmdList, "func:res\n\nres:rang?\n"));
+    ASSERT_TRUE(WaitUntil([&] { return link->comm.count(12) >= 1; }, 3000));
+    EXPECT_EQ(wire->sentLines().mid(sentBefore), QStringList({"func:res", "", "res:rang?"}));
+    EXPECT_TRUE(link->comm.countLog("Send: [func:res] Recv: []"));
+    EXPECT_TRUE(link->comm.countLog("Send: [res:rang?] Recv: [ECHO res:rang?]"));
+
+    wire->push({"HELLO"});
+    ASSERT_TRUE(run(tcReadReply, {}));
+    EXPECT_EQ(Log().mid(Log().size() - 2), QStringList({"0\tHELLO", "read end"}));
+
+    // Measuring paused: no poll went out all along.
+    EXPECT_EQ(wire->countSent("MEAS:ALL:INFO?"), 0);
+}
+
+TEST_F(LinkThread, ReplyLoggingShowsEachReading)
+{
+    Connect(Supply(SpeIdn));
+    ASSERT_TRUE(link->WaitLog("PSU Port: "));
+    link->Queue(tcLogOn);
+    ASSERT_TRUE(link->WaitLog("0\t" + MeasReply + " 4.99 0.51 2.56 65", 3000, 2));
+    link->Queue(tcLogOff);
+    PumpFor(200);
+    const int n = link->comm.countLog(" 4.99 0.51 2.56 65");
+    PumpFor(300);
+    EXPECT_EQ(link->comm.countLog(" 4.99 0.51 2.56 65"), n);
+}
+
+TEST_F(LinkThread, UnpluggedCableEndsInADisconnectRequest)
+{
+    Connect(Supply(SpeIdn));
+    ASSERT_TRUE(link->WaitMain(102, 2));
+    {
+        std::lock_guard<std::mutex> lock(wire->m);
+        wire->unplugged = true;
+    }
+    wire->cv.notify_all();
+    ASSERT_TRUE(WaitUntil([&] { return link->thread.isNull(); }, 5000));
+    EXPECT_GE(link->comm.count(3), 1);
+    EXPECT_TRUE(link->comm.countLog("Send error: 5\tInput/output error"));
+    EXPECT_EQ(link->main.count(105), 1);
+}
+
+} // namespace

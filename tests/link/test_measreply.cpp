@@ -1,0 +1,198 @@
+#include "app/commonvars.h"
+#include "link/linkvars.h"
+#include "link/measreply.h"
+#include "link/psumodels.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+TEST(MeasReply, LineEndsAndCommaRunsBecomeOneComma)
+{
+    const struct {
+        const char *raw;
+        const char *normal;
+    } rows[] = {
+        {"4.9,0.5\r\nVOLT:DC", "4.9,0.5,VOLT:DC"},
+        {"a\n\r\n\rb", "a,b"},
+        {"a,,,,,,,,b", "a,b"},   // eight commas: three halvings reach one
+        {"a,,,,,,,,,b", "a,,b"}, // nine: three passes are not enough
+        {"", ""},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.raw);
+        EXPECT_EQ(NormaliseReply(r.raw), r.normal);
+    }
+}
+
+TEST(MeasReply, DoubleSemicolonsCollapseInOnePass)
+{
+    EXPECT_EQ(CollapseSemicolons("VOLT 1;;CURR 2"), "VOLT 1;CURR 2");
+    EXPECT_EQ(CollapseSemicolons("a;;;b"), "a;;b");
+    EXPECT_EQ(CollapseSemicolons("a;;;;b"), "a;;b");
+    EXPECT_EQ(CollapseSemicolons("*idn?"), "*idn?");
+}
+
+TEST(MeasReply, FieldsNumbersAndStatusWord)
+{
+    const double X = InvalidReading;
+    const struct {
+        const char *reply;
+        double volt, curr, power;
+        int mode, status;
+    } rows[] = {
+        {"4.987,0.514,2.560,OFF,OFF,OFF,1", 4.987, 0.514, 2.560, 1, 1 + 0x40},
+        {"1,2,3,ON,x,ON,2", 1, 2, 3, 2, 2626},
+        {"1,2,3,ON,ON,ON,3", 1, 2, 3, 3, 0xE00 + 3},
+        {"1,2,3,OFF,OFF,OFF,0", 1, 2, 3, 0, 0},
+        {"1,2,3,on,On,ON ,0", 1, 2, 3, 0, 0}, // only exactly "ON" counts
+        {"1,2,3,OFF,OFF,OFF,CV", 1, 2, 3, 128, 128},
+        {"1,2,3,ON", 1, 2, 3, 128, 0x800 + 128},
+        {"1,2,3", 1, 2, 3, 128, 128},
+        {"abc,0.5,x", X, 0.5, X, 128, 128},
+        {"1.5", 1.5, X, X, 128, 128},
+        {"1,5;2,nan,OFF,OFF,OFF,1", 1, X, X, 1, 0x41},
+        {"inf,-0.2,1e3,OFF,OFF,OFF,2", X, -0.2, 1000, 2, 2 + 0x40},
+        {" 12.5 ,1,2", 12.5, 1, 2, 128, 128},
+        // ",," is collapsed before the fields are taken: an empty field shifts the rest.
+        {"1,1,,OFF,OFF,OFF,1", 1, 1, X, 128, 128},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.reply);
+        const QString work = MeasWorkText(r.reply);
+        const TMeasFields f = ParseMeasFields(work);
+        EXPECT_DOUBLE_EQ(f.volt, r.volt);
+        EXPECT_DOUBLE_EQ(f.curr, r.curr);
+        EXPECT_DOUBLE_EQ(f.power, r.power);
+        EXPECT_EQ(f.mode, r.mode);
+        EXPECT_EQ(f.status, r.status);
+    }
+}
+
+TEST(MeasReply, RestStartsAtTheModeField)
+{
+    const QString work = MeasWorkText("4.9,0.5,2.4,OFF,OFF,OFF,1,VOLT:DC,+0.0006V,AUTO,2V");
+    EXPECT_EQ(ParseMeasFields(work).rest.toString(), "1,VOLT:DC,+0.0006V,AUTO,2V,");
+    EXPECT_EQ(MeasWorkText("1,2,"), "1,2,");
+}
+
+TEST(MeasReply, ValidityNeedsVoltageAndCurrent)
+{
+    EXPECT_TRUE(IsValidReading(0, 0));
+    EXPECT_TRUE(IsValidReading(-5, -0.1));
+    EXPECT_FALSE(IsValidReading(InvalidReading, 1));
+    EXPECT_FALSE(IsValidReading(1, InvalidReading));
+    EXPECT_FALSE(IsValidReading(1, InvalidReading - 1));
+}
+
+struct ElecCase {
+    const char *name;
+    double volt, curr;
+    std::int64_t ms;
+    bool useFilt;
+    double peakBefore;
+    // expected
+    double energy, charge, filt, power, peak, resist;
+};
+
+TEST(MeasReply, ElectricalStepOfAValidReading)
+{
+    const double k = MsToHours;
+    const ElecCase rows[] = {
+        {"current out", 10, 2, 1000, false, 0, 1000 * k * 20, 1000 * k * 2, 0.06, 20, 20, 5},
+        {"current in", 10, -2, 1000, false, 0, 0, 0, -0.06, -20, 20, -5},
+        {"peak decays", 10, 0.5, 100, false, 10, 100 * k * 5, 100 * k * 0.5, 0.015, 5, 9.5, 20},
+        {"no power", 0, 0, 100, false, 1, 0, 0, 0, 0, 0.9, 0},
+        {"filtered", 10, 2, 100, true, 0, 100 * k * 20, 100 * k * 2, 0.06, 0.6, 0.6, 10 / 0.06},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        TElecState st;
+        double peak = r.peakBefore;
+        ApplyElectrical(st, r.volt, r.curr, r.ms, r.useFilt, 0.97, 0.03, peak);
+        EXPECT_DOUBLE_EQ(st.energy, r.energy);
+        EXPECT_DOUBLE_EQ(st.charge, r.charge);
+        EXPECT_DOUBLE_EQ(st.currFilt, r.filt);
+        EXPECT_DOUBLE_EQ(st.power, r.power);
+        EXPECT_DOUBLE_EQ(peak, r.peak);
+        EXPECT_DOUBLE_EQ(st.resist, r.resist);
+    }
+}
+
+TEST(MeasReply, TotalsAddUpOverReadings)
+{
+    TElecState st;
+    double peak = 0;
+    for (int i = 0; i < 10; ++i)
+        ApplyElectrical(st, 5, 1, 100, false, 0.97, 0.03, peak);
+    EXPECT_NEAR(st.energy, 10 * 100 * 2.778e-7 * 5, 1e-15);
+    EXPECT_NEAR(st.charge, 10 * 100 * 2.778e-7, 1e-15);
+    EXPECT_NEAR(st.currFilt, 1 - std::pow(0.97, 10), 1e-12);
+}
+
+TEST(PsuModels, TableLookup)
+{
+    const struct {
+        const char *model;
+        bool known;
+        double v, a, w;
+        bool dmm;
+    } rows[] = {
+        {"SPE3103", true, 30, 10, 300, false}, {"DSP3005", true, 30, 5, 150, false},
+        {"SPE6102", true, 60, 10, 200, false}, {"SP3101", true, 30, 10, 150, false},
+        {"SPM6103", true, 60, 10, 300, true},  {"SPM3051", true, 30, 5, 150, true},
+        {"spm6103", false, 10, 10, 100, false}, {"SPE3103 ", false, 10, 10, 100, false},
+        {"", false, 10, 10, 100, false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.model);
+        TModelLimits lim;
+        EXPECT_EQ(LookupModel(r.model, lim), r.known);
+        EXPECT_EQ(lim.volt, r.v);
+        EXPECT_EQ(lim.amp, r.a);
+        EXPECT_EQ(lim.power, r.w);
+        EXPECT_EQ(lim.dmm, r.dmm);
+    }
+}
+
+TEST(PsuModels, IdentificationFieldsAndMaker)
+{
+    TIdnFields f = SplitIdn("OWON,SPE3103,24371986,FV:V5.2.0,extra");
+    EXPECT_EQ(f.model, "SPE3103");
+    EXPECT_EQ(f.serial, "24371986");
+    EXPECT_EQ(f.firmware, "FV:V5.2.0");
+    f = SplitIdn("OWON,SPE3103");
+    EXPECT_EQ(f.model, "SPE3103");
+    EXPECT_TRUE(f.serial.isEmpty());
+    EXPECT_TRUE(f.firmware.isEmpty());
+
+    EXPECT_TRUE(IsKnownMaker("owon,SPE3103,1,2"));
+    EXPECT_TRUE(IsKnownMaker("Voltcraft,DSP3005,1,2"));
+    EXPECT_FALSE(IsKnownMaker("RIGOL TECHNOLOGIES,DP832,1,2"));
+}
+
+TEST(LinkRequests, EachRequestIsTakenOnceWhateverItsValue)
+{
+    int secs = 0;
+    EXPECT_FALSE(TakeProgramSeconds(secs));
+    for (int v : {0, 51, -1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(v);
+        RequestProgramSeconds(v);
+        ASSERT_TRUE(TakeProgramSeconds(secs));
+        EXPECT_EQ(secs, v);
+        EXPECT_FALSE(TakeProgramSeconds(secs));
+    }
+    RequestProgramSeconds(7);
+    RequestProgramSeconds(9); // the later one counts
+    ASSERT_TRUE(TakeProgramSeconds(secs));
+    EXPECT_EQ(secs, 9);
+
+    RequestTotalsReset();
+    RequestTotalsReset();
+    EXPECT_TRUE(TakeTotalsReset());
+    EXPECT_FALSE(TakeTotalsReset());
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+// What the main thread reads while the communication thread writes: graph records and the
+// published texts are always seen whole.
+#include "app/commonvars.h"
+#include "link/graphhist.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TGraphSample SampleOf(double k)
+{
+    return {k, k, k, k, k, k};
+}
+
+TEST(GraphHistory, NewestFirstAndCounted)
+{
+    ClearGraphHistory();
+    for (int k = 1; k <= 3; ++k)
+        PushGraphSample(SampleOf(k));
+    std::vector<TGraphSample> copy(10);
+    std::int64_t count = 0;
+    ASSERT_EQ(CopyGraphHistory(copy.data(), 10, &count), 3);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(copy[0].volt, 3);
+    EXPECT_EQ(copy[2].volt, 1);
+    ClearGraphHistory();
+    EXPECT_EQ(CopyGraphHistory(copy.data(), 10, &count), 0);
+    EXPECT_EQ(count, 0);
+}
+
+TEST(GraphHistory, OldestRecordFallsOutOfAFullHistory)
+{
+    ClearGraphHistory();
+    for (int k = 1; k <= GraphBufSize + 5; ++k)
+        PushGraphSample(SampleOf(k));
+    std::vector<TGraphSample> copy(GraphBufSize);
+    std::int64_t count = 0;
+    ASSERT_EQ(CopyGraphHistory(copy.data(), GraphBufSize, &count), GraphBufSize);
+    EXPECT_EQ(count, GraphBufSize + 5);
+    EXPECT_EQ(copy.front().time, GraphBufSize + 5);
+    EXPECT_EQ(copy.back().time, 6);
+    ClearGraphHistory();
+}
+
+// The thread shifts the history and the front panel clears it while the graph reads it.
+TEST(GraphHistory, ReaderNeverSeesAHalfWrittenRecord)
+{
+    ClearGraphHistory();
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int k = 1; k <= 3000; ++k)
+            PushGraphSample(SampleOf(k));
+        done = true;
+    });
+    std::thread clearer([&] {
+        while (!done) {
+            ClearGraphHistory();
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    });
+    std::vector<TGraphSample> copy(256);
+    int reads = 0;
+    while (!done || reads < 10) {
+        const int n = CopyGraphHistory(copy.data(), int(copy.size()));
+        for (int i = 0; i < n; ++i) {
+            const TGraphSample &s = copy[i];
+            ASSERT_TRUE(s.volt == s.time && s.curr == s.time && s.power == s.time
+                        && s.res == s.time && s.dmm == s.time)
+                << "record " << i << " torn";
+            if (i > 0)
+                ASSERT_GT(copy[i - 1].time, s.time) << "order broken at " << i;
+        }
+        ++reads;
+    }
+    writer.join();
+    clearer.join();
+    ClearGraphHistory();
+}
+
+TEST(PublishedTexts, AlwaysReadWhole)
+{
+    const QString a = QStringLiteral("V=");
+    const QString b = QStringLiteral("RES,+12.345KOhm,MANUAL,200k Ohm,and a longer tail,");
+    DmmUnit = a;
+    DmmRaw = a;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 200000; ++i) {
+            DmmUnit = (i & 1) ? a : b;
+            DmmRaw = (i & 1) ? b : a;
+        }
+        done = true;
+    });
+    int bad = 0;
+    while (!done) {
+        const QString u = DmmUnit.get();
+        const QString r = DmmRaw.get();
+        bad += (u != a && u != b) + (r != a && r != b);
+    }
+    writer.join();
+    EXPECT_EQ(bad, 0);
+    DmmUnit = QString();
+    DmmRaw = QString();
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#pragma once
+// Stand-ins for the communication window and the main window while a communication thread runs
+// in a test: they record what the thread sends them, and the communication stand-in does what
+// the real window does with the log hand-over (201) and the disconnect request (3).
+#include "app/commonvars.h"
+#include "link/clnttcpth.h"
+#include "link/linkvars.h"
+#include "platform/winmsg.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+// Runs the main thread's events (the thread's blocking calls need them) until pred holds.
+inline bool WaitUntil(const std::function<bool()> &pred, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+// Keeps the main thread's events running for ms.
+inline void PumpFor(int ms)
+{
+    WaitUntil([] { return false; }, ms);
+}
+
+struct WindowStandIn {
+    QObject window;
+    std::unique_ptr<MessageSink> sink;
+    QList<WinMsg> msgs;
+    QStringList log;                      // one entry per log hand-over
+    std::function<void(const WinMsg &)> onMessage;
+
+    WindowStandIn()
+    {
+        sink = std::make_unique<MessageSink>(&window, [this](const WinMsg &m) {
+            msgs << m;
+            if (onMessage)
+                onMessage(m);
+        });
+    }
+    WndHandle handle() const { return sink->handle(); }
+    int count(WParam code) const
+    {
+        int n = 0;
+        for (const WinMsg &m : msgs)
+            n += m.wParam == code ? 1 : 0;
+        return n;
+    }
+    int countLog(const QString &part) const
+    {
+        int n = 0;
+        for (const QString &l : log)
+            n += l.contains(part) ? 1 : 0;
+        return n;
+    }
+    int indexOfLog(const QString &part) const
+    {
+        for (int i = 0; i < log.size(); ++i) {
+            if (log[i].contains(part))
+                return i;
+        }
+        return -1;
+    }
+};
+
+// Both windows, wired as the program wires them: the communication stand-in takes the log
+// text and, on a disconnect request, asks the thread to terminate (nobody waits for it).
+class LinkHarness
+{
+public:
+    LinkHarness()
+    {
+        comm.onMessage = [this](const WinMsg &m) {
+            if (m.msg != WM_COMM_REQUEST)
+                return;
+            if (m.wParam == 201) {
+                comm.log << PendingLog;
+                PendingLog.clear();
+                if (onLog)
+                    onLog(comm.log.last());
+            } else if (m.wParam == 3 && thread) {
+                thread->requestInterruption();
+            }
+        };
+        hCommWnd = comm.handle();
+        hMainWnd = main.handle();
+    }
+    ~LinkHarness()
+    {
+        Stop();
+        hCommWnd = 0;
+        hMainWnd = 0;
+    }
+
+    void Start(const QString &port, int baud)
+    {
+        auto *t = new TClntTcpTh();
+        t->StatusText = port;
+        CommBaud = baud;
+        thread = t;
+        t->start();
+        t->setPriority(QThread::TimeCriticalPriority);
+    }
+    // Asks the thread to end and waits until it has freed itself.
+    bool Stop(int timeoutMs = 10000)
+    {
+        if (thread)
+            thread->requestInterruption();
+        return WaitUntil([this] { return thread.isNull(); }, timeoutMs);
+    }
+    bool WaitLog(const QString &part, int timeoutMs = 5000, int times = 1)
+    {
+        return WaitUntil([&] { return comm.countLog(part) >= times; }, timeoutMs);
+    }
+    bool WaitMain(WParam code, int times = 1, int timeoutMs = 5000)
+    {
+        return WaitUntil([&] { return main.count(code) >= times; }, timeoutMs);
+    }
+    // Puts a command into the single slot, as the communication window does.
+    static void Queue(int code, const QString &text = {})
+    {
+        QMutexLocker lock(&CommLock);
+        PendingCmdText = text;
+        PendingCmd = code;
+    }
+    static int SlotCode()
+    {
+        QMutexLocker lock(&CommLock);
+        return PendingCmd;
+    }
+
+    WindowStandIn comm;
+    WindowStandIn main;
+    QPointer<TClntTcpTh> thread;
+    std::function<void(const QString &)> onLog;
+};
