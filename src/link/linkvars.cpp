@@ -1,13 +1,14 @@
 #include "link/linkvars.h"
 
+#include "platform/serialport.h"
+
 std::atomic<int> CommBaud{115200};
 int PendingCmd = -1;
 QString PendingCmdText;
 QString PendingLog;
 std::atomic<int> RecvTimeoutMs{1000};
 
-// Until the serial port arrives, a connection cannot be made.
-SerialLinkFactory SerialFactory = [] { return std::unique_ptr<SerialLink>(); };
+SerialLinkFactory SerialFactory = [] { return std::unique_ptr<SerialLink>(new TBlockSerial); };
 
 namespace {
 std::atomic<bool> totalsResetPending{false};

@@ -1,0 +1,370 @@
+#include "platform/serialport.h"
+
+#include <QSerialPort>
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <system_error>
+
+// ---- SerialLineBuffer ---------------------------------------------------------------------
+
+bool SerialLineBuffer::TakeLine(QByteArray &line)
+{
+    if (partner_ != 0 && !buf_.isEmpty()) {
+        if (buf_.front() == partner_)
+            buf_.remove(0, 1);
+        partner_ = 0;
+    }
+    qsizetype end = -1;
+    for (qsizetype i = 0, n = qMin<qsizetype>(buf_.size(), kMaxLine + 1); i < n; ++i) {
+        const char c = buf_.at(i);
+        if (c == '\n' || (anyEnd_ && c == '\r')) {
+            end = i;
+            break;
+        }
+    }
+    if (end < 0 || end > kMaxLine) {
+        if (buf_.size() < kMaxLine)
+            return false;
+        line = buf_.left(kMaxLine);
+        buf_.remove(0, kMaxLine);
+        return true;
+    }
+    const char endChar = buf_.at(end);
+    line = buf_.left(end);
+    buf_.remove(0, end + 1);
+    if (anyEnd_) {
+        const char other = endChar == '\r' ? '\n' : '\r';
+        if (buf_.isEmpty())
+            partner_ = other;
+        else if (buf_.front() == other)
+            buf_.remove(0, 1);
+    }
+    return true;
+}
+
+QByteArray SerialLineBuffer::TakeAll()
+{
+    QByteArray all;
+    all.swap(buf_);
+    partner_ = 0;
+    return all;
+}
+
+void SerialLineBuffer::Clear()
+{
+    buf_.clear();
+    partner_ = 0;
+}
+
+// ---- errors -------------------------------------------------------------------------------
+
+QString SerialErrorText(int code)
+{
+    if (code == 0)
+        return QStringLiteral("OK");
+    if (code == TBlockSerial::kErrTimeout)
+        return QStringLiteral("Timeout during operation");
+    return QString::fromStdString(std::generic_category().message(code));
+}
+
+void TBlockSerial::ClearError()
+{
+    error_ = 0;
+    errorDesc_ = SerialErrorText(0);
+    port_->clearError();
+}
+
+void TBlockSerial::SetError(int code, const QString &desc)
+{
+    error_ = code;
+    errorDesc_ = desc.isEmpty() ? SerialErrorText(code) : desc;
+}
+
+// The port object only knows kinds of failure; give each the system's number for it.
+void TBlockSerial::SetPortError()
+{
+    switch (port_->error()) {
+    case QSerialPort::NoError:
+        return;
+    case QSerialPort::TimeoutError:
+        SetError(kErrTimeout);
+        return;
+    case QSerialPort::DeviceNotFoundError:
+        SetError(ENOENT);
+        return;
+    case QSerialPort::PermissionError:
+        SetError(EACCES);
+        return;
+    case QSerialPort::OpenError:
+        SetError(EBUSY);
+        return;
+    case QSerialPort::NotOpenError:
+        SetError(EBADF);
+        return;
+    case QSerialPort::UnsupportedOperationError:
+        SetError(EINVAL);
+        return;
+    default:
+        SetError(EIO);
+        return;
+    }
+}
+
+// errno still holds the reason of a failed open(); it is used when it fits the kind of failure
+// the port object reports (the lock file handling may have left an unrelated value behind).
+void TBlockSerial::SetOpenError(int savedErrno)
+{
+    const auto kind = port_->error();
+    const int e = savedErrno;
+    bool fits = false;
+    if (kind == QSerialPort::DeviceNotFoundError)
+        fits = e == ENOENT || e == ENODEV || e == ENXIO || e == ENOTDIR;
+    else if (kind == QSerialPort::PermissionError)
+        fits = e == EACCES || e == EPERM || e == EBUSY;
+    else if (kind != QSerialPort::OpenError && kind != QSerialPort::NoError)
+        fits = e > 0;
+    if (fits)
+        SetError(e);
+    else if (kind == QSerialPort::NoError)
+        SetError(EIO);
+    else
+        SetPortError();
+    const QString text = port_->errorString();
+    if (!fits && !text.isEmpty() && text != QLatin1String("Unknown error"))
+        errorDesc_ = text;
+}
+
+// ---- TBlockSerial -------------------------------------------------------------------------
+
+TBlockSerial::TBlockSerial() : port_(std::make_unique<QSerialPort>()) { ClearError(); }
+
+TBlockSerial::~TBlockSerial()
+{
+    if (port_->isOpen())
+        port_->close();
+}
+
+void TBlockSerial::Connect(const QString &port)
+{
+    if (port_->isOpen())
+        port_->close();
+    rx_.Clear();
+    gone_ = false;
+    ClearError();
+    // A bare name (ttyUSB0) means /dev/ttyUSB0; a path (also a symbolic link) is used as it is.
+    port_->setPortName(port);
+    errno = 0;
+    if (!port_->open(QIODevice::ReadWrite))
+        SetOpenError(errno);
+}
+
+void TBlockSerial::Config(int baud, int dataBits, char parity, int stopBits, bool softFlow,
+                          bool hardFlow)
+{
+    ClearError();
+    QSerialPort::Parity par = QSerialPort::NoParity;
+    switch (parity) {
+    case 'E': case 'e': par = QSerialPort::EvenParity; break;
+    case 'O': case 'o': par = QSerialPort::OddParity; break;
+    case 'M': case 'm': par = QSerialPort::MarkParity; break;
+    case 'S': case 's': par = QSerialPort::SpaceParity; break;
+    default: break;
+    }
+    const auto stop = stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop;
+    const auto flow = hardFlow ? QSerialPort::HardwareControl
+                               : softFlow ? QSerialPort::SoftwareControl : QSerialPort::NoFlowControl;
+    const bool ok = port_->setBaudRate(baud) && port_->setDataBits(QSerialPort::DataBits(dataBits))
+                    && port_->setParity(par) && port_->setStopBits(stop)
+                    && port_->setFlowControl(flow);
+    if (!ok)
+        SetPortError();
+}
+
+bool TBlockSerial::CheckOpen()
+{
+    if (gone_) {
+        SetError(EIO);
+        return false;
+    }
+    if (!port_->isOpen()) {
+        SetError(EBADF);
+        return false;
+    }
+    return true;
+}
+
+// A device that went away leaves a descriptor that polls "ready" forever and reads nothing. The
+// port is closed at once, so neither we nor the port object's notifiers ever touch it again.
+void TBlockSerial::MarkGone()
+{
+    gone_ = true;
+    port_->close();
+    SetError(EIO);
+}
+
+TBlockSerial::Wait TBlockSerial::WaitFd(short events, const QDeadlineTimer &deadline)
+{
+    pollfd p{int(port_->handle()), events, 0};
+    for (;;) {
+        const qint64 left = deadline.remainingTime();
+        const int r = ::poll(&p, 1, int(std::clamp<qint64>(left, 0, 1000000000)));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0) {
+            SetError(errno);
+            return Wait::Failed;
+        }
+        if (r == 0)
+            return Wait::Timeout;
+        if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (p.revents & events) == 0) {
+            MarkGone();
+            return Wait::Failed;
+        }
+        if ((p.revents & POLLHUP) != 0 && events == POLLOUT) {
+            MarkGone();
+            return Wait::Failed;
+        }
+        return Wait::Ready;
+    }
+}
+
+bool TBlockSerial::CheckAlive()
+{
+    if (!CheckOpen())
+        return false;
+    pollfd p{int(port_->handle()), 0, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        MarkGone();
+        return false;
+    }
+    return true;
+}
+
+void TBlockSerial::TakeFromPort()
+{
+    const qint64 n = qMin<qint64>(port_->bytesAvailable(), rx_.Room());
+    if (n > 0)
+        rx_.Append(port_->read(n));
+}
+
+// Brings more received bytes into rx_, waiting for them until the deadline.
+TBlockSerial::Wait TBlockSerial::Pull(const QDeadlineTimer &deadline)
+{
+    if (!CheckOpen())
+        return Wait::Failed;
+    if (port_->bytesAvailable() > 0) {
+        TakeFromPort();
+        return Wait::Ready;
+    }
+    const Wait w = WaitFd(POLLIN, deadline);
+    if (w != Wait::Ready)
+        return w;
+    port_->waitForReadyRead(0);
+    if (port_->bytesAvailable() > 0) {
+        TakeFromPort();
+        return Wait::Ready;
+    }
+    // Readable but nothing to read: end of file on a terminal, the device is gone.
+    MarkGone();
+    return Wait::Failed;
+}
+
+QString TBlockSerial::RecvString(int timeoutMs)
+{
+    ClearError();
+    const QDeadlineTimer deadline(qMax(0, timeoutMs));
+    QByteArray line;
+    for (;;) {
+        if (rx_.TakeLine(line))
+            return QString::fromUtf8(line);
+        const Wait w = Pull(deadline);
+        if (w == Wait::Timeout)
+            SetError(kErrTimeout);
+        if (w != Wait::Ready)
+            return {};
+    }
+}
+
+QString TBlockSerial::RecvPacket(int timeoutMs)
+{
+    ClearError();
+    if (rx_.Size() == 0) {
+        const Wait w = Pull(QDeadlineTimer(qMax(0, timeoutMs)));
+        if (w == Wait::Timeout)
+            SetError(kErrTimeout);
+        if (w != Wait::Ready)
+            return {};
+    }
+    // Whatever else has already arrived belongs to the same packet.
+    while (rx_.Room() > 0 && Pull(QDeadlineTimer(0)) == Wait::Ready) {
+    }
+    if (error_ != 0 && error_ != kErrTimeout && rx_.Size() == 0)
+        return {};
+    ClearError();
+    return QString::fromUtf8(rx_.TakeAll());
+}
+
+bool TBlockSerial::CanRead(int timeoutMs)
+{
+    ClearError();
+    if (rx_.Size() > 0)
+        return true;
+    return Pull(QDeadlineTimer(qMax(0, timeoutMs))) == Wait::Ready;
+}
+
+int TBlockSerial::WaitingDataEx()
+{
+    ClearError();
+    qint64 n = rx_.Size();
+    if (!CheckAlive())
+        return int(n);
+    n += port_->bytesAvailable();
+    int queued = 0;
+    if (::ioctl(int(port_->handle()), FIONREAD, &queued) == 0)
+        n += queued;
+    return int(qMin<qint64>(n, INT_MAX));
+}
+
+void TBlockSerial::Purge()
+{
+    ClearError();
+    rx_.Clear();
+    if (CheckOpen()) {
+        port_->readAll();
+        port_->clear(QSerialPort::AllDirections);
+    }
+}
+
+void TBlockSerial::SendString(const QString &text)
+{
+    ClearError();
+    const QByteArray data = text.toUtf8();
+    if (data.isEmpty() || !CheckAlive())
+        return;
+    if (port_->write(data) != data.size()) {
+        SetPortError();
+        return;
+    }
+    // The time the bytes take on the wire, plus a second for a slow driver.
+    const qint64 baud = std::max<qint64>(port_->baudRate(), 300);
+    const QDeadlineTimer deadline(1000 + data.size() * 10 * 1000 / baud);
+    while (port_->bytesToWrite() > 0) {
+        const Wait w = WaitFd(POLLOUT, deadline);
+        if (w == Wait::Timeout)
+            SetError(kErrTimeout);
+        if (w != Wait::Ready) {
+            if (port_->isOpen())
+                port_->clear(QSerialPort::Output);
+            return;
+        }
+        port_->waitForBytesWritten(0);
+        const auto e = port_->error();
+        if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError) {
+            if (CheckAlive())
+                SetPortError();
+            return;
+        }
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The real serial port behind SerialLink: QSerialPort driven in blocking mode from the thread that
+// created it. No event loop is needed; every wait is a poll() on the port's descriptor with a
+// time-out, so a port whose device went away (cable pulled, pseudo-terminal closed) reports an
+// error at once instead of leaving the caller spinning on a descriptor that is always "ready".
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QString>
+#include <memory>
+
+#include "platform/seriallink.h"
+
+class QSerialPort;
+
+// Cuts the received byte stream into lines. With any-line-end on, CR, LF, CR LF and LF CR each
+// end one line; the second byte of a pair is dropped even when it arrives in a later read. With
+// it off only LF ends a line and a CR stays part of it. A line that reaches kMaxLine bytes
+// without a line end ends there, so a babbling device cannot make the buffer grow.
+class SerialLineBuffer
+{
+public:
+    static constexpr int kMaxLine = 64 * 1024;
+
+    void SetAnyLineEnd(bool on) { anyEnd_ = on; }
+    void Append(const QByteArray &bytes) { buf_ += bytes; }
+    // Takes the next complete (or capped) line without its line end.
+    bool TakeLine(QByteArray &line);
+    // Everything buffered, as it came.
+    QByteArray TakeAll();
+    void Clear();
+    int Size() const { return int(buf_.size()); }
+    // How many more bytes may be taken in before a line is certain to be complete.
+    int Room() const { return buf_.size() >= kMaxLine ? 0 : kMaxLine - int(buf_.size()); }
+
+private:
+    QByteArray buf_;
+    char partner_ = 0; // second byte of a CR LF / LF CR pair still to come, 0 when none
+    bool anyEnd_ = true;
+};
+
+class TBlockSerial : public SerialLink
+{
+public:
+    static constexpr int kErrTimeout = 9997;
+
+    TBlockSerial();
+    ~TBlockSerial() override;
+
+    // QSerialPort always takes the port's lock file and exclusive access on opening; there is no
+    // way to open it without, so "off" is remembered but changes nothing.
+    void SetLinuxLock(bool on) override { linuxLock_ = on; }
+    bool LinuxLock() const { return linuxLock_; }
+    void Connect(const QString &port) override;
+    void Config(int baud, int dataBits, char parity, int stopBits, bool softFlow,
+                bool hardFlow) override;
+    void SetConvertLineEnd(bool on) override { rx_.SetAnyLineEnd(on); }
+    void SendString(const QString &text) override;
+    QString RecvString(int timeoutMs) override;
+    QString RecvPacket(int timeoutMs) override;
+    bool CanRead(int timeoutMs) override;
+    int WaitingDataEx() override;
+    void Purge() override;
+    int LastError() const override { return error_; }
+    QString LastErrorDesc() const override { return errorDesc_; }
+
+private:
+    enum class Wait { Ready, Timeout, Failed };
+
+    Wait WaitFd(short events, const QDeadlineTimer &deadline);
+    Wait Pull(const QDeadlineTimer &deadline);
+    void TakeFromPort();
+    bool CheckOpen();
+    bool CheckAlive();
+    void MarkGone();
+    void SetError(int code, const QString &desc = {});
+    void SetPortError();
+    void SetOpenError(int savedErrno);
+    void ClearError();
+
+    std::unique_ptr<QSerialPort> port_;
+    SerialLineBuffer rx_;
+    int error_ = 0;
+    QString errorDesc_;
+    bool gone_ = false;
+    bool linuxLock_ = true;
+};
+
+// Text of an error number of the serial layer: the system's text, or the layer's own for 9997.
+QString SerialErrorText(int code);

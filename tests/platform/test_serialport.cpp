@@ -1,0 +1,447 @@
+// The serial layer: line cutting in memory, then the real port on pseudo-terminals, against a
+// bare terminal of our own (exact bytes and timing) and against the simulated supply.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/serialport.h"
+#include "support/psusim.h"
+
+namespace {
+
+constexpr int kMax = SerialLineBuffer::kMaxLine;
+
+// ---- line cutting ---------------------------------------------------------------------------
+
+struct SplitCase
+{
+    const char *name;
+    std::vector<QByteArray> chunks; // appended one by one, lines taken after each
+    std::vector<QByteArray> lines;
+    bool anyEnd = true;
+};
+
+TEST(SerialLineBuffer, EachLineEndEndsOneLine)
+{
+    const std::vector<SplitCase> cases = {
+        {"LF", {"a\nb\n"}, {"a", "b"}},
+        {"CR", {"a\rb\r"}, {"a", "b"}},
+        {"CR LF", {"a\r\nb\r\n"}, {"a", "b"}},
+        {"LF CR", {"a\n\rb\n\r"}, {"a", "b"}},
+        {"mixed", {"a\rb\nc\r\nd\n\re\n"}, {"a", "b", "c", "d", "e"}},
+        {"CR LF split across reads", {"a\r", "\nb\r", "\n"}, {"a", "b"}},
+        {"LF CR split across reads", {"a\n", "\rb\n"}, {"a", "b"}},
+        {"CR then a line that starts without LF", {"a\r", "b\r"}, {"a", "b"}},
+        {"empty lines are lines", {"\r\n\r\n"}, {"", ""}},
+        {"CR, then CR LF", {"a\r\r\n"}, {"a", ""}},
+        {"unfinished line stays", {"a\nbc"}, {"a"}},
+        {"LF only when off", {"a\r\nb\rc\n"}, {"a\r", "b\rc"}, false},
+    };
+    for (const SplitCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        SerialLineBuffer buf;
+        buf.SetAnyLineEnd(c.anyEnd);
+        std::vector<QByteArray> got;
+        for (const QByteArray &chunk : c.chunks) {
+            buf.Append(chunk);
+            QByteArray line;
+            while (buf.TakeLine(line))
+                got.push_back(line);
+        }
+        EXPECT_EQ(got, c.lines);
+    }
+}
+
+TEST(SerialLineBuffer, LongLineEndsAt64KiB)
+{
+    SerialLineBuffer buf;
+    QByteArray line;
+    buf.Append(QByteArray(kMax - 1, 'x'));
+    EXPECT_FALSE(buf.TakeLine(line));
+    EXPECT_EQ(buf.Room(), 1);
+    buf.Append(QByteArray(kMax + 10, 'y') + "\n");
+    ASSERT_TRUE(buf.TakeLine(line));
+    EXPECT_EQ(line, QByteArray(kMax - 1, 'x') + "y");
+    ASSERT_TRUE(buf.TakeLine(line));
+    EXPECT_EQ(line.size(), kMax);
+    ASSERT_TRUE(buf.TakeLine(line));
+    EXPECT_EQ(line, QByteArray(9, 'y'));
+    EXPECT_FALSE(buf.TakeLine(line));
+
+    // A line of exactly the cap with its line end is one line, not one plus an empty one.
+    buf.Append(QByteArray(kMax, 'z') + "\r\n");
+    ASSERT_TRUE(buf.TakeLine(line));
+    EXPECT_EQ(line.size(), kMax);
+    EXPECT_FALSE(buf.TakeLine(line));
+}
+
+// ---- a bare pseudo-terminal ---------------------------------------------------------------
+
+// Master end in the test's hands; the port under test opens the slave by its path.
+struct BarePty
+{
+    int master = -1;
+    int slave = -1;
+    QString path;
+
+    BarePty()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return;
+        path = QString::fromLocal8Bit(ptsname(master));
+        slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+        termios tio{};
+        tcgetattr(slave, &tio);
+        cfmakeraw(&tio);
+        tcsetattr(slave, TCSANOW, &tio);
+    }
+    ~BarePty()
+    {
+        CloseMaster();
+        if (slave >= 0)
+            ::close(slave);
+    }
+    void Write(const QByteArray &b) const
+    {
+        for (qsizetype done = 0; done < b.size();) {
+            const ssize_t n = ::write(master, b.constData() + done, size_t(b.size() - done));
+            if (n <= 0)
+                return;
+            done += n;
+        }
+    }
+    QByteArray Read(int waitMs) const
+    {
+        QTest::qSleep(waitMs);
+        char buf[4096];
+        const int flags = fcntl(master, F_GETFL);
+        fcntl(master, F_SETFL, flags | O_NONBLOCK);
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        fcntl(master, F_SETFL, flags);
+        return n > 0 ? QByteArray(buf, int(n)) : QByteArray();
+    }
+    void CloseMaster()
+    {
+        if (master >= 0)
+            ::close(master);
+        master = -1;
+    }
+};
+
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+class BarePort : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(pty.path.isEmpty());
+        port.Connect(pty.path);
+        ASSERT_EQ(port.LastError(), 0) << port.LastErrorDesc().toStdString();
+        port.Config(115200, 8, 'N', 2, false, false);
+        ASSERT_EQ(port.LastError(), 0) << port.LastErrorDesc().toStdString();
+        port.SetConvertLineEnd(true);
+    }
+    BarePty pty;
+    TBlockSerial port;
+};
+
+TEST_F(BarePort, PairSplitAcrossReadsGivesNoEmptyLine)
+{
+    pty.Write("first\r");
+    EXPECT_EQ(port.RecvString(1000), "first");
+    QTest::qSleep(50);
+    pty.Write("\nsecond\n");
+    EXPECT_EQ(port.RecvString(1000), "second");
+    pty.Write("third\n");
+    QTest::qSleep(50);
+    pty.Write("\rfourth\r\n");
+    EXPECT_EQ(port.RecvString(1000), "third");
+    EXPECT_EQ(port.RecvString(1000), "fourth");
+    EXPECT_EQ(port.RecvString(100), "");
+    EXPECT_EQ(port.LastError(), TBlockSerial::kErrTimeout);
+}
+
+TEST_F(BarePort, BabblingDeviceGivesLinesOf64KiB)
+{
+    std::thread writer([this] { pty.Write(QByteArray(kMax + 5000, 'x') + "\nend\n"); });
+    const QString first = port.RecvString(3000);
+    const QString second = port.RecvString(3000);
+    const QString third = port.RecvString(3000);
+    writer.join();
+    EXPECT_EQ(first.size(), kMax);
+    EXPECT_EQ(second, QString(5000, 'x'));
+    EXPECT_EQ(third, "end");
+}
+
+TEST_F(BarePort, SendPacketWaitingAndPurge)
+{
+    port.SendString("VOLT 1\n");
+    EXPECT_EQ(port.LastError(), 0);
+    EXPECT_EQ(pty.Read(50), "VOLT 1\n");
+
+    EXPECT_FALSE(port.CanRead(50));
+    EXPECT_EQ(port.WaitingDataEx(), 0);
+    pty.Write("abc\r\nde");
+    EXPECT_TRUE(port.CanRead(1000));
+    QTest::qSleep(50);
+    EXPECT_EQ(port.WaitingDataEx(), 7);
+    EXPECT_EQ(port.RecvPacket(300), "abc\r\nde");
+    EXPECT_EQ(port.RecvPacket(100), "");
+    EXPECT_EQ(port.LastError(), TBlockSerial::kErrTimeout);
+
+    pty.Write("stale\n");
+    QTest::qSleep(50);
+    port.Purge();
+    EXPECT_EQ(port.WaitingDataEx(), 0);
+    EXPECT_EQ(port.RecvString(100), "");
+    pty.Write("fresh\n");
+    EXPECT_EQ(port.RecvString(1000), "fresh");
+}
+
+// The device vanishing while a read waits: the read ends at once with an error, and later calls
+// fail at once too, without burning the processor.
+TEST_F(BarePort, HangUpDuringReadEndsItAtOnce)
+{
+    std::thread unplug([this] {
+        QTest::qSleep(300);
+        pty.CloseMaster();
+    });
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu0 = ThreadCpuMs();
+    EXPECT_EQ(port.RecvString(5000), "");
+    const qint64 waited = wall.elapsed();
+    unplug.join();
+    EXPECT_NE(port.LastError(), 0);
+    EXPECT_NE(port.LastError(), TBlockSerial::kErrTimeout);
+    EXPECT_LT(waited, 2000);
+    EXPECT_LT(ThreadCpuMs() - cpu0, 100.0);
+
+    wall.restart();
+    const double cpu1 = ThreadCpuMs();
+    for (int i = 0; i < 50; ++i) {
+        port.RecvString(200);
+        EXPECT_NE(port.LastError(), 0);
+        port.SendString("MEAS:ALL:INFO?\n");
+        EXPECT_NE(port.LastError(), 0);
+        EXPECT_FALSE(port.CanRead(200));
+        EXPECT_EQ(port.WaitingDataEx(), 0);
+    }
+    EXPECT_LT(wall.elapsed(), 1000);
+    EXPECT_LT(ThreadCpuMs() - cpu1, 200.0);
+}
+
+// ---- opening ------------------------------------------------------------------------------
+
+TEST(SerialOpen, MissingPortGivesNoSuchFile)
+{
+    for (const char *name : {"/nonexistent-folder/ttyUSB0", "ttyNoSuchDevice7"}) {
+        SCOPED_TRACE(name);
+        TBlockSerial port;
+        port.Connect(name);
+        EXPECT_EQ(port.LastError(), 2);
+        EXPECT_EQ(port.LastErrorDesc(), "No such file or directory");
+        port.SendString("*IDN?\n");
+        EXPECT_NE(port.LastError(), 0);
+        EXPECT_EQ(port.RecvString(100), "");
+        EXPECT_NE(port.LastError(), 0);
+    }
+}
+
+TEST(SerialOpen, UnreadablePortGivesPermissionDenied)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root opens anything";
+    BarePty pty;
+    ASSERT_EQ(::chmod(QFile::encodeName(pty.path).constData(), 0), 0);
+    TBlockSerial port;
+    port.Connect(pty.path);
+    EXPECT_EQ(port.LastError(), 13);
+}
+
+// ---- against the simulated supply --------------------------------------------------------
+
+void Open(TBlockSerial &port, const QString &path)
+{
+    port.SetLinuxLock(true);
+    port.Connect(path);
+    ASSERT_EQ(port.LastError(), 0) << port.LastErrorDesc().toStdString();
+    port.Config(115200, 8, 'N', 2, false, false);
+    port.SetConvertLineEnd(true);
+}
+
+TEST(SerialSim, IdentificationByLinkAndByBareName)
+{
+    PsuSim sim;
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    ASSERT_TRUE(sim.PtyPath().startsWith("/dev/"));
+    for (const QString &name : {sim.Path(), sim.PtyPath().mid(5)}) {
+        SCOPED_TRACE(name.toStdString());
+        TBlockSerial port;
+        Open(port, name);
+        port.SendString("*IDN?\n");
+        EXPECT_EQ(port.LastError(), 0);
+        EXPECT_EQ(port.RecvString(1000), "OWON,SPE3103,24371986,FV:V5.2.0");
+        EXPECT_EQ(port.LastError(), 0);
+        EXPECT_EQ(port.LastErrorDesc(), "OK");
+    }
+    EXPECT_EQ(sim.Lines(), QStringList({"*IDN?", "*IDN?"}));
+}
+
+TEST(SerialSim, ReplyLineEndsOfEveryKind)
+{
+    for (const char *eol : {"crlf", "lf", "cr", "lfcr"}) {
+        SCOPED_TRACE(eol);
+        PsuSim sim({"--eol", eol, "--model", "SPM6103"});
+        ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+        TBlockSerial port;
+        Open(port, sim.Path());
+        port.SendString("*IDN?;MEAS:ALL:INFO?;CONF:ALL?\n");
+        EXPECT_EQ(port.RecvString(1000), "OWON,SPM6103,24371986,FV:V5.2.0");
+        EXPECT_EQ(port.RecvString(1000), "0.000,0.000,0.000,OFF,OFF,OFF,0");
+        EXPECT_EQ(port.RecvString(1000), "VOLT:DC,+0.00mV,AUTO,200mV");
+        EXPECT_EQ(port.RecvString(150), "");
+        EXPECT_EQ(port.LastError(), TBlockSerial::kErrTimeout);
+    }
+}
+
+TEST(SerialSim, SilentSupplyTimesOut)
+{
+    PsuSim sim({"--silent"});
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    TBlockSerial port;
+    Open(port, sim.Path());
+    port.SendString("*IDN?\n");
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(port.RecvString(300), "");
+    EXPECT_GE(t.elapsed(), 290);
+    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_EQ(port.LastError(), 9997);
+    EXPECT_EQ(port.LastErrorDesc(), "Timeout during operation");
+    EXPECT_FALSE(port.CanRead(100));
+    EXPECT_TRUE(sim.WaitForLine("*IDN?", 1000));
+}
+
+TEST(SerialSim, PulledCableGivesErrorsWithoutSpinning)
+{
+    PsuSim sim({"--hangup-after", "2", "--latency", "100"});
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    TBlockSerial port;
+    Open(port, sim.Path());
+    port.SendString("SYST:REM\n");
+    port.SendString("*IDN?\n");
+    EXPECT_EQ(port.RecvString(1000), "OWON,SPE3103,24371986,FV:V5.2.0");
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu0 = ThreadCpuMs();
+    for (int i = 0; i < 20; ++i) {
+        port.SendString("MEAS:ALL:INFO?\n");
+        port.RecvString(1000);
+        EXPECT_NE(port.LastError(), 0);
+        EXPECT_NE(port.LastError(), TBlockSerial::kErrTimeout);
+    }
+    EXPECT_LT(wall.elapsed(), 1500);
+    EXPECT_LT(ThreadCpuMs() - cpu0, 200.0);
+    EXPECT_EQ(sim.Lines(), QStringList({"SYST:REM", "*IDN?"}));
+    // The device is gone for the next attempt too, as an unplugged adapter is.
+    TBlockSerial again;
+    again.Connect(sim.Path());
+    EXPECT_EQ(again.LastError(), 2);
+}
+
+// Two-line replies: the second line is waiting shortly after the first was read.
+TEST(SerialSim, MultimeterLineIsWaitingAfterTheFirst)
+{
+    PsuSim sim({"--model", "SPM3103"});
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    TBlockSerial port;
+    Open(port, sim.Path());
+    port.SendString("MEAS:ALL:INFO?;CONF:ALL?\n");
+    EXPECT_EQ(port.RecvString(1000), "0.000,0.000,0.000,OFF,OFF,OFF,0");
+    QTest::qSleep(20);
+    EXPECT_GT(port.WaitingDataEx(), 1);
+    EXPECT_EQ(port.RecvString(1000), "VOLT:DC,+0.00mV,AUTO,200mV");
+    EXPECT_EQ(port.WaitingDataEx(), 0);
+}
+
+// What the simulated supply answers, including changes made through its control channel.
+TEST(SerialSim, SupplyAnswersLikeTheRealOne)
+{
+    PsuSim sim({"--model", "SPM3103", "--load", "10"});
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    TBlockSerial port;
+    Open(port, sim.Path());
+    struct Step
+    {
+        const char *control; // applied first when set
+        const char *send;
+        QStringList replies;
+    };
+    const std::vector<Step> steps = {
+        {nullptr, "SYSTem:REMote;VOLT:LIM?;curr:lim?", {"30.000", "10.000"}},
+        {nullptr, "volt 5.000;curr 1.000;output 1", {}},
+        {nullptr, "MEAS:ALL:INFO?", {"5.000,0.500,2.500,OFF,OFF,OFF,1"}},
+        {"load 2", "meas:all:info?", {"2.000,1.000,2.000,OFF,OFF,OFF,2"}},
+        {nullptr, "MEAS:ALL:INFO?;CONF:ALL?",
+         {"2.000,1.000,2.000,OFF,OFF,OFF,2", "VOLT:DC,+2.0000V,AUTO,2V"}},
+        {nullptr, "func:res;res:rang 200;conf:all?", {"RES,OL,MANUAL,200 Ohm"}},
+        {nullptr, "res:rang:auto 1;CONF:ALL?", {"RES,+10.000KOhm,AUTO,20k Ohm"}},
+        {nullptr, "func:curr:ac;curr:ac:rang 200e-3;conf:all?",
+         {"CURR:AC,+12.345mA,MANUAL,200mA"}},
+        {"dmmvalue 1e-6", "func:cap;CONF:ALL?", {"CAP,+1.000uF,AUTO,2uF"}},
+        {"trip ovp", "MEAS:ALL:INFO?", {"0.000,0.000,0.000,ON,OFF,OFF,3"}},
+        {"trip none", "output 0;MEAS:ALL:INFO?", {"0.000,0.000,0.000,OFF,OFF,OFF,0"}},
+        {nullptr, "VOLT 99;bogus;VOLT abc;*idn?", {"ERR", "ERR", "ERR",
+                                                  "OWON,SPM3103,24371986,FV:V5.2.0"}},
+        {"measreply 1.0,abc", "MEAS:ALL:INFO?", {"1.0,abc"}},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.send);
+        if (s.control)
+            ASSERT_TRUE(sim.Control(s.control)) << s.control;
+        port.SendString(QString(s.send) + "\n");
+        for (const QString &r : s.replies)
+            EXPECT_EQ(port.RecvString(1000), r);
+        EXPECT_EQ(port.RecvString(100), "");
+    }
+    EXPECT_FALSE(sim.Control("load minus"));
+    const QList<PsuSim::LogLine> log = sim.Log();
+    ASSERT_EQ(log.size(), int(steps.size()));
+    for (int i = 0; i < log.size(); ++i) {
+        EXPECT_EQ(log[i].text, steps[size_t(i)].send);
+        if (i > 0)
+            EXPECT_GE(log[i].ms, log[i - 1].ms);
+    }
+}
+
+TEST(SerialSim, GarbageEveryNthReply)
+{
+    PsuSim sim({"--garbage", "3"});
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    TBlockSerial port;
+    Open(port, sim.Path());
+    port.SendString("VOLT?;VOLT?;VOLT?;VOLT?\n");
+    EXPECT_EQ(port.RecvString(1000), "5.000");
+    EXPECT_EQ(port.RecvString(1000), "5.000");
+    const QString garbage = port.RecvString(1000);
+    EXPECT_NE(garbage, "5.000");
+    EXPECT_FALSE(garbage.isEmpty());
+    EXPECT_EQ(port.RecvString(1000), "5.000");
+}
+
+} // namespace
