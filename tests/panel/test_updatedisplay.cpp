@@ -1,0 +1,289 @@
+// The display update on the real main window (offscreen): what one reading does to the
+// readouts, bars, indicators, output controls, statistics grid and title.
+#include "app/commonvars.h"
+#include "app/numtexts.h"
+#include "panel/displaystate.h"
+#include "panel/jxfront.h"
+#include "platform/apptitle.h"
+#include "platform/colors.h"
+#include "ui_jxfront.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class UpdateDisplayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MaxVolt = 30;
+        MaxAmp = 5;
+        MaxPower = 150;
+        DmmPresent = false;
+        UseFiltCurr = false;
+        SaveMeasEvery = -1;
+        DisplayBusy = false;
+        ClearStatRequest = false;
+        TitleOption.clear();
+        SetReading(0, 0, 0);
+        w = std::make_unique<TJUXfrontF>();
+        w->show();
+        QCoreApplication::processEvents();
+        ui = w->ui;
+        // Requests to the communication window land here.
+        commSink = std::make_unique<MessageSink>(
+            w.get(), [this](const WinMsg &m) { commRequests.push_back(m.wParam); });
+        hCommWnd = commSink->handle();
+    }
+    void TearDown() override
+    {
+        hCommWnd = 0;
+        commSink.reset();
+        w.reset();
+    }
+
+    static void SetReading(double v, double i, std::uint32_t status)
+    {
+        PsuVolt = v;
+        PsuCurr = i;
+        PsuCurrFilt = i;
+        PsuStatusWord = status;
+        DmmValue = 0;
+    }
+    QString Cell(int row, int col) const
+    {
+        const QTableWidgetItem *item = ui->StatSG->item(row, col);
+        return item ? item->text() : QString();
+    }
+    QColor TextColor(const QWidget *x) const { return x->palette().color(QPalette::WindowText); }
+
+    std::unique_ptr<TJUXfrontF> w;
+    Ui::TJUXfrontF *ui = nullptr;
+    std::unique_ptr<MessageSink> commSink;
+    std::vector<WParam> commRequests;
+};
+
+TEST_F(UpdateDisplayTest, FullUpdateWritesReadoutsQuickOneOnlyCounts)
+{
+    SetReading(12.5, 1.25, 0x40);
+    w->UpdateDisplay(true, 85);
+    EXPECT_EQ(ui->statv->text(), FormatEng(12.5) + "V");
+    EXPECT_EQ(ui->stata->text(), FormatEng(1.25) + "A");
+    EXPECT_EQ(ui->statp->text(), FormatEng(15.625) + "W");
+    EXPECT_EQ(ui->statr->text(), FormatEng(10.0) + QChar(0x03A9));
+    EXPECT_EQ(ui->voltbarp->width(), 87);  // trunc(12.5 / 30 * 207) + 1
+    EXPECT_EQ(ui->ampbarp->width(), 52);   // trunc(1.25 / 5 * 207) + 1
+    EXPECT_EQ(ui->wattbarp->width(), 22);  // trunc(15.625 / 150 * 207) + 1
+    EXPECT_EQ(ui->psustatusl->text(), QString::asprintf("40 HEX;    85 %5.2f ms ", DrawMs));
+    const std::int64_t counted = DisplayStats.StatCount;
+
+    SetReading(20.0, 2.0, 0x40);
+    w->UpdateDisplay(false, 999);
+    EXPECT_EQ(ui->statv->text(), FormatEng(12.5) + "V"); // texts wait for the next full update
+    EXPECT_EQ(DisplayStats.StatCount, counted + 1);
+    EXPECT_EQ(ui->spointsl->text(), QString::number(counted + 1));
+    EXPECT_EQ(ui->voltbarp->width(), 139); // bars follow every update
+    EXPECT_EQ(LastCycleMs, 999);
+    EXPECT_FALSE(DisplayBusy);
+}
+
+TEST_F(UpdateDisplayTest, InvalidReadingIsPassedOverWhole)
+{
+    SetReading(5.0, 1.0, 0x40);
+    w->UpdateDisplay(true, 10);
+    const QString volts = ui->statv->text();
+    const std::int64_t counted = DisplayStats.StatCount;
+    const int bar = ui->voltbarp->width();
+    for (auto [v, i] : {std::pair{InvalidReading, 1.0}, std::pair{7.0, InvalidReading},
+                        std::pair{-1e9, -1e9}}) {
+        SCOPED_TRACE(testing::Message() << v << " V " << i << " A");
+        SetReading(v, i, 0x203);
+        w->UpdateDisplay(true, 20);
+        EXPECT_EQ(ui->statv->text(), volts);
+        EXPECT_EQ(DisplayStats.StatCount, counted);
+        EXPECT_EQ(ui->voltbarp->width(), bar);
+        EXPECT_EQ(ui->statuslabel->text(), "");
+        EXPECT_FALSE(DisplayBusy);
+    }
+    SetReading(6.0, 1.0, 0x40); // and the next valid one updates normally
+    w->UpdateDisplay(true, 10);
+    EXPECT_EQ(ui->statv->text(), FormatEng(6.0) + "V");
+}
+
+TEST_F(UpdateDisplayTest, NoUpdateInsideAnother)
+{
+    SetReading(5.0, 1.0, 0x40);
+    w->UpdateDisplay(true, 10);
+    const std::int64_t counted = DisplayStats.StatCount;
+    DisplayBusy = true;
+    SetReading(8.0, 1.0, 0x40);
+    w->UpdateDisplay(true, 10);
+    EXPECT_EQ(DisplayStats.StatCount, counted);
+    EXPECT_EQ(ui->statv->text(), FormatEng(5.0) + "V");
+    DisplayBusy = false;
+}
+
+TEST_F(UpdateDisplayTest, StatusWordDrivesIndicators)
+{
+    SetTag(ui->volted, 0);
+    SetTag(ui->amped, clDefault);
+    SetReading(5.0, 1.0, 0x203);
+    w->UpdateDisplay(false, 0);
+    EXPECT_EQ(ui->statuslabel->text(), " TEMP ERROR");
+    EXPECT_TRUE(ui->vliml->isVisible());
+    EXPECT_TRUE(ui->aliml->isVisible());
+    EXPECT_EQ(ui->volted->palette().color(QPalette::Base), QColor(255, 255, 0));
+    EXPECT_EQ(ui->amped->palette().color(QPalette::Base), QColor(255, 255, 0));
+    EXPECT_EQ(TextColor(ui->statp), BgrColor(0x0000FF));
+    EXPECT_EQ(TextColor(ui->statv), BgrColor(ColorBar));
+
+    SetReading(5.0, 1.0, 0xC00);
+    w->UpdateDisplay(false, 0);
+    EXPECT_EQ(ui->statuslabel->text(), "");
+    EXPECT_FALSE(ui->vliml->isVisible());
+    EXPECT_FALSE(ui->aliml->isVisible());
+    // Back to the colours the Tags hold: black while unfocused, the system's own with focus.
+    EXPECT_EQ(ui->volted->palette().color(QPalette::Base), QColor(0, 0, 0));
+    EXPECT_EQ(ui->amped->palette().color(QPalette::Base),
+              QApplication::palette().color(QPalette::Base));
+    EXPECT_EQ(TextColor(ui->statv), BgrColor(0x0000FF));
+    EXPECT_EQ(TextColor(ui->stata), BgrColor(0x0000FF));
+    EXPECT_EQ(TextColor(ui->statp), BgrColor(ColorBar));
+}
+
+TEST_F(UpdateDisplayTest, OutputControlsFollowTheSupplyOnlyWhenTheWordChanges)
+{
+    SetTag(ui->Output, 0x00FF00);
+    LastStatusBits = StatusBitsUnknown;
+    SetReading(5.0, 1.0, 0x40);
+    w->UpdateDisplay(false, 0);
+    EXPECT_EQ(ui->OutputMN->text(), "&OUTPUT !");
+    EXPECT_TRUE(OutputRequest);
+    EXPECT_EQ(ui->Output->frameShadow(), QFrame::Raised);
+    EXPECT_EQ(ui->Output->palette().color(QPalette::Window), QColor(0, 255, 0));
+
+    SetReading(5.0, 1.0, 0x00);
+    w->UpdateDisplay(false, 0);
+    EXPECT_EQ(ui->OutputMN->text(), "&output");
+    EXPECT_FALSE(OutputRequest);
+    EXPECT_EQ(ui->Output->frameShadow(), QFrame::Sunken);
+
+    OutputRequest = true; // the operator's request stands while the supply's word stays
+    w->UpdateDisplay(false, 0);
+    EXPECT_TRUE(OutputRequest);
+    LastStatusBits = StatusBitsUnknown;
+    w->UpdateDisplay(false, 0);
+    EXPECT_FALSE(OutputRequest);
+}
+
+TEST_F(UpdateDisplayTest, StatisticsGridResetAndPause)
+{
+    ui->tabInfo->setCurrentWidget(ui->Tabstatistic);
+    w->clearstatmnClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(commRequests, std::vector<WParam>{41});
+    for (double v : {10.0, 12.0, 14.0}) {
+        SetReading(v, 0.5, 0x40);
+        w->UpdateDisplay(false, 0);
+    }
+    EXPECT_EQ(Cell(StatRowVolt, StatColMean), FormatEng(12.0) + " ");
+    EXPECT_EQ(Cell(StatRowVolt, StatColMin), FormatEng(10.0) + " ");
+    EXPECT_EQ(Cell(StatRowVolt, StatColMax), FormatEng(14.0) + " ");
+    EXPECT_EQ(Cell(StatRowVolt, StatColPkPk), FormatEng(4.0) + " ");
+    EXPECT_EQ(Cell(StatRowPower, StatColMax), FormatEng(7.0) + " ");
+    EXPECT_EQ(Cell(StatRowEnergy, 0), "Energy Wh");
+    EXPECT_EQ(StatMax1, 14.0); // the graph's scale sees the extremes
+
+    // Reset, then pause before anything is counted: the old mean must not stand.
+    w->sruntimeDblClick();
+    w->spointslClick();
+    SetReading(3.0, 0.0, 0x40);
+    w->UpdateDisplay(false, 0);
+    EXPECT_EQ(Cell(StatRowVolt, StatColMean), "");
+    EXPECT_EQ(Cell(StatRowCurr, StatColMean), "");
+    EXPECT_EQ(ui->spointsl->text(), "0 Points. Paused!");
+    EXPECT_EQ(DisplayStats.StatCount, 0);
+
+    // Counting again with no current at all: a mean of 0, not the mean from before.
+    w->spointslClick();
+    w->UpdateDisplay(false, 0);
+    EXPECT_EQ(Cell(StatRowCurr, StatColMean), FormatEng(0.0) + " ");
+    EXPECT_EQ(Cell(StatRowVolt, StatColMean), FormatEng(3.0) + " ");
+    EXPECT_EQ(ui->spointsl->text(), "1");
+}
+
+TEST_F(UpdateDisplayTest, ClearRequestResetsAfterTheUpdate)
+{
+    SetReading(5.0, 1.0, 0x40);
+    w->UpdateDisplay(false, 0);
+    ASSERT_GT(DisplayStats.StatCount, 0);
+    ClearStatRequest = true;
+    w->UpdateDisplay(false, 0);
+    EXPECT_FALSE(ClearStatRequest);
+    EXPECT_GT(DisplayStats.StatCount, 0); // not yet: the reset travels through the queue
+    QCoreApplication::processEvents();
+    EXPECT_EQ(DisplayStats.StatCount, 0);
+}
+
+TEST_F(UpdateDisplayTest, EnergyRowInAmpereHours)
+{
+    ui->tabInfo->setCurrentWidget(ui->Tabstatistic);
+    ui->whahmn->setChecked(true);
+    EnergyWh = 2.0;
+    ChargeAh = 0.5;
+    SetReading(4.0, 0.5, 0x40);
+    w->UpdateDisplay(false, 0);
+    EXPECT_EQ(Cell(StatRowEnergy, 0), "Energy Ah");
+    EXPECT_EQ(Cell(StatRowEnergy, StatColMax), FormatSI(0.5) + " ");
+    EXPECT_EQ(Cell(StatRowEnergy, StatColMin), "");
+    EnergyWh = 0;
+    ChargeAh = 0;
+}
+
+TEST_F(UpdateDisplayTest, TaskbarOptionWritesTheWindowTitle)
+{
+    const QString caption = w->windowTitle();
+    w->vatittlemnClick();
+    ASSERT_TRUE(ui->vatittlemn->isChecked());
+    SetReading(12.5, 1.24, 0x40);
+    w->UpdateDisplay(false, 0);
+    EXPECT_EQ(w->windowTitle(), "15.5W 12.5V 1.2A");
+    EXPECT_EQ(ApplicationTitle(), "15.5W 12.5V 1.2A");
+    w->vatittlemnClick();
+    EXPECT_FALSE(ui->vatittlemn->isChecked());
+    EXPECT_EQ(w->windowTitle(), caption);
+    EXPECT_EQ(ApplicationTitle(), "JUX power supply controller");
+}
+
+TEST_F(UpdateDisplayTest, MultimeterReadoutAndBar)
+{
+    DmmPresent = true;
+    DmmRange = 20;
+    DmmValue = 10;
+    DmmFilt = 9;
+    DmmUnit = QStringLiteral("V");
+    DmmRaw = QStringLiteral("10.000,VDC");
+    SetReading(5.0, 1.0, 0x40);
+    DmmValue = 10;
+    w->UpdateDisplay(true, 0);
+    EXPECT_EQ(ui->statDMM->text(), FormatSI(10) + "V");
+    EXPECT_EQ(ui->dmmstat->text(), "10.000,VDC  Range: 20");
+    EXPECT_EQ(ui->dmmBarP->x(), ui->statDMM->x());
+    EXPECT_EQ(ui->dmmBarP->width(), std::min(177, ui->statDMM->width())); // half of 352, + 1
+
+    DmmValue = InvalidReading;
+    w->UpdateDisplay(true, 0);
+    EXPECT_EQ(ui->statDMM->text(), " << OL >> ");
+    EXPECT_FALSE(ui->dmmBarP->isVisibleTo(ui->tabdmm));
+    DmmPresent = false;
+    DmmValue = 0;
+}
+
+} // namespace
