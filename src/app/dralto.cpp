@@ -71,7 +71,9 @@ void requestConnectionAtStart()
     }
 }
 
-void showWhatToConnectTo()
+} // namespace
+
+void ShowWhatToConnectTo()
 {
     QLabel *info = JUXfrontF->ui->psuinfost;
     if (psucomf->ui->hoste->text().isEmpty()) {
@@ -85,8 +87,6 @@ void showWhatToConnectTo()
         info->setText("Connect to: " + psucomf->ui->hoste->text());
     }
 }
-
-} // namespace
 
 void InitModules()
 {
@@ -112,7 +112,7 @@ void CreateAndStart()
     JUXfrontF->CreateMacroButtons();
     applyValueOptions();
     requestConnectionAtStart();
-    showWhatToConnectTo();
+    ShowWhatToConnectTo();
 }
 
 int RunDralto(const QStringList &args)

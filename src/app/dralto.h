@@ -20,5 +20,8 @@ int RunDralto(const QStringList &args);
 // the message loop; used by RunDralto and by tests.
 void CreateAndStart();
 
+// Start-up step 10: the port to connect to, or the help text when no port is known.
+void ShowWhatToConnectTo();
+
 // One step of the automatic-connection countdown (WM_MAIN_NOTIFY 8195 with count n).
 void AutoConnectCountdown(LParam n);

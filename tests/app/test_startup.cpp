@@ -50,6 +50,9 @@ TEST_F(StartupTest, PortAndTitleFromTheCommandLine)
 TEST_F(StartupTest, WithoutAPortTheHelpTextShowsAndTheDefaultPortIsSet)
 {
     start({});
+    EXPECT_EQ(JUXfrontF->ui->psuinfost->text(), "Connect to: " + psucomf->ui->hoste->text());
+    psucomf->ui->hoste->clear(); // as a configuration without a port leaves it
+    ShowWhatToConnectTo();
     EXPECT_EQ(JUXfrontF->ui->psuinfost->text(), NoPortHelpText);
     EXPECT_EQ(JUXfrontF->ui->tabInfo->currentWidget(), JUXfrontF->ui->infisheet);
     EXPECT_EQ(psucomf->ui->hoste->text(), "COM10");
