@@ -9,7 +9,6 @@
 namespace {
 
 constexpr double StatReset = 1e14;
-constexpr std::uint32_t GreyText = 0x808080;
 
 // Bar arithmetic goes through this, so that a model maximum of 0 (no supply identified yet), a
 // reading far beyond the maximum or a value that is not a number gives a wide or empty bar
