@@ -95,7 +95,7 @@ public:
                 PendingLog.clear();
                 if (onLog)
                     onLog(comm.log.last());
-            } else if (m.wParam == 3 && thread) {
+            } else if (m.wParam == 3 && thread && disconnectOnRequest) {
                 thread->requestInterruption();
             }
         };
@@ -150,4 +150,6 @@ public:
     WindowStandIn main;
     QPointer<TClntTcpTh> thread;
     std::function<void(const QString &)> onLog;
+    // Off: the disconnect request is only recorded, and the thread goes on.
+    bool disconnectOnRequest = true;
 };
