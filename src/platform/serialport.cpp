@@ -218,11 +218,11 @@ TBlockSerial::Wait TBlockSerial::WaitFd(short events, const QDeadlineTimer &dead
         }
         if (r == 0)
             return Wait::Timeout;
-        if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (p.revents & events) == 0) {
-            MarkGone();
-            return Wait::Failed;
-        }
-        if ((p.revents & POLLHUP) != 0 && events == POLLOUT) {
+        // Input may still be waiting behind a hang-up, so a read goes ahead and meets the end of
+        // file; a write never does (the port object's write wait loops on a descriptor that
+        // reports only a hang-up or an error).
+        const bool broken = (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+        if (broken && (events == POLLOUT || (p.revents & events) == 0)) {
             MarkGone();
             return Wait::Failed;
         }

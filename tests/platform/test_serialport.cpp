@@ -2,6 +2,7 @@
 // bare terminal of our own (exact bytes and timing) and against the simulated supply.
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryFile>
 #include <QTest>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -247,14 +248,27 @@ TEST_F(BarePort, HangUpDuringReadEndsItAtOnce)
 
 // ---- opening ------------------------------------------------------------------------------
 
-TEST(SerialOpen, MissingPortGivesNoSuchFile)
+TEST(SerialOpen, FailuresGiveTheSystemsNumbers)
 {
-    for (const char *name : {"/nonexistent-folder/ttyUSB0", "ttyNoSuchDevice7"}) {
-        SCOPED_TRACE(name);
+    QTemporaryFile plain;
+    ASSERT_TRUE(plain.open());
+    struct Case
+    {
+        QString name;
+        int error;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"/nonexistent-folder/ttyUSB0", 2, "No such file or directory"},
+        {"ttyNoSuchDevice7", 2, "No such file or directory"},
+        {plain.fileName(), 25, "Inappropriate ioctl for device"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
         TBlockSerial port;
-        port.Connect(name);
-        EXPECT_EQ(port.LastError(), 2);
-        EXPECT_EQ(port.LastErrorDesc(), "No such file or directory");
+        port.Connect(c.name);
+        EXPECT_EQ(port.LastError(), c.error);
+        EXPECT_EQ(port.LastErrorDesc(), c.text);
         port.SendString("*IDN?\n");
         EXPECT_NE(port.LastError(), 0);
         EXPECT_EQ(port.RecvString(100), "");
