@@ -38,16 +38,20 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, ret);
     }
 
+    // The bar has to hold eight items in 520 pixels: the items sit close together.
+    int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                    const QWidget *widget) const override
+    {
+        if (metric == PM_MenuBarItemSpacing || metric == PM_MenuBarHMargin)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
                            const QWidget *widget) const override
     {
-        const auto *mi = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
-        if (type == CT_MenuBarItem && mi && !mi->icon.isNull()) {
-            const QSize text = mi->fontMetrics.size(Qt::TextShowMnemonic, mi->text);
-            const QSize both(iconExtent() + IconGap + text.width(),
-                             std::max(iconExtent(), text.height()));
-            return QProxyStyle::sizeFromContents(type, option, both, widget);
-        }
+        if (type == CT_MenuBarItem)
+            return menuBarItemSize(option, size);
         return QProxyStyle::sizeFromContents(type, option, size, widget);
     }
 
@@ -61,7 +65,7 @@ public:
         }
         QStyleOptionMenuItem textOnly(*mi);
         textOnly.icon = QIcon();
-        textOnly.rect.setLeft(mi->rect.left() + iconExtent() + IconGap);
+        textOnly.rect.setLeft(mi->rect.left() + iconExtent() + IconGap / 2);
         QStyleOptionMenuItem background(*mi);
         background.icon = QIcon();
         background.text.clear();
@@ -75,7 +79,23 @@ public:
 
 private:
     static constexpr int IconGap = 4;
-    int iconExtent() const { return pixelMetric(PM_SmallIconSize); }
+    static constexpr int ItemPadding = 10;
+
+    QSize menuBarItemSize(const QStyleOption *option, const QSize &size) const
+    {
+        const auto *mi = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        if (!mi)
+            return size;
+        const QSize text = mi->fontMetrics.size(Qt::TextShowMnemonic, mi->text);
+        int width = text.width() + ItemPadding;
+        int height = text.height();
+        if (!mi->icon.isNull()) {
+            width += iconExtent() + IconGap;
+            height = std::max(height, iconExtent());
+        }
+        return QSize(width, height + 6);
+    }
+    int iconExtent() const { return QProxyStyle::pixelMetric(PM_SmallIconSize, nullptr, nullptr); }
 };
 
 void installFrontStyle()
@@ -139,6 +159,12 @@ void TJUXfrontF::SetupForm()
     SetTag(ui->Output, 0x00FF00);
     ui->contrlm->menuAction()->setEnabled(false);
     ui->tabInfo->setTabVisible(ui->tabInfo->indexOf(ui->tabdmm), false);
+    const int curveWidths[] = {48, 105, 72, 64, 66};
+    for (int c = 0; c < 5; ++c)
+        ui->vacurvesg->setColumnWidth(c, curveWidths[c]);
+    ui->StatSG->setColumnWidth(0, 108);
+    for (int c = 1; c < 5; ++c)
+        ui->StatSG->setColumnWidth(c, 94);
     ui->volted->setFocus();
 
     HlavnyCasovac = new QTimer(this);

@@ -1,0 +1,194 @@
+// End to end: the real windows, the real communication thread and the real serial port against
+// the simulated supply. The operator's keys go into the main window; the supply's side is read
+// from what the simulator received.
+#include "app/commonvars.h"
+#include "app/dralto.h"
+#include "link/vcomm.h"
+#include "panel/displaystate.h"
+#include "panel/jxfront.h"
+#include "record/jxgraf.h"
+#include "support/psusim.h"
+#include "ui_jxfront.h"
+#include "ui_vcomm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+namespace {
+
+bool PumpUntil(const std::function<bool()> &pred, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return pred();
+}
+
+// Where a reviewer finds the window pictures: the build folder's screenshots/.
+QString ScreenshotFolder()
+{
+    const QString dir = QFileInfo(QStringLiteral(DRALTO_PATH)).absolutePath() + "/screenshots";
+    QDir().mkpath(dir);
+    return dir;
+}
+
+class FrontEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sim = std::make_unique<PsuSim>(QStringList{"--model", "SPE3103", "--serial", "E2E42"});
+        ASSERT_TRUE(sim->Started()) << sim->Error().toStdString();
+        // A new run of the program: nothing of an earlier test's reading or output state.
+        PsuVolt = 0;
+        PsuCurr = 0;
+        PsuCurrFilt = 0;
+        PsuStatusWord = 0;
+        OutputRequest = false;
+        OutputCmd = 0;
+        LastStatusBits = 0;
+        InitModules();
+        SetCommandLine({"//address=" + sim->Path(), "/c"});
+        CreateAndStart();
+        main = JUXfrontF;
+        main->show();
+        ui = main->ui;
+        ASSERT_TRUE(PumpUntil([&] { return main->windowTitle() == "JUX Controller: SPE3103 E2E42"; },
+                              8000))
+            << main->windowTitle().toStdString() << "\n"
+            << psucomf->ui->LogMemo->toPlainText().toStdString();
+        EXPECT_EQ(ui->timerinfMN->text(), "Connected");
+        // The identification shows the graph window, which takes the activation; the operator
+        // comes back to the main window.
+        ASSERT_TRUE(PumpUntil([] { return NgrafF->isVisible(); }, 2000));
+        QApplication::setActiveWindow(main);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    }
+
+    void TearDown() override
+    {
+        qunsetenv("JUX_TEST_DIALOG_ANSWER");
+        if (main) {
+            SetTag(ui->connectmi, 2); // no question on the way out
+            main->close();
+        }
+        PumpUntil([&] { return main.isNull(); }, 2000);
+        PumpUntil([] { return !Connected; }, 3000);
+        PumpUntil([] { return false; }, 100); // the thread's last messages and its own deletion
+        delete NgrafF;
+        NgrafF = nullptr;
+        delete psucomf;
+        psucomf = nullptr;
+        JUXfrontF = nullptr;
+        sim.reset();
+    }
+
+    // Types into an edit and presses Enter, as the operator does.
+    void Type(QLineEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    bool WaitForSent(const QString &line, int ms = 3000)
+    {
+        return PumpUntil([&] { return sim->Lines().contains(line); }, ms);
+    }
+
+    std::unique_ptr<PsuSim> sim;
+    QPointer<TJUXfrontF> main;
+    Ui::TJUXfrontF *ui = nullptr;
+};
+
+TEST_F(FrontEndToEnd, SetpointAndOutputReachTheSupply)
+{
+    Type(ui->volted, "5");
+    EXPECT_TRUE(WaitForSent("volt 5.000;curr 0.100;output 0")) << sim->Lines().join(" | ").toStdString();
+    EXPECT_EQ(ui->volted->text(), "5");
+
+    QTest::keyClick(main.data(), Qt::Key_F9, Qt::ShiftModifier);
+    EXPECT_TRUE(WaitForSent("volt 5.000;curr 0.100;output 1"));
+
+    Type(ui->amped, "0.25");
+    EXPECT_TRUE(WaitForSent("volt 5.000;curr 0.250;output 1"));
+    // The supply's output bit comes back through the poll.
+    EXPECT_TRUE(PumpUntil([&] { return ui->OutputMN->text() == "&OUTPUT !"; }, 3000));
+
+    QTest::mouseClick(ui->Output, Qt::LeftButton);
+    EXPECT_TRUE(WaitForSent("volt 5.000;curr 0.250;output 0"));
+}
+
+TEST_F(FrontEndToEnd, ReadoutsAndLimitIndicatorsFollowTheSupply)
+{
+    Type(ui->volted, "5");
+    Type(ui->amped, "0.2");
+    QTest::keyClick(main.data(), Qt::Key_F9, Qt::ShiftModifier);
+    // 10 ohm at 0.2 A holds the voltage at 2 V: current limiting.
+    ASSERT_TRUE(PumpUntil([&] { return ui->aliml->isVisible() && !ui->vliml->isVisible(); }, 4000));
+    EXPECT_TRUE(PumpUntil([&] { return ui->statv->text().trimmed().startsWith("2.0"); }, 2000))
+        << ui->statv->text().toStdString();
+    EXPECT_TRUE(ui->stata->text().trimmed().startsWith("0.2")) << ui->stata->text().toStdString();
+
+    ASSERT_TRUE(sim->Control("load 100")); // 100 ohm: the 5 V setpoint holds
+    EXPECT_TRUE(PumpUntil([&] { return ui->vliml->isVisible() && !ui->aliml->isVisible(); }, 4000));
+    EXPECT_TRUE(PumpUntil([&] { return ui->statv->text().trimmed().startsWith("5.0"); }, 2000))
+        << ui->statv->text().toStdString();
+
+    // Rendered for review, connected and with the output on.
+    const QString file = ScreenshotFolder() + "/main_connected.png";
+    EXPECT_TRUE(main->grab().save(file)) << file.toStdString();
+    std::printf("main window picture: %s\n", qPrintable(file));
+    for (QWidget *page : {static_cast<QWidget *>(ui->Tabstatistic), static_cast<QWidget *>(ui->infisheet)}) {
+        ui->tabInfo->setCurrentWidget(page);
+        PumpUntil([] { return false; }, 400); // a few updates with the page shown
+        EXPECT_TRUE(main->grab().save(ScreenshotFolder() + "/main_" + page->objectName() + ".png"));
+    }
+}
+
+TEST_F(FrontEndToEnd, ClosingWhileConnectedAsksThenReturnsTheSupplyToLocal)
+{
+    qputenv("JUX_TEST_DIALOG_ANSWER", "no");
+    EXPECT_FALSE(main->close());
+    EXPECT_EQ(Tag(ui->connectmi), 1);
+    EXPECT_FALSE(sim->Lines().contains("SYST:LOC"));
+
+    qputenv("JUX_TEST_DIALOG_ANSWER", "yes");
+    EXPECT_TRUE(main->close());
+    EXPECT_TRUE(sim->WaitForLine("SYST:LOC", 3000));
+}
+
+// The real program as a process: SIGTERM takes the same road as the end of the session.
+TEST(FrontProgram, TerminationSignalReturnsTheSupplyToLocal)
+{
+    PsuSim sim({"--model", "SPE3103"});
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    QProcess prog;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    prog.setProcessEnvironment(env);
+    prog.start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"});
+    ASSERT_TRUE(prog.waitForStarted(5000));
+    ASSERT_TRUE(sim.WaitForLine("MEAS:ALL:INFO?", 8000)) << sim.Lines().join(" | ").toStdString();
+    ::kill(pid_t(prog.processId()), SIGTERM);
+    EXPECT_TRUE(sim.WaitForLine("SYST:LOC", 3000));
+    EXPECT_TRUE(prog.waitForFinished(5000));
+    EXPECT_EQ(prog.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(prog.exitCode(), 0);
+}
+
+} // namespace
