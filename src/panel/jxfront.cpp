@@ -23,9 +23,20 @@
 #include <QThread>
 #include <QTime>
 #include <QTimer>
+#include <clocale>
 #include <cmath>
 
 TJUXfrontF *JUXfrontF = nullptr;
+
+namespace {
+
+void ForcePointSeparator()
+{
+    QLocale::setDefault(QLocale::c());
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+} // namespace
 
 // The current program run's start and its program file (the U/I curve's own files use them).
 QDateTime ProgramStart;
@@ -85,7 +96,7 @@ void TJUXfrontF::FormCreate()
     if (!title.isEmpty())
         setWindowTitle("JUX Controller - " + title);
     MainCaption = windowTitle();
-    QLocale::setDefault(QLocale::c());
+    ForcePointSeparator();
     DisplayStats.StatCount = -1;
     UpdateDisplay(true, 0);
     ClearStartupStatistics(DisplayStats, GetTickMs());
@@ -202,9 +213,11 @@ void TJUXfrontF::connectmiClick()
     }
 }
 
+// Numbers are read and written with "." whatever the user's locale says: both Qt's default
+// locale and the C library's.
 void TJUXfrontF::RepairDecimalSeparator()
 {
-    QLocale::setDefault(QLocale::c());
+    ForcePointSeparator();
     ui->frontstb->showMessage(" DecimalSeparator updated on " +
                               QTime::currentTime().toString("HH:mm:ss"));
 }

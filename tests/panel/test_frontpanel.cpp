@@ -8,10 +8,21 @@
 #include "ui_vcomm.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMenuBar>
 #include <QTimer>
+
+// Takes the place of the desktop's file manager.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+    Q_INVOKABLE void open(const QUrl &url) { urls << url; }
+};
 
 namespace {
 
@@ -253,3 +264,32 @@ TEST_F(FrontPanel, ConnectMenuNeedsAPort)
 }
 
 } // namespace
+
+TEST_F(FrontPanel, OpensTheMeasurementFolder)
+{
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler("file", &opened, "open");
+    const bool dirForSN = DirForSN;
+    struct Row {
+        bool bySerial;
+        const char *model, *serial, *folder;
+    } rows[] = {
+        {false, "SPE3103", "SN1", "Measured"},
+        {true, "SPE3103", "SN1", "Measured/SPE3103/SN1"},
+        {true, "", "", "Measured//"}, // before any identification: passed on unchecked
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.folder);
+        DirForSN = r.bySerial;
+        ModelText = QString::fromUtf8(r.model);
+        SerialText = QString::fromUtf8(r.serial);
+        opened.urls.clear();
+        ui->opendatadirmn->trigger();
+        ASSERT_EQ(opened.urls.size(), 1);
+        EXPECT_EQ(opened.urls[0].toLocalFile(), DocsDir + QString::fromUtf8(r.folder));
+    }
+    QDesktopServices::unsetUrlHandler("file");
+    DirForSN = dirForSN;
+}
+
+#include "test_frontpanel.moc"
