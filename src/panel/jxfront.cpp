@@ -6,6 +6,7 @@
 #include "app/msgwu.h"
 #include "link/vcomm.h"
 #include "panel/displaystate.h"
+#include "panel/setpointrules.h"
 #include "platform/colors.h"
 #include "platform/messagebox.h"
 #include "platform/sessionend.h"
@@ -123,8 +124,8 @@ void TJUXfrontF::FormShow()
 {
     ui->volted->setText(QString::asprintf("%.3f", double(VoltSetpoint)));
     ui->amped->setText(QString::asprintf("%.3f", double(CurrSetpoint)));
-    ui->voltsb->setValue(int(std::trunc(VoltSetpoint * 10)));
-    ui->ampssb->setValue(int(std::trunc(CurrSetpoint * 100)));
+    ui->voltsb->setValue(SetpointPosition(VoltSetpoint, VoltScale));
+    ui->ampssb->setValue(SetpointPosition(CurrSetpoint, AmpScale));
     ui->tabInfo->setCurrentWidget(ui->Tabcurve);
     SaveDialog1->setDirectory(DocsDir);
     OpenDialog1->setDirectory(DocsDir);
