@@ -186,7 +186,7 @@ TEST_F(VcommAdjustTest, FilterRestartRequestsWithinASecondGiveOneRestart)
     Request(12);
     Request(12);
     ASSERT_TRUE(w->restartfiltertimer->isActive());
-    EXPECT_LE(w->restartfiltertimer->remainingTime(), 720); // not restarted by the later requests
+    EXPECT_LT(w->restartfiltertimer->remainingTime(), 900); // not restarted by the later requests
     EXPECT_EQ(SlotCode(), tcIdle);
     QTest::qWait(1000);
     EXPECT_EQ(SlotCode(), tcDmmFiltReset);

@@ -1,0 +1,191 @@
+// The communication window with a real connection: its thread on the serial port against the
+// simulated supply.
+#include "link/vcomm_fixture.h"
+#include "support/psusim.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <functional>
+
+namespace {
+
+class VcommSimTest : public VcommTest
+{
+protected:
+    void SetUp() override
+    {
+        VcommTest::SetUp();
+        ResetOnConnect = false;
+        for (SharedText &s : InitStrs)
+            s.set({});
+        GraphPaused = false;
+        ProgramRunning = false;
+    }
+
+    static bool WaitFor(const std::function<bool()> &pred, int timeoutMs)
+    {
+        return QTest::qWaitFor(pred, timeoutMs);
+    }
+
+    bool LogHas(const QString &part) const
+    {
+        for (const QString &l : LogLines())
+            if (l.contains(part))
+                return true;
+        return false;
+    }
+    int LogIndex(const QString &part) const
+    {
+        const QStringList lines = LogLines();
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].contains(part))
+                return i;
+        return -1;
+    }
+
+    bool ConnectTo(const QString &port)
+    {
+        w->ui->hoste->setText(port);
+        w->ui->connectb->click();
+        return WaitFor([] { return Connected.load(); }, 5000);
+    }
+
+    // Disconnect and wait until the thread has sent its last line and said that it has ended.
+    bool DisconnectAndWaitEnd()
+    {
+        const size_t ended = MainGot(105).size();
+        w->ui->disconnectb->click();
+        return WaitFor([&] { return MainGot(105).size() > ended; }, 5000);
+    }
+
+    void ExpectLook(bool connected)
+    {
+        EXPECT_EQ(w->ui->connectb->isEnabled(), !connected);
+        EXPECT_TRUE(w->ui->disconnectb->isEnabled());
+        EXPECT_EQ(w->ui->sendb->isEnabled(), connected);
+    }
+};
+
+TEST_F(VcommSimTest, ConnectCommandsSetpointsDisconnectAndConnectAgain)
+{
+    PsuSim sim;
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    w->ui->porte->setText(QStringLiteral("9600x"));
+    ASSERT_TRUE(ConnectTo(sim.Path()));
+    ExpectLook(true);
+    ASSERT_EQ(MainGot(1).size(), 1u);
+    EXPECT_EQ(MainGot(1)[0].lParam, 2);
+    EXPECT_TRUE(LogHas(" at 115200"));
+
+    w->ui->ScpiCmdCB->setEditText(QStringLiteral("*IDN?"));
+    w->ui->sendb->click();
+    ASSERT_TRUE(WaitFor([&] { return LogHas(QStringLiteral("0\tOWON,SPE3103,")); }, 3000));
+    EXPECT_LT(LogIndex(QStringLiteral("SEND> *IDN?")), LogIndex(QStringLiteral("0\tOWON,SPE3103,")));
+
+    VoltSetpoint = 5.0;
+    CurrSetpoint = 1.0;
+    OutputCmd = 1;
+    Request(101);
+    EXPECT_TRUE(sim.WaitForLine(QStringLiteral("volt 5.000;curr 1.000;output 1"), 3000));
+    EXPECT_TRUE(LogHas(QStringLiteral("SEND> volt 5.000;curr 1.000;output 1")));
+
+    // The thread integrates and counts on its own; the window's requests still take effect.
+    ASSERT_TRUE(WaitFor([] { return EnergyWh > 0.0002; }, 5000));
+    const double before = EnergyWh;
+    Request(41);
+    EXPECT_TRUE(WaitFor([&] { return EnergyWh < before; }, 3000));
+    Request(51, 1234);
+    EXPECT_TRUE(WaitFor([] { return ProgramSeconds == 1234; }, 3000));
+    Request(50);
+    EXPECT_TRUE(WaitFor([] { return ProgramSeconds == 0; }, 3000));
+
+    ASSERT_TRUE(DisconnectAndWaitEnd());
+    ExpectLook(false);
+    EXPECT_EQ(sim.Lines().last(), "SYST:LOC");
+    EXPECT_EQ(MainGot(2).size(), 1u);
+
+    const int idnBefore = int(sim.Lines().count(QStringLiteral("*IDN?")));
+    ASSERT_TRUE(ConnectTo(sim.Path()));
+    EXPECT_EQ(sim.Lines().count(QStringLiteral("*IDN?")), idnBefore + 1);
+    ASSERT_TRUE(DisconnectAndWaitEnd());
+}
+
+TEST_F(VcommSimTest, WithoutAutoMeasuringTheLineGoesFirstThenOneMeasurement)
+{
+    PsuSim sim;
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    ASSERT_TRUE(ConnectTo(sim.Path()));
+    w->ui->measautomn->trigger();
+    ASSERT_TRUE(MeasPaused);
+    QTest::qWait(200);
+    const int start = int(sim.Lines().size());
+    VoltSetpoint = 2.5;
+    CurrSetpoint = 0.2;
+    OutputCmd = 1;
+    Request(101);
+    Request(0); // the main window's countdown can end before the thread has taken the line
+    ASSERT_TRUE(sim.WaitForLine(QStringLiteral("volt 2.500;curr 0.200;output 1"), 3000));
+    QTest::qWait(300);
+    const QStringList after = sim.Lines().mid(start);
+    ASSERT_GE(after.size(), 2);
+    EXPECT_EQ(after[0], "volt 2.500;curr 0.200;output 1");
+    EXPECT_TRUE(after[1].startsWith("MEAS:ALL:INFO?"));
+    EXPECT_EQ(after.size(), 2); // one measurement, then idle
+    ASSERT_TRUE(DisconnectAndWaitEnd());
+}
+
+TEST_F(VcommSimTest, DisconnectFromASilentSupplyIsImmediate)
+{
+    PsuSim sim;
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    ASSERT_TRUE(ConnectTo(sim.Path()));
+    ASSERT_TRUE(sim.Control(QStringLiteral("silent 1")));
+    ASSERT_TRUE(WaitFor([&] { return LogHas(QStringLiteral("Recv error: ")); }, 3000));
+
+    QElapsedTimer t;
+    t.start();
+    w->ui->disconnectb->click();
+    EXPECT_LT(t.elapsed(), 100);
+    ExpectLook(false);
+    EXPECT_EQ(MainGot(2).size(), 1u);
+    // The thread finishes its read on its own and still returns the supply to local control.
+    EXPECT_TRUE(sim.WaitForLine(QStringLiteral("SYST:LOC"), 5000));
+    EXPECT_TRUE(WaitFor([&] { return !MainGot(105).empty(); }, 5000));
+}
+
+TEST_F(VcommSimTest, BadPortNameEndsInConnectionErrorAndDisconnect)
+{
+    for (const QString port : {QString(), QStringLiteral("/nonexistent/ttyNONE")}) {
+        SCOPED_TRACE(port.toStdString());
+        w->ui->clearlogmn->trigger();
+        const size_t disconnects = MainGot(2).size();
+        w->ui->hoste->setText(port);
+        w->ui->connectb->click();
+        ExpectLook(true); // the look changes at once, before the thread reports anything
+        ASSERT_TRUE(WaitFor([&] { return MainGot(2).size() > disconnects; }, 5000));
+        ExpectLook(false);
+        const int err = LogIndex(QStringLiteral("Connection error:"));
+        ASSERT_GE(err, 0);
+        EXPECT_TRUE(LogHas(QStringLiteral(". Connection closed!")));
+        EXPECT_FALSE(Connected);
+        QTest::qWait(100); // the failed thread sees the request to end and frees itself
+    }
+}
+
+TEST_F(VcommSimTest, RequestConnectStartsWithoutDetailedLogging)
+{
+    PsuSim sim;
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    w->ui->hoste->setText(sim.Path());
+    w->ui->logingmi->setChecked(true);
+    QElapsedTimer t;
+    t.start();
+    w->RequestConnect();
+    EXPECT_GE(t.elapsed(), 300);
+    EXPECT_FALSE(w->ui->logingmi->isChecked());
+    ASSERT_TRUE(WaitFor([] { return Connected.load(); }, 5000));
+    ASSERT_TRUE(DisconnectAndWaitEnd());
+}
+
+} // namespace
