@@ -226,7 +226,7 @@ void TClntTcpTh::ClosePort()
 void TClntTcpTh::CommandLoop()
 {
     while (!isInterruptionRequested()) {
-        if (!RunOnMain([this] { FetchCommand(); }))
+        if (!TakeUnchangedCommand() && !RunOnMain([this] { FetchCommand(); }))
             break; // the program is closing
         TakeMainRequests();
         CountProgramSecond();
@@ -258,6 +258,19 @@ void TClntTcpTh::FetchCommand()
     Cmd = PendingCmd;
     PendingCmd = MeasPaused ? tcIdle : tcMeasure;
     CmdText = Cmd == tcMacro ? MacroCmdText.get() : PendingCmdText;
+}
+
+// Most passes find the slot as the previous pass left it: measure, or idle while measuring is
+// paused. Taking it then changes nothing, so the main thread is not woken for it; anything else
+// in the slot is taken by FetchCommand on the main thread.
+bool TClntTcpTh::TakeUnchangedCommand()
+{
+    QMutexLocker lock(&CommLock);
+    const int refill = MeasPaused ? tcIdle : tcMeasure;
+    if (PendingCmd != refill || QCoreApplication::closingDown())
+        return false;
+    Cmd = refill;
+    return true;
 }
 
 // The main thread's requests 41, 50 and 51 are applied here, on this thread, so that neither

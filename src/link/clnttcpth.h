@@ -59,6 +59,7 @@ private:
     bool Identify();
     void SendInitStrings();
     void CommandLoop();
+    bool TakeUnchangedCommand();
     void Finish();
     void DoCommand();
     void DoCommandList();
