@@ -173,6 +173,20 @@ TEST_F(VcommSimTest, BadPortNameEndsInConnectionErrorAndDisconnect)
     }
 }
 
+TEST_F(VcommSimTest, ConnectWhileConnectedEndsTheEarlierThreadFirst)
+{
+    PsuSim sim;
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    ASSERT_TRUE(ConnectTo(sim.Path()));
+    Request(1); // e.g. the automatic connection arriving after a click on Connect
+    ASSERT_TRUE(WaitFor([&] { return MainGot(105).size() == 1; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return sim.Lines().count(QStringLiteral("*IDN?")) == 2 && Connected; }, 5000));
+    ASSERT_TRUE(DisconnectAndWaitEnd());
+    QTest::qWait(200);
+    EXPECT_EQ(MainGot(105).size(), 2u); // no thread is left running
+    EXPECT_FALSE(Connected);
+}
+
 TEST_F(VcommSimTest, RequestConnectStartsWithoutDetailedLogging)
 {
     PsuSim sim;
