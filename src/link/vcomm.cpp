@@ -43,6 +43,12 @@ QString SerialPortList()
     return names.join(QLatin1Char(','));
 }
 
+int SlotCode()
+{
+    QMutexLocker lock(&CommLock);
+    return PendingCmd;
+}
+
 } // namespace
 
 Tpsucomf::Tpsucomf(QWidget *parent) : QMainWindow(parent), ui(new Ui::Tpsucomf)
@@ -150,14 +156,6 @@ void Tpsucomf::PutSlot(int code, const QString &text)
     PendingCmd = code;
 }
 
-namespace {
-int SlotCode()
-{
-    QMutexLocker lock(&CommLock);
-    return PendingCmd;
-}
-} // namespace
-
 void Tpsucomf::MeasureOnce()
 {
     if (m_waitingMeasure->isActive())
@@ -259,6 +257,7 @@ void Tpsucomf::connectbClick()
 {
     RecvTimeoutMs = 1000;
     SetConnectedLook(true);
+    // Whatever the system's locale, numbers keep "." as their decimal separator.
     QLocale::setDefault(QLocale::c());
     // A thread still held here would run on with nobody able to stop it.
     if (ClntThread)

@@ -259,6 +259,7 @@ TEST_F(VcommTest, FormShapeMatchesTheLayout)
     EXPECT_EQ(w->ui->ScpiCmdCB->currentText(), "*IDN?");
     EXPECT_EQ(w->ui->ScpiCmdCB->itemText(41), "volt:dc:range:null 0");
     EXPECT_EQ(w->ui->ScpiCmdCB->maxVisibleItems(), 15);
+    EXPECT_NE(w->ui->ScpiCmdCB->completer(), nullptr);
     EXPECT_TRUE(w->ui->connectb->isEnabled());
     EXPECT_FALSE(w->ui->disconnectb->isEnabled());
     EXPECT_FALSE(w->ui->sendb->isEnabled());
