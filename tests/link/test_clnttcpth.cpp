@@ -369,6 +369,37 @@ TEST_F(LinkThread, ReplyLoggingShowsEachReading)
     EXPECT_EQ(link->comm.countLog(" 4.99 0.51 2.56 65"), n);
 }
 
+// Disconnect and Connect at once while the old thread still waits for a reply: the new one
+// starts only after the old one has ended, so it is never marked disconnected by it.
+TEST_F(LinkThread, NewConnectionWaitsForThePreviousThreadToEnd)
+{
+    RecvTimeoutMs = 1200;
+    std::atomic<bool> silent{false};
+    auto second = std::make_shared<FakeWire>();
+    second->setResponder(Supply(SpeIdn));
+    std::atomic<int> made{0};
+    SerialFactory = [&, first = wire, second] {
+        return std::unique_ptr<SerialLink>(new FakeSerial(made++ == 0 ? first : second));
+    };
+    Connect(Supply(SpeIdn, [&] { return silent ? QString() : MeasReply; }));
+    ASSERT_TRUE(link->WaitMain(102, 1));
+    silent = true;
+    const int polls = wire->countSent("MEAS:ALL:INFO?");
+    ASSERT_TRUE(WaitUntil([&] { return wire->countSent("MEAS:ALL:INFO?") > polls; }, 2000));
+
+    QPointer<TClntTcpTh> old = link->thread;
+    old->requestInterruption();
+    link->Start("ttyFAKE", 9600);
+    ASSERT_TRUE(WaitUntil([&] { return old.isNull(); }, 5000));
+    ASSERT_TRUE(link->WaitLog("Running ...", 5000, 2));
+    PumpFor(100);
+    EXPECT_TRUE(Connected.load());
+    const QStringList log = Log();
+    EXPECT_LT(log.indexOf("Ending..."), log.lastIndexOf("Starting ... ttyFAKE at 9600"));
+    EXPECT_EQ(wire->sentLines().last(), "SYST:LOC");
+    EXPECT_EQ(second->sentLines().value(0), "*IDN?");
+}
+
 TEST_F(LinkThread, UnpluggedCableEndsInADisconnectRequest)
 {
     Connect(Supply(SpeIdn));
