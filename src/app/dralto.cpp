@@ -3,6 +3,7 @@
 #include "app/commonvars.h"
 #include "app/msgwu.h"
 #include "app/userdirs.h"
+#include "link/clnttcpth.h"
 #include "link/vcomm.h"
 #include "panel/jxfront.h"
 #include "platform/apptitle.h"
@@ -71,6 +72,20 @@ void requestConnectionAtStart()
     }
 }
 
+// The window's close asked the link to disconnect; a thread still in a slow read finishes its
+// pass, hands the supply back to local control and ends. It needs the main thread for its log
+// lines meanwhile, so keep serving it for a while.
+void WaitForLinkToEnd()
+{
+    constexpr std::int64_t kMaxWaitMs = 2500;
+    PostMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
+    const std::int64_t until = GetTickMs() + kMaxWaitMs;
+    while (TClntTcpTh::RunningCount() > 0 && GetTickMs() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
+
 } // namespace
 
 void ShowWhatToConnectTo()
@@ -129,6 +144,7 @@ int RunDralto(const QStringList &args)
     // Closing the main window ends the program even while another window is open.
     QObject::connect(JUXfrontF, &QObject::destroyed, qApp, &QCoreApplication::quit);
     const int rc = QApplication::exec();
+    WaitForLinkToEnd();
     delete NgrafF;
     NgrafF = nullptr;
     delete psucomf;

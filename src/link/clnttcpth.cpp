@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <atomic>
 
 namespace {
 
@@ -27,6 +28,7 @@ const QString CrLf = QStringLiteral("\r\n");
 // The thread's reading and the port belong to one connection at a time: a thread started while
 // the previous one still finishes its last pass waits here until that one has ended.
 QMutex RunLock;
+std::atomic<int> RunningThreads{0};
 
 QString Num(std::int64_t n)
 {
@@ -44,8 +46,14 @@ TClntTcpTh::TClntTcpTh()
 
 TClntTcpTh::~TClntTcpTh() = default;
 
+int TClntTcpTh::RunningCount() { return RunningThreads.load(); }
+
 void TClntTcpTh::Execute()
 {
+    struct Running {
+        Running() { ++RunningThreads; }
+        ~Running() { --RunningThreads; }
+    } running;
     while (!RunLock.tryLock(ClosePollMs)) {
         if (isInterruptionRequested())
             return;

@@ -41,6 +41,9 @@ public:
     QString CmdText;
 
     void Execute();
+    // Threads whose run has not ended yet (the program waits for them before it ends, so that a
+    // supply is handed back to local control).
+    static int RunningCount();
     // Run on the main thread through a blocking call.
     void FetchCommand();
     void ShowStatus();

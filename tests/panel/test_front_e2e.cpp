@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QThread>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -175,20 +176,30 @@ TEST_F(FrontEndToEnd, ClosingWhileConnectedAsksThenReturnsTheSupplyToLocal)
 // The real program as a process: SIGTERM takes the same road as the end of the session.
 TEST(FrontProgram, TerminationSignalReturnsTheSupplyToLocal)
 {
-    PsuSim sim({"--model", "SPE3103"});
-    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
-    QProcess prog;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    prog.setProcessEnvironment(env);
-    prog.start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"});
-    ASSERT_TRUE(prog.waitForStarted(5000));
-    ASSERT_TRUE(sim.WaitForLine("MEAS:ALL:INFO?", 8000)) << sim.Lines().join(" | ").toStdString();
-    ::kill(pid_t(prog.processId()), SIGTERM);
-    EXPECT_TRUE(sim.WaitForLine("SYST:LOC", 3000));
-    EXPECT_TRUE(prog.waitForFinished(5000));
-    EXPECT_EQ(prog.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(prog.exitCode(), 0);
+    // A supply that has just gone silent keeps the thread in a read when the signal comes: the
+    // program still waits for that pass to end and for "SYST:LOC" to go out.
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent supply" : "answering supply");
+        PsuSim sim({"--model", "SPE3103"});
+        ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+        QProcess prog;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        prog.setProcessEnvironment(env);
+        prog.start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"});
+        ASSERT_TRUE(prog.waitForStarted(5000));
+        ASSERT_TRUE(sim.WaitForLine("MEAS:ALL:INFO?", 8000))
+            << sim.Lines().join(" | ").toStdString();
+        if (silent) {
+            sim.Control("silent 1");
+            QThread::msleep(150);
+        }
+        ::kill(pid_t(prog.processId()), SIGTERM);
+        EXPECT_TRUE(sim.WaitForLine("SYST:LOC", 4000));
+        EXPECT_TRUE(prog.waitForFinished(5000));
+        EXPECT_EQ(prog.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(prog.exitCode(), 0);
+    }
 }
 
 } // namespace
