@@ -99,3 +99,18 @@ double NtcToCelsius(double r, double a, double b, double c)
     const double l = std::log(r);
     return 1.0 / (a + b * l + c * l * l * l) - 273.15;
 }
+
+QString GeneralNumberText(double x)
+{
+    QString t = QString::number(x, 'g', 15);
+    const qsizetype e = t.indexOf(u'e');
+    if (e < 0)
+        return t;
+    QString exp = t.mid(e + 1);
+    const bool negative = exp.startsWith(u'-');
+    if (negative || exp.startsWith(u'+'))
+        exp.remove(0, 1);
+    while (exp.size() > 1 && exp.startsWith(u'0'))
+        exp.remove(0, 1);
+    return t.left(e) + u'E' + (negative ? QStringLiteral("-") : QString()) + exp;
+}

@@ -69,11 +69,6 @@ double DmmNumberFromText(const QString &text, double neutral)
     return ok && std::isfinite(v) ? v : neutral;
 }
 
-QString GeneralFloatText(double value)
-{
-    return QString::number(value, 'g', 15);
-}
-
 bool DmmValueIsNeutral(double value, double neutral)
 {
     return static_cast<float>(value) == static_cast<float>(neutral);

@@ -36,8 +36,6 @@ QString GraphIntervalText(int ms);
 inline constexpr int MaxDmmUnitChars = 5;
 // A decimal number with "." as separator; neutral when the text holds none (or no finite one).
 double DmmNumberFromText(const QString &text, double neutral);
-// Shortest text that reads back as the same value, at most 15 significant digits.
-QString GeneralFloatText(double value);
 // Compared in single precision, so a value that rounds to the neutral one counts as neutral.
 bool DmmValueIsNeutral(double value, double neutral);
 // Scaling is on when the multiplier or the addition changes the reading.

@@ -2,6 +2,7 @@
 // multimeter zero and scaling, the automatic-range choice and the multimeter-filter restart timer.
 #include "link/vcomm.h"
 
+#include "app/numtexts.h"
 #include "app/TextToolsB.h"
 #include "app/commonvars.h"
 #include "link/commrules.h"
@@ -119,9 +120,9 @@ void Tpsucomf::HighlightLabel(QLabel *label, bool on)
 void Tpsucomf::UpdateDmmMathEdits()
 {
     const double zero = DmmZero, mul = DmmMathMul, add = DmmMathAdd;
-    ui->DmmZeroLE->setText(GeneralFloatText(zero));
-    ui->DmmXmLE->setText(GeneralFloatText(mul));
-    ui->DmmBlusLE->setText(GeneralFloatText(add));
+    ui->DmmZeroLE->setText(GeneralNumberText(zero));
+    ui->DmmXmLE->setText(GeneralNumberText(mul));
+    ui->DmmBlusLE->setText(GeneralNumberText(add));
     HighlightLabel(ui->DmmBlusLELabel, !DmmValueIsNeutral(add, 0.0));
     HighlightLabel(ui->DmmXmLELabel, !DmmValueIsNeutral(mul, 1.0));
     HighlightLabel(ui->DmmZeroLELabel, !DmmValueIsNeutral(zero, 0.0));

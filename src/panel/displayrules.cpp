@@ -231,25 +231,9 @@ QString DmmReadoutText(double value, double filtered, bool useFiltered, const QS
     return FormatSI(value) + unit;
 }
 
-QString DmmRangeText(double x)
-{
-    QString t = QString::number(x, 'g', 15);
-    const qsizetype e = t.indexOf(u'e');
-    if (e < 0)
-        return t;
-    // "2e-09" reads "2E-9", "1e+15" reads "1E15".
-    QString exp = t.mid(e + 1);
-    const bool negative = exp.startsWith(u'-');
-    if (exp.startsWith(u'-') || exp.startsWith(u'+'))
-        exp.remove(0, 1);
-    while (exp.size() > 1 && exp.startsWith(u'0'))
-        exp.remove(0, 1);
-    return t.left(e) + u'E' + (negative ? QStringLiteral("-") : QString()) + exp;
-}
-
 QString DmmStatusText(const QString &raw, double range)
 {
-    return raw + QStringLiteral("  Range: ") + DmmRangeText(range);
+    return raw + QStringLiteral("  Range: ") + GeneralNumberText(range);
 }
 
 QString TaskbarTitleText(double power, double volt, double curr)

@@ -117,9 +117,6 @@ TStatCellStyle StatCellStyle(int col, int row);
 QString ResistanceHint(double lastResistance, double res);
 // Multimeter reading: " << OL >> " when it cannot be read, else the (filtered) value and unit.
 QString DmmReadoutText(double value, double filtered, bool useFiltered, const QString &unit);
-// A multimeter range as its shortest general text, up to 15 significant digits ("0.2",
-// "200000", "2E-9").
-QString DmmRangeText(double x);
 // `dmmstat`: raw reply and range.
 QString DmmStatusText(const QString &raw, double range);
 // The readings as the taskbar (window) title.

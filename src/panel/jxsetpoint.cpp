@@ -1,5 +1,6 @@
 // Setpoint entry (edit and Enter, scroll bar, mouse wheel, Alt+V / Alt+A) and output switching.
 // Every path ends in the communication window's request 101, which queues the setpoint line.
+#include "app/numtexts.h"
 #include "app/TextToolsB.h"
 #include "app/commonvars.h"
 #include "panel/displaystate.h"
@@ -48,7 +49,7 @@ void TJUXfrontF::TakeTypedSetpoint(const SetpointSet &s)
     value = ClampSetpoint(value, s.modelMax);
     s.setpoint = value;
     s.bar->setValue(SetpointPosition(value, s.scale));
-    s.edit->setText(SetpointText(value));
+    s.edit->setText(GeneralNumberText(value));
     SendSetpoints();
     SetpointLock = false;
 }

@@ -16,22 +16,6 @@ double ClampSetpoint(double value, double modelMax)
     return value > 1.1 * modelMax ? modelMax : value;
 }
 
-QString SetpointText(double value)
-{
-    QString t = QString::number(value, 'g', 15);
-    const qsizetype e = t.indexOf(u'e');
-    if (e < 0)
-        return t;
-    // "1e-05" reads "1E-5", "1e+20" reads "1E20".
-    QString exp = t.mid(e + 1);
-    const bool negative = exp.startsWith(u'-');
-    if (negative || exp.startsWith(u'+'))
-        exp.remove(0, 1);
-    while (exp.size() > 1 && exp.startsWith(u'0'))
-        exp.remove(0, 1);
-    return t.left(e) + u'E' + (negative ? QStringLiteral("-") : QString()) + exp;
-}
-
 namespace {
 
 // Cuts towards zero; values beyond the int range stop at its ends (the scroll bar clamps anyway).

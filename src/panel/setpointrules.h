@@ -19,10 +19,6 @@ double ParseSetpointText(const QString &text);
 // any negative value) stays as typed.
 double ClampSetpoint(double value, double modelMax);
 
-// The edit's text after Enter: the shortest general form, up to 15 significant digits, with an
-// exponent only for very large or small values (5 reads "5", 12.5 "12.5", 1e-5 "1E-5").
-QString SetpointText(double value);
-
 // The scroll-bar position of a value: the value divided by one position's worth, cut towards
 // zero. The scroll bar itself keeps the result within its range.
 int SetpointPosition(double value, const TSetpointScale &scale);

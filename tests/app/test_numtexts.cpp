@@ -139,3 +139,18 @@ TEST(NtcToCelsius, GivenCoefficientsAreUsedAsTheyAre)
     const double mixed = 1.0 / (a + 2.34711863267e-4 * l + c * l * l * l) - 273.15;
     EXPECT_DOUBLE_EQ(NtcToCelsius(5000, a, 0, c), mixed);
 }
+
+TEST(GeneralNumberText, ShortestFormWithExponentOnlyWhenNeeded)
+{
+    const struct {
+        double x;
+        const char *text;
+    } rows[] = {{5, "5"},           {12.5, "12.5"},     {-5, "-5"},         {0, "0"},
+                {0.1 + 0.2, "0.3"}, {0.2, "0.2"},       {200000, "200000"}, {2e-9, "2E-9"},
+                {1e-5, "1E-5"},     {0.0001, "0.0001"}, {1e15, "1E15"},     {1e20, "1E20"},
+                {100000000, "100000000"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(GeneralNumberText(r.x), QString(r.text));
+    }
+}

@@ -110,9 +110,6 @@ TEST(CommRules, NeutralValuesAreJudgedInSinglePrecision)
     EXPECT_FALSE(DmmMathActive(1, 0));
     EXPECT_TRUE(DmmMathActive(2, 0));
     EXPECT_TRUE(DmmMathActive(1, -0.1));
-    EXPECT_EQ(GeneralFloatText(12.5), "12.5");
-    EXPECT_EQ(GeneralFloatText(0.1 + 0.2), "0.3");
-    EXPECT_EQ(GeneralFloatText(5), "5");
 }
 
 TEST(CommRules, MeasurementWaitsOnlyBehindACommandNotYetTaken)

@@ -165,7 +165,7 @@ TEST_F(VcommAdjustTest, RequestRefreshesEditsFromSharedValues)
     DmmMathAdd = 1e-7;
     Request(210);
     EXPECT_EQ(w->ui->DmmZeroLE->text(), "0.125");
-    EXPECT_EQ(w->ui->DmmBlusLE->text(), "1e-07");
+    EXPECT_EQ(w->ui->DmmBlusLE->text(), "1E-7");
     EXPECT_TRUE(DmmMathOn);
 }
 

@@ -258,18 +258,8 @@ TEST(DisplayRules, ReadoutTexts)
     EXPECT_EQ(DmmReadoutText(1.5, 1.25, true, "V"), QString(QChar(0x299E)) + FormatSI(1.25) + "V");
 }
 
-TEST(DisplayRules, DmmRangeText)
+TEST(DisplayRules, DmmStatusText)
 {
-    const struct {
-        double x;
-        const char *text;
-    } rows[] = {{0.2, "0.2"},     {201, "201"},       {2.01, "2.01"},     {200000, "200000"},
-                {2e-9, "2E-9"},   {0.0001, "0.0001"}, {1e15, "1E15"},     {-1, "-1"},
-                {0, "0"},         {100000000, "100000000"}};
-    for (const auto &r : rows) {
-        SCOPED_TRACE(r.text);
-        EXPECT_EQ(DmmRangeText(r.x), QString(r.text));
-    }
     EXPECT_EQ(DmmStatusText("0.123,VDC", 20), "0.123,VDC  Range: 20");
 }
 

@@ -55,21 +55,6 @@ TEST(SetpointRules, PositionsRangesAndTexts)
     EXPECT_DOUBLE_EQ(PositionValue(52, VoltScale), 5.2);
 }
 
-TEST(SetpointRules, TextAfterEnterIsTheShortestGeneralForm)
-{
-    struct Row {
-        double value;
-        const char *text;
-    } rows[] = {
-        {5, "5"}, {12.5, "12.5"}, {30, "30"}, {-5, "-5"}, {0, "0"}, {0.1, "0.1"},
-        {1e-5, "1E-5"}, {0.0001, "0.0001"}, {1e20, "1E20"},
-    };
-    for (const Row &r : rows) {
-        SCOPED_TRACE(r.text);
-        EXPECT_EQ(SetpointText(r.value), QString::fromUtf8(r.text));
-    }
-}
-
 TEST(SetpointRules, WheelStepsOf120UnitsCarryTheRest)
 {
     struct Row {
