@@ -8,6 +8,8 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -129,6 +131,27 @@ TEST(Program, QuestionMarkShowsTheHelpAndEndsWithZero)
         EXPECT_TRUE(err.contains("dialog: Command line options: \n /t - application \"title\""))
             << err.toStdString();
         EXPECT_TRUE(err.contains("dralto-x86_64.exe /a com5"));
+    }
+}
+
+TEST(Program, OddArgumentListsStartNormally)
+{
+    const QString longValue(20000, QChar('x'));
+    const QList<QStringList> lists = {
+        {"/n", "/", "//", "///", "/=", "//=", "/l", "/u", "abc", "/p", "x", "/a", ""},
+        {"/n", "//t=" + longValue, "/l", "-99999999999", "/P", "1", "/c", "//noconnect"},
+    };
+    for (const QStringList &args : lists) {
+        SCOPED_TRACE(args.mid(0, 4).join(' ').toStdString());
+        QProcess p;
+        p.setProcessEnvironment(programEnvironment());
+        p.start(DRALTO_PATH, args);
+        ASSERT_TRUE(p.waitForStarted(5000));
+        EXPECT_FALSE(p.waitForFinished(1500)); // still running: it started normally
+        ::kill(pid_t(p.processId()), SIGTERM);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
     }
 }
 
