@@ -21,6 +21,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -171,6 +172,55 @@ TEST_F(FrontEndToEnd, ClosingWhileConnectedAsksThenReturnsTheSupplyToLocal)
     qputenv("JUX_TEST_DIALOG_ANSWER", "yes");
     EXPECT_TRUE(main->close());
     EXPECT_TRUE(sim->WaitForLine("SYST:LOC", 3000));
+}
+
+TEST_F(FrontEndToEnd, StatisticsCountTheSupplysReadingsAndReset)
+{
+    ui->tabInfo->setCurrentWidget(ui->Tabstatistic);
+    Type(ui->volted, "5");
+    Type(ui->amped, "1");
+    QTest::keyClick(main.data(), Qt::Key_F9, Qt::ShiftModifier);
+    ASSERT_TRUE(PumpUntil([] { return DisplayStats.StatCount >= 15 && EnergyWh > 0; }, 5000))
+        << DisplayStats.StatCount;
+    const auto shown = [&] { return ui->spointsl->text().toLongLong(); };
+    EXPECT_GE(shown(), 10);
+
+    main->clearstatmnClick();
+    QCoreApplication::processEvents();
+    EXPECT_LT(DisplayStats.StatCount, 3);
+    // The reset of the totals reaches the thread and comes back with the next readings.
+    EXPECT_TRUE(PumpUntil([] { return EnergyWh < 1e-4; }, 2000)) << EnergyWh;
+    EXPECT_TRUE(PumpUntil([&] { return DisplayStats.StatCount >= 5 && shown() >= 5; }, 3000));
+}
+
+// The link gives up by itself, and the main thread never waits on the port meanwhile: every pass
+// of its message loop stays far shorter than one read time-out of the link (1 s).
+void ExpectDisconnectedByItself(PsuSim &sim, Ui::TJUXfrontF *ui, const QString &fault)
+{
+    ASSERT_TRUE(sim.Control(fault));
+    QElapsedTimer sincePass;
+    sincePass.start();
+    qint64 longestPass = 0;
+    const bool disconnected = PumpUntil(
+        [&] {
+            longestPass = std::max(longestPass, sincePass.restart());
+            return Tag(ui->connectmi) == 2 && !Connected;
+        },
+        15000);
+    EXPECT_TRUE(disconnected);
+    EXPECT_LT(longestPass, 900);
+    EXPECT_EQ(ui->connectmi->text(), "&Connect !");
+    EXPECT_FALSE(ui->timerinfMN->text().startsWith("Connected"));
+}
+
+TEST_F(FrontEndToEnd, PulledCableEndsDisconnectedWhileTheWindowStaysResponsive)
+{
+    ExpectDisconnectedByItself(*sim, ui, "hangup");
+}
+
+TEST_F(FrontEndToEnd, SilentSupplyEndsDisconnectedWhileTheWindowStaysResponsive)
+{
+    ExpectDisconnectedByItself(*sim, ui, "silent 1");
 }
 
 // The real program as a process: SIGTERM takes the same road as the end of the session.
