@@ -95,6 +95,30 @@ TEST_F(StartupTest, SpeedFromEitherForm)
     }
 }
 
+TEST_F(StartupTest, ConnectionAtStart)
+{
+    struct Case {
+        QStringList args;
+        bool connects;
+    };
+    const Case cases[] = {
+        {{"//address=/nonexistent/port", "/c"}, true},
+        {{"//address=/nonexistent/port", "/c", "/?"}, true}, // only the first argument asks for help
+        {{"//address=/nonexistent/port", "/n", "/c"}, false},
+        {{"//address=/nonexistent/port"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        start(c.args);
+        Delay(300);
+        const QString log = psucomf->ui->LogMemo->toPlainText();
+        EXPECT_EQ(log.contains("Starting ... /nonexistent/port"), c.connects) << log.toStdString();
+        PostMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
+        Delay(50);
+        TearDown();
+    }
+}
+
 TEST(SharedState, StartValues)
 {
     InitModules();
