@@ -227,7 +227,7 @@ QString DmmReadoutText(double value, double filtered, bool useFiltered, const QS
     if (!(value > InvalidReading))
         return QStringLiteral(" << OL >> ");
     if (useFiltered)
-        return QString(QChar(0x299E)) + FormatSI(filtered) + unit;
+        return QString(QChar(0x269E)) + FormatSI(filtered) + unit;
     return FormatSI(value) + unit;
 }
 

@@ -255,7 +255,7 @@ TEST(DisplayRules, ReadoutTexts)
     EXPECT_EQ(DmmReadoutText(InvalidReading, 1.0, false, "V"), " << OL >> ");
     EXPECT_EQ(DmmReadoutText(-3e8, 1.0, true, "V"), " << OL >> ");
     EXPECT_EQ(DmmReadoutText(1.5, 1.25, false, "V"), FormatSI(1.5) + "V");
-    EXPECT_EQ(DmmReadoutText(1.5, 1.25, true, "V"), QString(QChar(0x299E)) + FormatSI(1.25) + "V");
+    EXPECT_EQ(DmmReadoutText(1.5, 1.25, true, "V"), QString::fromUtf8("⚞") + FormatSI(1.25) + "V");
 }
 
 TEST(DisplayRules, DmmStatusText)
