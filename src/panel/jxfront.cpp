@@ -24,6 +24,7 @@
 #include <QThread>
 #include <QTime>
 #include <QTimer>
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 
@@ -269,7 +270,9 @@ void TJUXfrontF::WMMainNotify(const WinMsg &m)
     case 8192:
     case 8193:
     case 8194: Countdown(m); break;
-    case 8195: AutoConnectCountdown(m.lParam); break;
+    // Like the other chains, a count at or below 0 acts on this pass; a negative one must not
+    // count down for ever.
+    case 8195: AutoConnectCountdown(std::max<LParam>(m.lParam, 0)); break;
     default: break;
     }
 }

@@ -217,6 +217,21 @@ TEST_F(FrontPanel, CountdownRunsItsPassesThenAsksForOneMeasurement)
     EXPECT_TRUE(PumpUntil([&] { return comm->Count(0) == 2; }));
 }
 
+TEST_F(FrontPanel, ConnectCountdownAtOrBelowZeroConnectsOnItsFirstPass)
+{
+    auto comw = std::make_unique<Tpsucomf>();
+    psucomf = comw.get();
+    for (LParam count : {LParam(0), LParam(-3)}) {
+        SCOPED_TRACE(count);
+        comm = std::make_unique<CommRecorder>();
+        Notify(8195, count);
+        EXPECT_TRUE(PumpUntil([&] { return comm->Count(1) == 1; }, 1000));
+    }
+    comm.reset();
+    psucomf = nullptr;
+    comw.reset();
+}
+
 TEST_F(FrontPanel, ClosingWhileDisconnectedAsksNothingAndDisconnects)
 {
     qputenv("JUX_TEST_DIALOG_ANSWER", "no"); // a question would be refused
