@@ -299,9 +299,11 @@ bool TJUXfrontF::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == ui->volted || watched == ui->amped)
         return SetpointEditEvent(watched == ui->volted, e);
-    if (watched == ui->Output && e->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
-        outputClick();
+    if (watched == ui->Output && e->type() == QEvent::MouseButtonRelease) {
+        // A click is a release over the panel: a press dragged off it switches nothing.
+        const auto *me = static_cast<QMouseEvent *>(e);
+        if (me->button() == Qt::LeftButton && ui->Output->rect().contains(me->position().toPoint()))
+            outputClick();
         return true;
     }
     if (watched == ui->psuinfost && e->type() == QEvent::MouseButtonDblClick) {

@@ -158,6 +158,12 @@ TEST_F(SetpointTest, OutputSwitchByShiftF9AndThePanel)
     w->OutputMNClick();
     EXPECT_FALSE(ProgramRunning); // switching on never starts one
     EXPECT_EQ(comm->Count(101), 3);
+
+    // Pressed on the panel and released off it: no click, nothing switched.
+    QTest::mousePress(ui->Output, Qt::LeftButton);
+    QTest::mouseRelease(ui->Output, Qt::LeftButton, {}, QPoint(ui->Output->width() + 20, 5));
+    EXPECT_TRUE(OutputRequest);
+    EXPECT_EQ(comm->Count(101), 3);
 }
 
 TEST_F(SetpointTest, ClearOnOutputOnResetsAndPausesTheStatistics)
