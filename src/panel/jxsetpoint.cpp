@@ -132,7 +132,9 @@ bool TJUXfrontF::SetpointEditEvent(bool volt, QEvent *e)
         // Keys that type nothing (arrows, Home, Delete) and shortcuts (Ctrl+C, Ctrl+V) are the
         // edit's own business; only typed characters go through the key filter.
         const bool command = ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-        if (!enter && (ke->text().isEmpty() || command))
+        // Tab moves the focus on, as in any other field; it is no character typed into the edit.
+        const bool tab = ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab;
+        if (!enter && (ke->text().isEmpty() || command || tab))
             return false;
         QChar key = enter ? QChar(13) : ke->text().at(0);
         const QChar typed = key;

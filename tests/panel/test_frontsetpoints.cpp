@@ -142,6 +142,22 @@ TEST_F(SetpointTest, AltVAndAltAReachTheEditsAndMarkTheirFocus)
     EXPECT_EQ(Tag(ui->volted), 0);
 }
 
+TEST_F(SetpointTest, TabLeavesTheEditsAndTypesNothing)
+{
+    for (QLineEdit *edit : {ui->volted, ui->amped}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        edit->setFocus();
+        const QString text = edit->text();
+        QTest::keyClick(edit, Qt::Key_Tab);
+        EXPECT_NE(w->focusWidget(), edit);
+        EXPECT_EQ(edit->text(), text);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_NE(w->focusWidget(), edit);
+    }
+    EXPECT_EQ(comm->Count(101), 0);
+}
+
 TEST_F(SetpointTest, OutputSwitchByShiftF9AndThePanel)
 {
     QTest::keyClick(w.get(), Qt::Key_F9, Qt::ShiftModifier);
