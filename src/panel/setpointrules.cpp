@@ -6,8 +6,12 @@
 
 double ParseSetpointText(const QString &text)
 {
+    // A "," is no part of a number here (the key filter types it as "."): pasted "1,500" must
+    // not become 1500.
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    const double v = c.toDouble(text.trimmed(), &ok);
     return ok && std::isfinite(v) ? v : 0.0;
 }
 

@@ -11,6 +11,7 @@ TEST(SetpointRules, ParsesTypedTextAsNumberOrZero)
     } rows[] = {
         {"5", 5},     {"12.5", 12.5}, {" 3.3 ", 3.3}, {"-5", -5},   {"1e1", 10}, {"", 0},
         {"-", 0},     {"abc", 0},     {"1,5", 0},     {"5e", 0},    {".5", 0.5}, {"inf", 0},
+        {"1,500", 0}, // pasted with a thousands separator: no number, not 1500
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
