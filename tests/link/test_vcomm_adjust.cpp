@@ -3,9 +3,11 @@
 #include "platform/colors.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -181,15 +183,21 @@ TEST_F(VcommAdjustTest, AutoRangeBoxSetsAutoFix)
 TEST_F(VcommAdjustTest, FilterRestartRequestsWithinASecondGiveOneRestart)
 {
     PutSlotDirect(tcIdle, QString());
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     Request(12);
-    QTest::qWait(300);
+    // No events run during the pause, so the timer cannot fire in it however long the machine
+    // takes; the later requests are then surely within the same second.
+    QThread::msleep(300);
+    const int remaining = w->restartfiltertimer->remainingTime();
     Request(12);
     Request(12);
     ASSERT_TRUE(w->restartfiltertimer->isActive());
-    EXPECT_LT(w->restartfiltertimer->remainingTime(), 900); // not restarted by the later requests
+    EXPECT_LE(w->restartfiltertimer->remainingTime(), remaining); // not restarted by the later requests
+    EXPECT_LT(remaining, 900);
     EXPECT_EQ(SlotCode(), tcIdle);
-    QTest::qWait(1000);
-    EXPECT_EQ(SlotCode(), tcDmmFiltReset);
+    ASSERT_TRUE(QTest::qWaitFor([] { return SlotCode() == tcDmmFiltReset; }, 5000));
+    EXPECT_GE(sinceFirst.elapsed(), 900); // a second after the first request (a coarse timer)
     EXPECT_FALSE(w->restartfiltertimer->isActive());
     PutSlotDirect(tcIdle, QString());
     QTest::qWait(1100);
