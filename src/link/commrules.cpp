@@ -64,8 +64,11 @@ QString GraphIntervalText(int ms)
 
 double DmmNumberFromText(const QString &text, double neutral)
 {
+    // "1,000" is no number here: a comma typed into these fields becomes the decimal point.
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    const double v = c.toDouble(text.trimmed(), &ok);
     return ok && std::isfinite(v) ? v : neutral;
 }
 

@@ -94,7 +94,8 @@ TEST(CommRules, MultimeterNumbersFallBackToNeutral)
         double neutral;
         double value;
     } rows[] = {{"0.5", 0, 0.5}, {" 2 ", 1, 2},  {"1e3", 0, 1000}, {"abc", 1, 1}, {"", 0, 0},
-                {"1,5", 1, 1},   {"inf", 1, 1},  {"nan", 0, 0},    {"-3.25", 0, -3.25}};
+                {"1,5", 1, 1},   {"inf", 1, 1},  {"nan", 0, 0},    {"-3.25", 0, -3.25},
+                {"1,000", 1, 1}, {"2,500.5", 0, 0}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.text);
         EXPECT_EQ(DmmNumberFromText(r.text, r.neutral), r.value);
