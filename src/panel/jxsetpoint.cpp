@@ -129,14 +129,17 @@ bool TJUXfrontF::SetpointEditEvent(bool volt, QEvent *e)
     case QEvent::KeyPress: {
         auto *ke = static_cast<QKeyEvent *>(e);
         const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
-        // Keys that type nothing (arrows, Home, Delete) and shortcuts (Ctrl+C, Ctrl+V) are the
-        // edit's own business; only typed characters go through the key filter.
+        // Keys that type nothing (arrows, Home) and shortcuts (Ctrl+C, Ctrl+V) are the edit's own
+        // business; only typed characters go through the key filter. Delete, Escape and Tab come
+        // with a control character as their text (DEL, ESC, HT) but type none either: Delete
+        // deletes and Tab moves the focus on. Backspace goes through the filter, which keeps it.
         const bool command = ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-        // Tab moves the focus on, as in any other field; it is no character typed into the edit.
-        const bool tab = ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab;
-        if (!enter && (ke->text().isEmpty() || command || tab))
+        const QString text = ke->text();
+        const bool control = !text.isEmpty() && text.at(0) != QChar(8) &&
+                             (text.at(0).unicode() < 0x20 || text.at(0).unicode() == 0x7F);
+        if (!enter && (text.isEmpty() || command || control))
             return false;
-        QChar key = enter ? QChar(13) : ke->text().at(0);
+        QChar key = enter ? QChar(13) : text.at(0);
         const QChar typed = key;
         volt ? voltedKeyPress(key) : ampedKeyPress(key);
         if (key.isNull())

@@ -142,17 +142,30 @@ TEST_F(SetpointTest, AltVAndAltAReachTheEditsAndMarkTheirFocus)
     EXPECT_EQ(Tag(ui->volted), 0);
 }
 
-TEST_F(SetpointTest, TabLeavesTheEditsAndTypesNothing)
+// Keys whose text is a control character are no typed characters: they keep their usual meaning
+// in the edits. The texts are those the X11 and Wayland keyboards give (Delete: DEL).
+TEST_F(SetpointTest, EditingAndTabKeysKeepTheirMeaning)
 {
+    const auto press = [](QWidget *target, Qt::Key key, const char *text,
+                          Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::sendKeyEvent(QTest::Click, target, key, QString::fromLatin1(text), mods);
+    };
     for (QLineEdit *edit : {ui->volted, ui->amped}) {
         SCOPED_TRACE(edit->objectName().toStdString());
         edit->setFocus();
-        const QString text = edit->text();
-        QTest::keyClick(edit, Qt::Key_Tab);
+        edit->setText("12");
+        edit->setCursorPosition(0);
+        press(edit, Qt::Key_Delete, "\x7f");
+        EXPECT_EQ(edit->text(), "2");
+        press(edit, Qt::Key_Escape, "\x1b");
+        EXPECT_EQ(edit->text(), "2");
+        edit->setCursorPosition(1);
+        press(edit, Qt::Key_Backspace, "\b");
+        EXPECT_EQ(edit->text(), "");
+        press(edit, Qt::Key_Tab, "\t");
         EXPECT_NE(w->focusWidget(), edit);
-        EXPECT_EQ(edit->text(), text);
         edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_Backtab, Qt::ShiftModifier);
+        press(edit, Qt::Key_Backtab, "", Qt::ShiftModifier);
         EXPECT_NE(w->focusWidget(), edit);
     }
     EXPECT_EQ(comm->Count(101), 0);
