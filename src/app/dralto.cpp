@@ -156,7 +156,7 @@ void AutoConnectCountdown(LParam n)
 {
     QCoreApplication::processEvents();
     QThread::msleep(1);
-    if (n == 0) {
+    if (n <= 0) {
         if (psucomf)
             psucomf->RequestConnect();
     } else {
