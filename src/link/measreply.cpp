@@ -54,17 +54,18 @@ int ReplyMode(QStringView field)
 int StatusWordOf(QStringView ovp, QStringView ocp, QStringView otp, int mode)
 {
     const auto on = [](QStringView f) { return f == QLatin1String("ON"); };
-    int status = 0;
+    // Summed as a 32-bit word: a garbled mode near the integer limits must wrap, not overflow.
+    std::uint32_t status = 0;
     if (on(ovp))
         status += 0x800;
     if (on(ocp))
         status += 0x400;
     if (on(otp))
         status += 0x200;
-    status += mode;
+    status += static_cast<std::uint32_t>(mode);
     if (mode == 1 || mode == 2)
         status += 0x40;
-    return status;
+    return static_cast<int>(status);
 }
 
 QString MeasWorkText(const QString &reply)

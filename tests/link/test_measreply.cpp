@@ -58,6 +58,8 @@ TEST(MeasReply, FieldsNumbersAndStatusWord)
         {" 12.5 ,1,2", 12.5, 1, 2, 128, 128},
         // ",," is collapsed before the fields are taken: an empty field shifts the rest.
         {"1,1,,OFF,OFF,OFF,1", 1, 1, X, 128, 128},
+        // A garbled mode near the integer limits: the word wraps as a 32-bit sum would.
+        {"1,2,3,ON,ON,ON,2147483647", 1, 2, 3, 2147483647, -2147480065},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.reply);
