@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <atomic>
+#include <limits>
 
 namespace {
 
@@ -23,6 +24,9 @@ constexpr int ClosePollMs = 10;
 constexpr int MinStartupChars = 5;
 // A supply that keeps sending while its reply is joined must not grow it without end.
 constexpr int JoinedReplyMaxChars = 65536;
+// The clock counts from the machine's start, so a stamp of 0 would hold back a connection's
+// first graph sample while the clock reads less than one graph interval; this one never does.
+constexpr std::int64_t NoGraphSampleYet = std::numeric_limits<std::int64_t>::min() / 2;
 const QString CrLf = QStringLiteral("\r\n");
 
 // The thread's reading and the port belong to one connection at a time: a thread started while
@@ -133,7 +137,7 @@ bool TClntTcpTh::Startup()
     PostMessage(hMainWnd, WM_MAIN_NOTIFY, 101, 0);
     NextSecondMs = GetTickMs() + 1000;
     LastPollMs = GetTickMs();
-    LastGraphMs = 0;
+    LastGraphMs = NoGraphSampleYet;
     NextFullUpdateMs = 0;
     return true;
 }

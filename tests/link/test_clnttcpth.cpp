@@ -4,11 +4,13 @@
 #include "threadharness.h"
 
 #include "app/commonvars.h"
+#include "link/graphhist.h"
 #include "link/linkvars.h"
 
 #include <QMutexLocker>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -170,6 +172,23 @@ TEST_F(LinkThread, MultimeterModelPollsBothAndPublishesTheMeter)
     }
     EXPECT_DOUBLE_EQ(newest.volt, 4.987);
     EXPECT_DOUBLE_EQ(newest.dmm, 0.0006);
+}
+
+// The clock counts from the machine's start: a graph interval longer than the machine has been
+// up must still let the first reading of a connection in.
+TEST_F(LinkThread, FirstValidReadingAddsAGraphSampleWhateverTheInterval)
+{
+    GraphAddMs = std::numeric_limits<int>::max();
+    ClearGraphHistory();
+    Connect(Supply(SpeIdn));
+    ASSERT_TRUE(link->WaitMain(102, 3));
+    TGraphSample newest;
+    std::int64_t count = 0;
+    ASSERT_EQ(CopyGraphHistory(&newest, 1, &count), 1);
+    EXPECT_EQ(count, 1);
+    EXPECT_DOUBLE_EQ(newest.volt, 4.987);
+    EXPECT_EQ(link->main.count(600), 1);
+    ClearGraphHistory();
 }
 
 TEST_F(LinkThread, UnsupportedModelGoesOnWithDefaultMaxima)
