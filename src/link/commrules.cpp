@@ -5,6 +5,7 @@
 #include "app/commonvars.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 QString SetpointLine(double volt, double curr, bool outputOn)
@@ -18,6 +19,14 @@ int BaudFromText(const QString &text)
     bool ok = false;
     const int baud = text.toInt(&ok, 10);
     return ok ? baud : 115200;
+}
+
+int LogLinesToDrop(int lineCount, int entryLines)
+{
+    if (lineCount <= MaxLogLines)
+        return 0;
+    const int keep = std::max(0, MaxLogLines + 1 - std::max(entryLines, 1));
+    return std::max(1, lineCount - keep);
 }
 
 QString LogEntryText(const QString &stamp, const QString &line)

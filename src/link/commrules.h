@@ -13,7 +13,9 @@ int BaudFromText(const QString &text);
 // The log grows by one entry at a time; once it holds more than this many lines the oldest line
 // goes before each new entry, so single-line entries settle at MaxLogLines + 1.
 inline constexpr int MaxLogLines = 700;
-inline bool LogMustDropOldest(int lineCount) { return lineCount > MaxLogLines; }
+// A multi-line entry takes as many old lines with it as it adds, so the log stays bounded however
+// its entries are shaped.
+int LogLinesToDrop(int lineCount, int entryLines);
 
 // Every line break of an entry (CR LF, LF CR, lone CR or LF) as one LF, so that the entry turns
 // into as many log lines as it holds and a stray CR never hides inside a line.

@@ -218,9 +218,10 @@ void Tpsucomf::AddLogLine(const QString &Line)
     memo->setUpdatesEnabled(false);
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
-    if (LogMustDropOldest(LogLineCount(doc))) {
+    const int drop = LogLinesToDrop(LogLineCount(doc), int(entry.count(u'\n')) + 1);
+    if (drop > 0) {
         cursor.movePosition(QTextCursor::Start);
-        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, drop);
         cursor.removeSelectedText();
     }
     cursor.movePosition(QTextCursor::End);

@@ -45,11 +45,16 @@ TEST(CommRules, LogEntryLineBreaksBecomeSingleLineFeeds)
     }
 }
 
-TEST(CommRules, OldestLogLineGoesOnlyAboveTheLimit)
+TEST(CommRules, OldLogLinesGoOnlyAboveTheLimitAndAsManyAsAnEntryAdds)
 {
-    EXPECT_FALSE(LogMustDropOldest(0));
-    EXPECT_FALSE(LogMustDropOldest(700));
-    EXPECT_TRUE(LogMustDropOldest(701));
+    const struct {
+        int count, entryLines, drop;
+    } rows[] = {{0, 1, 0},     {700, 1, 0},   {701, 1, 1},   {701, 3, 3},
+                {700, 5, 0},   {704, 1, 4},   {701, 900, 701}, {701, 0, 1}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.count << " lines + " << r.entryLines);
+        EXPECT_EQ(LogLinesToDrop(r.count, r.entryLines), r.drop);
+    }
 }
 
 TEST(CommRules, SaveIntervalTexts)

@@ -190,7 +190,7 @@ TEST_F(VcommTest, LogOpensWithTheSerialPorts)
     EXPECT_TRUE(LogLines().last().endsWith(" first"));
 }
 
-TEST_F(VcommTest, LogSettlesAt701LinesAndAMultiLineEntryDropsOneLine)
+TEST_F(VcommTest, LogSettlesAt701LinesAndAMultiLineEntryDropsAsManyAsItAdds)
 {
     w->show();
     w->ui->clearlogmn->trigger();
@@ -208,13 +208,13 @@ TEST_F(VcommTest, LogSettlesAt701LinesAndAMultiLineEntryDropsOneLine)
     EXPECT_TRUE(PendingLog.isEmpty());
     w->AddLogLine(QStringLiteral("x\ry\n\rz"));
     lines = LogLines();
-    ASSERT_EQ(lines.size(), 701 - 1 + 2 - 1 + 3);
+    ASSERT_EQ(lines.size(), 701); // bounded, however many lines an entry holds
     EXPECT_TRUE(lines[lines.size() - 5].endsWith(" Connection error:2"));
     EXPECT_EQ(lines[lines.size() - 4], "No such file or directory. Connection closed!");
     EXPECT_TRUE(lines[lines.size() - 3].contains(Stamped));
     EXPECT_EQ(lines[lines.size() - 2], "y");
     EXPECT_EQ(lines[lines.size() - 1], "z");
-    EXPECT_TRUE(lines.first().endsWith(" e101"));
+    EXPECT_TRUE(lines.first().endsWith(" e104"));
 
     QScrollBar *bar = w->ui->LogMemo->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
