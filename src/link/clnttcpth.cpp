@@ -381,16 +381,15 @@ void TClntTcpTh::DoCommandList()
 
 void TClntTcpTh::SendCmd(const QString &text)
 {
-    QString errText;
     try {
         m_port->SendString(text + QLatin1Char('\n'));
         LastErr = m_port->LastError();
-        errText = m_port->LastErrorDesc();
     } catch (...) {
     }
     if (LastErr <= 0)
         return;
-    Log(QStringLiteral("Send error: ") + Num(LastErr) + QLatin1Char('\t') + errText);
+    Log(QStringLiteral("Send error: ") + Num(LastErr) + QLatin1Char('\t')
+        + m_port->LastErrorDesc());
     PostMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
     ThreeBeeps();
 }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -417,6 +418,42 @@ TEST_F(LinkThread, NewConnectionWaitsForThePreviousThreadToEnd)
     EXPECT_LT(log.indexOf("Ending..."), log.lastIndexOf("Starting ... ttyFAKE at 9600"));
     EXPECT_EQ(wire->sentLines().last(), "SYST:LOC");
     EXPECT_EQ(second->sentLines().value(0), "*IDN?");
+}
+
+// A port whose sending raises once armed; its error number and text stay those of the last
+// receive.
+class ThrowingSendSerial : public FakeSerial
+{
+public:
+    ThrowingSendSerial(std::shared_ptr<FakeWire> w, std::shared_ptr<std::atomic<bool>> armed)
+        : FakeSerial(std::move(w)), m_armed(std::move(armed))
+    {
+    }
+    void SendString(const QString &text) override
+    {
+        if (*m_armed)
+            throw std::runtime_error("write failed");
+        FakeSerial::SendString(text);
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_armed;
+};
+
+// A send that raises keeps the error of the receive before it, and reports it with its text.
+TEST_F(LinkThread, SendThatRaisesReportsTheErrorStillStanding)
+{
+    auto armed = std::make_shared<std::atomic<bool>>(false);
+    SerialFactory = [w = wire, armed] {
+        return std::unique_ptr<SerialLink>(new ThrowingSendSerial(w, armed));
+    };
+    Connect(Supply(SpeIdn));
+    ASSERT_TRUE(link->WaitMain(102, 1));
+    *armed = true;
+    ASSERT_TRUE(link->WaitLog("Send error: "));
+    EXPECT_EQ(Log().value(link->comm.indexOfLog("Send error: ")).toStdString(),
+              "Send error: 9997\tTimeout during operation");
+    EXPECT_TRUE(WaitUntil([&] { return link->comm.count(3) >= 1; }, 3000));
 }
 
 TEST_F(LinkThread, UnpluggedCableEndsInADisconnectRequest)
