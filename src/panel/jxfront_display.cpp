@@ -154,11 +154,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override
     {
-        const auto *me = static_cast<QMouseEvent *>(e);
-        const bool left = (e->type() == QEvent::MouseButtonPress ||
-                           e->type() == QEvent::MouseButtonDblClick) &&
-                          me->button() == Qt::LeftButton;
-        if (!left)
+        if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick)
+            return false;
+        if (static_cast<QMouseEvent *>(e)->button() != Qt::LeftButton)
             return false;
         // A double click reaches Qt as press, release, double click: the single press is the
         // one click a double click also makes.
