@@ -1,12 +1,40 @@
 #include "link/linkvars.h"
 
+#include "app/commonvars.h"
 #include "platform/serialport.h"
+
+#include <QMutexLocker>
 
 std::atomic<int> CommBaud{115200};
 int PendingCmd = -1;
 QString PendingCmdText;
 QString PendingLog;
 std::atomic<int> RecvTimeoutMs{1000};
+
+void PutPendingCmd(int code)
+{
+    QMutexLocker lock(&CommLock);
+    PendingCmd = code;
+}
+
+void PutPendingCmd(int code, const QString &text)
+{
+    QMutexLocker lock(&CommLock);
+    PendingCmdText = text;
+    PendingCmd = code;
+}
+
+int PendingCmdCode()
+{
+    QMutexLocker lock(&CommLock);
+    return PendingCmd;
+}
+
+QString PendingCmdTextNow()
+{
+    QMutexLocker lock(&CommLock);
+    return PendingCmdText;
+}
 
 SerialLinkFactory SerialFactory = [] { return std::unique_ptr<SerialLink>(new TBlockSerial); };
 

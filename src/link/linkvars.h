@@ -11,6 +11,12 @@ extern std::atomic<int> CommBaud;
 // The single pending-command slot; touched under CommLock only.
 extern int PendingCmd;
 extern QString PendingCmdText;
+// The slot's writers and readers; each holds CommLock while it touches the slot. A new command
+// replaces one the thread has not taken yet.
+void PutPendingCmd(int code); // the text stays as it is
+void PutPendingCmd(int code, const QString &text);
+int PendingCmdCode();
+QString PendingCmdTextNow();
 // Log text waiting for the traffic log; main thread only.
 extern QString PendingLog;
 // Time-out of one line read.

@@ -43,12 +43,6 @@ QString SerialPortList()
     return names.join(QLatin1Char(','));
 }
 
-int SlotCode()
-{
-    QMutexLocker lock(&CommLock);
-    return PendingCmd;
-}
-
 } // namespace
 
 Tpsucomf::Tpsucomf(QWidget *parent) : QMainWindow(parent), ui(new Ui::Tpsucomf)
@@ -141,29 +135,14 @@ bool Tpsucomf::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-// ---- the pending-command slot ----
-
-void Tpsucomf::PutSlot(int code)
-{
-    QMutexLocker lock(&CommLock);
-    PendingCmd = code;
-}
-
-void Tpsucomf::PutSlot(int code, const QString &text)
-{
-    QMutexLocker lock(&CommLock);
-    PendingCmdText = text;
-    PendingCmd = code;
-}
-
 void Tpsucomf::MeasureOnce()
 {
     if (m_waitingMeasure->isActive())
         return;
-    if (MeasureMustWaitFor(SlotCode()))
+    if (MeasureMustWaitFor(PendingCmdCode()))
         m_waitingMeasure->start();
     else
-        PutSlot(tcMeasure);
+        PutPendingCmd(tcMeasure);
 }
 
 void Tpsucomf::WaitingMeasureTick()
@@ -173,11 +152,11 @@ void Tpsucomf::WaitingMeasureTick()
         m_waitingMeasure->stop();
         return;
     }
-    switch (WaitingMeasureStep(SlotCode())) {
+    switch (WaitingMeasureStep(PendingCmdCode())) {
     case WaitingMeasure::KeepWaiting:
         return;
     case WaitingMeasure::PutNow:
-        PutSlot(tcMeasure);
+        PutPendingCmd(tcMeasure);
         break;
     case WaitingMeasure::AlreadyDue:
         break;
@@ -190,7 +169,7 @@ void Tpsucomf::QueueSetpoints()
     if (!Connected)
         return;
     const QString line = SetpointLine(VoltSetpoint, CurrSetpoint, OutputCmd != 0);
-    PutSlot(tcSetpoints, line);
+    PutPendingCmd(tcSetpoints, line);
     AddLogLine(QStringLiteral("SEND> ") + line);
     if (MeasPaused)
         PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8192, 1);
@@ -198,7 +177,7 @@ void Tpsucomf::QueueSetpoints()
 
 void Tpsucomf::QueueCommandList(const QString &List)
 {
-    PutSlot(tcCmdList, List);
+    PutPendingCmd(tcCmdList, List);
 }
 
 void Tpsucomf::RequestConnect()
@@ -295,7 +274,7 @@ void Tpsucomf::disconnectbClick()
 void Tpsucomf::sendbClick()
 {
     const QString text = ui->ScpiCmdCB->currentText();
-    PutSlot(tcSendQuery, text);
+    PutPendingCmd(tcSendQuery, text);
     AddLogLine(QStringLiteral("SEND> ") + text);
 }
 
@@ -317,17 +296,17 @@ void Tpsucomf::measautomnClick()
 {
     const bool on = ui->measautomn->isChecked();
     MeasPaused = !on;
-    PutSlot(on ? tcMeasure : tcIdle);
+    PutPendingCmd(on ? tcMeasure : tcIdle);
 }
 
 void Tpsucomf::logingmiClick()
 {
-    PutSlot(ui->logingmi->isChecked() ? tcLogOn : tcLogOff);
+    PutPendingCmd(ui->logingmi->isChecked() ? tcLogOn : tcLogOff);
 }
 
 void Tpsucomf::getdataClick()
 {
-    PutSlot(tcReadReply);
+    PutPendingCmd(tcReadReply);
 }
 
 // ---- requests ----
@@ -341,8 +320,8 @@ void Tpsucomf::WMCommRequest(const WinMsg &m)
     case 1: connectbClick(); break;
     case 2: ui->logingmi->setChecked(false); break;
     case 3: disconnectbClick(); break;
-    case 7: PutSlot(tcMacro); break;
-    case 11: PutSlot(tcDmmFiltReset); break;
+    case 7: PutPendingCmd(tcMacro); break;
+    case 11: PutPendingCmd(tcDmmFiltReset); break;
     case 12:
         if (!restartfiltertimer->isActive())
             restartfiltertimer->start();

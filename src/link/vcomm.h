@@ -66,8 +66,6 @@ private:
     void WMCommRequest(const WinMsg &m);
     void MeasureOnce();
     void WaitingMeasureTick();
-    void PutSlot(int code);
-    void PutSlot(int code, const QString &text);
     void SetConnectedLook(bool connected);
     void ConnectAdjustmentPage();
     void RefreshAdjustmentPage();

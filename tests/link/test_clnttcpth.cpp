@@ -341,8 +341,8 @@ TEST_F(LinkThread, CommandsReachTheWire)
     Connect(Supply(SpeIdn));
     ASSERT_TRUE(link->WaitLog("PSU Port: "));
     const auto run = [&](int code, const QString &text) {
-        link->Queue(code, text);
-        return WaitUntil([] { return LinkHarness::SlotCode() == tcIdle; }, 3000)
+        PutPendingCmd(code, text);
+        return WaitUntil([] { return PendingCmdCode() == tcIdle; }, 3000)
             && (PumpFor(150), true);
     };
 
@@ -380,9 +380,9 @@ TEST_F(LinkThread, ReplyLoggingShowsEachReading)
 {
     Connect(Supply(SpeIdn));
     ASSERT_TRUE(link->WaitLog("PSU Port: "));
-    link->Queue(tcLogOn);
+    PutPendingCmd(tcLogOn, {});
     ASSERT_TRUE(link->WaitLog("0\t" + MeasReply + " 4.99 0.51 2.56 65", 3000, 2));
-    link->Queue(tcLogOff);
+    PutPendingCmd(tcLogOff, {});
     PumpFor(200);
     const int n = link->comm.countLog(" 4.99 0.51 2.56 65");
     PumpFor(300);

@@ -67,7 +67,7 @@ protected:
     // The setpoint line, as the communication window queues it; 5 V into the 10 ohm load.
     bool SwitchOn()
     {
-        link->Queue(tcSetpoints, "volt 5.000;curr 1.000;output 1");
+        PutPendingCmd(tcSetpoints, "volt 5.000;curr 1.000;output 1");
         return WaitUntil([] { return PsuVolt > 4.9 && EnergyWh > 0; }, 3000);
     }
 

@@ -21,11 +21,11 @@ TEST_F(VcommTest, RequestsThatWriteTheSlotCodeAndTheRestDoNothing)
                 {102, -100},    {200, -100},  {211, -100},          {100000, -100}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.code);
-        PutSlotDirect(tcSendQuery, QStringLiteral("held"));
+        PutPendingCmd(tcSendQuery, QStringLiteral("held"));
         const int lines = LogLines().size();
         Request(r.code);
-        EXPECT_EQ(SlotCode(), r.slot == -100 ? int(tcSendQuery) : r.slot);
-        EXPECT_EQ(SlotText(), "held"); // the text stays with every code-only writer
+        EXPECT_EQ(PendingCmdCode(), r.slot == -100 ? int(tcSendQuery) : r.slot);
+        EXPECT_EQ(PendingCmdTextNow(), "held"); // the text stays with every code-only writer
         EXPECT_EQ(LogLines().size(), lines);
     }
     EXPECT_TRUE(MainGot(1).empty());
@@ -58,10 +58,10 @@ TEST_F(VcommTest, CounterRequestsWaitForTheThreadToApplyThem)
 TEST_F(VcommTest, RequestTwoUnchecksDetailedLoggingOnly)
 {
     w->ui->logingmi->setChecked(true);
-    PutSlotDirect(tcIdle, QString());
+    PutPendingCmd(tcIdle, QString());
     Request(2);
     EXPECT_FALSE(w->ui->logingmi->isChecked());
-    EXPECT_EQ(SlotCode(), tcIdle);
+    EXPECT_EQ(PendingCmdCode(), tcIdle);
 }
 
 TEST_F(VcommTest, SetpointLineOnlyWhileConnectedAndCountdownOnlyWithoutAutoMeasuring)
@@ -69,16 +69,16 @@ TEST_F(VcommTest, SetpointLineOnlyWhileConnectedAndCountdownOnlyWithoutAutoMeasu
     VoltSetpoint = 5.0;
     CurrSetpoint = 1.0;
     OutputCmd = 1;
-    PutSlotDirect(tcIdle, QStringLiteral("held"));
+    PutPendingCmd(tcIdle, QStringLiteral("held"));
     const int lines = LogLines().size();
     Request(101);
-    EXPECT_EQ(SlotCode(), tcIdle);
+    EXPECT_EQ(PendingCmdCode(), tcIdle);
     EXPECT_EQ(LogLines().size(), lines);
 
     Connected = true;
     Request(101);
-    EXPECT_EQ(SlotCode(), tcSetpoints);
-    EXPECT_EQ(SlotText(), "volt 5.000;curr 1.000;output 1");
+    EXPECT_EQ(PendingCmdCode(), tcSetpoints);
+    EXPECT_EQ(PendingCmdTextNow(), "volt 5.000;curr 1.000;output 1");
     ASSERT_EQ(LogLines().size(), lines + 1);
     EXPECT_TRUE(LogLines().last().contains(Stamped));
     EXPECT_TRUE(LogLines().last().endsWith(" SEND> volt 5.000;curr 1.000;output 1"));
@@ -87,7 +87,7 @@ TEST_F(VcommTest, SetpointLineOnlyWhileConnectedAndCountdownOnlyWithoutAutoMeasu
     w->ui->measautomn->trigger(); // automatic measuring off
     OutputCmd = 0;
     Request(101);
-    EXPECT_EQ(SlotText(), "volt 5.000;curr 1.000;output 0");
+    EXPECT_EQ(PendingCmdTextNow(), "volt 5.000;curr 1.000;output 0");
     const auto countdown = MainGot(8192);
     ASSERT_EQ(countdown.size(), 1u);
     EXPECT_EQ(countdown[0].lParam, 1);
@@ -103,12 +103,12 @@ TEST_F(VcommTest, MeasurementScheduledAfterALineNeverReplacesIt)
     Request(101);
     Request(0); // the countdown ended before the thread took the line
     Request(0); // and the output switch asked for one more
-    EXPECT_EQ(SlotCode(), tcSetpoints);
+    EXPECT_EQ(PendingCmdCode(), tcSetpoints);
     QTest::qWait(50);
-    EXPECT_EQ(SlotCode(), tcSetpoints);
+    EXPECT_EQ(PendingCmdCode(), tcSetpoints);
 
     EXPECT_EQ(FetchLikeThread(), tcSetpoints);
-    EXPECT_EQ(SlotText(), "volt 3.000;curr 0.500;output 0");
+    EXPECT_EQ(PendingCmdTextNow(), "volt 3.000;curr 0.500;output 0");
     QTest::qWait(50);
     EXPECT_EQ(FetchLikeThread(), tcMeasure);
     QTest::qWait(50);
@@ -125,7 +125,7 @@ TEST_F(VcommTest, WaitingMeasurementFollowsANewerLineAndEndsWithTheConnection)
     Request(101); // a newer line replaces the first before the thread took it
     QTest::qWait(50);
     EXPECT_EQ(FetchLikeThread(), tcSetpoints);
-    EXPECT_TRUE(SlotText().startsWith("volt 7.000"));
+    EXPECT_TRUE(PendingCmdTextNow().startsWith("volt 7.000"));
     QTest::qWait(50);
     EXPECT_EQ(FetchLikeThread(), tcMeasure);
 
@@ -133,11 +133,11 @@ TEST_F(VcommTest, WaitingMeasurementFollowsANewerLineAndEndsWithTheConnection)
     Request(0);
     Connected = false; // the loop ended with the line untaken: the measurement gives up
     QTest::qWait(50);
-    EXPECT_EQ(SlotCode(), tcSetpoints);
-    PutSlotDirect(tcNone, SlotText()); // the next loop starts with nothing queued
+    EXPECT_EQ(PendingCmdCode(), tcSetpoints);
+    PutPendingCmd(tcNone, PendingCmdTextNow()); // the next loop starts with nothing queued
     Connected = true;
     Request(0);
-    EXPECT_EQ(SlotCode(), tcMeasure);
+    EXPECT_EQ(PendingCmdCode(), tcMeasure);
 }
 
 TEST_F(VcommTest, ManualCommandsGoVerbatimIntoTheSlotAlsoWhileDisconnected)
@@ -149,8 +149,8 @@ TEST_F(VcommTest, ManualCommandsGoVerbatimIntoTheSlotAlsoWhileDisconnected)
         w->ui->ScpiCmdCB->setEditText(text);
         const int lines = LogLines().size();
         QTest::keyClick(w->ui->ScpiCmdCB->lineEdit(), Qt::Key_Return);
-        EXPECT_EQ(SlotCode(), tcSendQuery);
-        EXPECT_EQ(SlotText(), text);
+        EXPECT_EQ(PendingCmdCode(), tcSendQuery);
+        EXPECT_EQ(PendingCmdTextNow(), text);
         ASSERT_EQ(LogLines().size(), lines + 1);
         EXPECT_TRUE(LogLines().last().contains(Stamped));
         EXPECT_TRUE(LogLines().last().endsWith(" SEND> " + text));
@@ -162,21 +162,21 @@ TEST_F(VcommTest, OptionItemsWriteTheSlot)
 {
     w->ui->measautomn->trigger();
     EXPECT_TRUE(MeasPaused);
-    EXPECT_EQ(SlotCode(), tcIdle);
+    EXPECT_EQ(PendingCmdCode(), tcIdle);
     w->ui->measautomn->trigger();
     EXPECT_FALSE(MeasPaused);
-    EXPECT_EQ(SlotCode(), tcMeasure);
+    EXPECT_EQ(PendingCmdCode(), tcMeasure);
     w->ui->logingmi->trigger();
-    EXPECT_EQ(SlotCode(), tcLogOn);
+    EXPECT_EQ(PendingCmdCode(), tcLogOn);
     w->ui->logingmi->trigger();
-    EXPECT_EQ(SlotCode(), tcLogOff);
+    EXPECT_EQ(PendingCmdCode(), tcLogOff);
     w->ui->getdata->trigger();
-    EXPECT_EQ(SlotCode(), tcReadReply);
+    EXPECT_EQ(PendingCmdCode(), tcReadReply);
 
     const int lines = LogLines().size();
     w->QueueCommandList(QStringLiteral("func:res\nres:rang:auto 1"));
-    EXPECT_EQ(SlotCode(), tcCmdList);
-    EXPECT_EQ(SlotText(), "func:res\nres:rang:auto 1");
+    EXPECT_EQ(PendingCmdCode(), tcCmdList);
+    EXPECT_EQ(PendingCmdTextNow(), "func:res\nres:rang:auto 1");
     EXPECT_EQ(LogLines().size(), lines);
 }
 

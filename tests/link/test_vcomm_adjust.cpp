@@ -182,7 +182,7 @@ TEST_F(VcommAdjustTest, AutoRangeBoxSetsAutoFix)
 
 TEST_F(VcommAdjustTest, FilterRestartRequestsWithinASecondGiveOneRestart)
 {
-    PutSlotDirect(tcIdle, QString());
+    PutPendingCmd(tcIdle, QString());
     QElapsedTimer sinceFirst;
     sinceFirst.start();
     Request(12);
@@ -195,13 +195,13 @@ TEST_F(VcommAdjustTest, FilterRestartRequestsWithinASecondGiveOneRestart)
     ASSERT_TRUE(w->restartfiltertimer->isActive());
     EXPECT_LE(w->restartfiltertimer->remainingTime(), remaining); // not restarted by the later requests
     EXPECT_LT(remaining, 900);
-    EXPECT_EQ(SlotCode(), tcIdle);
-    ASSERT_TRUE(QTest::qWaitFor([] { return SlotCode() == tcDmmFiltReset; }, 5000));
+    EXPECT_EQ(PendingCmdCode(), tcIdle);
+    ASSERT_TRUE(QTest::qWaitFor([] { return PendingCmdCode() == tcDmmFiltReset; }, 5000));
     EXPECT_GE(sinceFirst.elapsed(), 900); // a second after the first request (a coarse timer)
     EXPECT_FALSE(w->restartfiltertimer->isActive());
-    PutSlotDirect(tcIdle, QString());
+    PutPendingCmd(tcIdle, QString());
     QTest::qWait(1100);
-    EXPECT_EQ(SlotCode(), tcIdle);
+    EXPECT_EQ(PendingCmdCode(), tcIdle);
 }
 
 } // namespace

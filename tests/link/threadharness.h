@@ -133,18 +133,6 @@ public:
     {
         return WaitUntil([&] { return main.count(code) >= times; }, timeoutMs);
     }
-    // Puts a command into the single slot, as the communication window does.
-    static void Queue(int code, const QString &text = {})
-    {
-        QMutexLocker lock(&CommLock);
-        PendingCmdText = text;
-        PendingCmd = code;
-    }
-    static int SlotCode()
-    {
-        QMutexLocker lock(&CommLock);
-        return PendingCmd;
-    }
 
     WindowStandIn comm;
     WindowStandIn main;

@@ -19,7 +19,7 @@ class VcommTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        PutSlotDirect(tcNone, QString());
+        PutPendingCmd(tcNone, QString());
         PendingLog.clear();
         Connected = false;
         MeasPaused = false;
@@ -43,22 +43,6 @@ protected:
         MeasPaused = false;
     }
 
-    static void PutSlotDirect(int code, const QString &text)
-    {
-        QMutexLocker lock(&CommLock);
-        PendingCmd = code;
-        PendingCmdText = text;
-    }
-    static int SlotCode()
-    {
-        QMutexLocker lock(&CommLock);
-        return PendingCmd;
-    }
-    static QString SlotText()
-    {
-        QMutexLocker lock(&CommLock);
-        return PendingCmdText;
-    }
     // What the thread's fetch does on the main thread: take the slot and refill it.
     static int FetchLikeThread()
     {
