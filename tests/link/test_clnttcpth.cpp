@@ -237,7 +237,7 @@ TEST_F(LinkThread, FailedStartUpClosesAndAsksToDisconnect)
             return line == "*IDN?" && !idn.isNull() ? QStringList{idn} : QStringList();
         });
         // The thread asks for the disconnect, the stand-in asks it to end, and it frees itself.
-        ASSERT_TRUE(WaitUntil([&] { return link->thread.isNull(); }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }, 5000));
         EXPECT_EQ(link->comm.count(3), 1);
         EXPECT_EQ(Log().first(), "Starting ... ttyFAKE at 9600");
         EXPECT_EQ(Log().last(), r.lastLog);
@@ -255,7 +255,7 @@ TEST_F(LinkThread, MissingPortKeepsTheSystemError)
     wire->connectError = 13;
     wire->connectErrorDesc = "Permission denied";
     Connect({});
-    ASSERT_TRUE(WaitUntil([&] { return link->thread.isNull(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }, 5000));
     EXPECT_EQ(LastConnectError.load(), 13);
     EXPECT_EQ(LastConnectErrorDesc.get(), "Permission denied");
     EXPECT_EQ(Log().value(1), "Connection error:13\r\nPermission denied. Connection closed!");
@@ -267,7 +267,7 @@ TEST_F(LinkThread, EighthFailedReceiveInARowAsksToDisconnect)
     Connect(Supply(SpeIdn, [&] { return silent ? QString() : MeasReply; }));
     ASSERT_TRUE(link->WaitMain(102, 1));
     silent = true;
-    ASSERT_TRUE(WaitUntil([&] { return link->thread.isNull(); }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }, 8000));
     EXPECT_EQ(link->comm.count(3), 1);
     EXPECT_EQ(link->comm.countLog("Recv error: 9997\tTimeout during operation"), 8);
     EXPECT_EQ(Log().last(), "Ending...");
@@ -279,7 +279,7 @@ TEST_F(LinkThread, AReplyBetweenFailuresStartsTheCountAgain)
     std::atomic<int> polls{0};
     // Every sixth poll gets its reply: never more than five failures in a row.
     Connect(Supply(SpeIdn, [&] { return ++polls % 6 == 0 ? MeasReply : QString(); }));
-    ASSERT_TRUE(WaitUntil([&] { return link->comm.countLog("Recv error:") >= 20; }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return link->comm.countLog("Recv error:") >= 20; }, 8000));
     EXPECT_EQ(link->comm.count(3), 0);
 }
 
@@ -342,7 +342,7 @@ TEST_F(LinkThread, CommandsReachTheWire)
     ASSERT_TRUE(link->WaitLog("PSU Port: "));
     const auto run = [&](int code, const QString &text) {
         PutPendingCmd(code, text);
-        return WaitUntil([] { return PendingCmdCode() == tcIdle; }, 3000)
+        return PumpUntil([] { return PendingCmdCode() == tcIdle; }, 3000)
             && (PumpFor(150), true);
     };
 
@@ -363,7 +363,7 @@ TEST_F(LinkThread, CommandsReachTheWire)
 
     const int sentBefore = int(wire->sentLines().size());
     ASSERT_TRUE(run(tcCmdList, "func:res\n\nres:rang?\n"));
-    ASSERT_TRUE(WaitUntil([&] { return link->comm.count(12) >= 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return link->comm.count(12) >= 1; }, 3000));
     EXPECT_EQ(wire->sentLines().mid(sentBefore), QStringList({"func:res", "", "res:rang?"}));
     EXPECT_TRUE(link->comm.countLog("Send: [func:res] Recv: []"));
     EXPECT_TRUE(link->comm.countLog("Send: [res:rang?] Recv: [ECHO res:rang?]"));
@@ -405,12 +405,12 @@ TEST_F(LinkThread, NewConnectionWaitsForThePreviousThreadToEnd)
     ASSERT_TRUE(link->WaitMain(102, 1));
     silent = true;
     const int polls = wire->countSent("MEAS:ALL:INFO?");
-    ASSERT_TRUE(WaitUntil([&] { return wire->countSent("MEAS:ALL:INFO?") > polls; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return wire->countSent("MEAS:ALL:INFO?") > polls; }, 2000));
 
     QPointer<TClntTcpTh> old = link->thread;
     old->requestInterruption();
     link->Start("ttyFAKE", 9600);
-    ASSERT_TRUE(WaitUntil([&] { return old.isNull(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return old.isNull(); }, 5000));
     ASSERT_TRUE(link->WaitLog("Running ...", 5000, 2));
     PumpFor(100);
     EXPECT_TRUE(Connected.load());
@@ -453,7 +453,7 @@ TEST_F(LinkThread, SendThatRaisesReportsTheErrorStillStanding)
     ASSERT_TRUE(link->WaitLog("Send error: "));
     EXPECT_EQ(Log().value(link->comm.indexOfLog("Send error: ")).toStdString(),
               "Send error: 9997\tTimeout during operation");
-    EXPECT_TRUE(WaitUntil([&] { return link->comm.count(3) >= 1; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return link->comm.count(3) >= 1; }, 3000));
 }
 
 TEST_F(LinkThread, UnpluggedCableEndsInADisconnectRequest)
@@ -465,7 +465,7 @@ TEST_F(LinkThread, UnpluggedCableEndsInADisconnectRequest)
         wire->unplugged = true;
     }
     wire->cv.notify_all();
-    ASSERT_TRUE(WaitUntil([&] { return link->thread.isNull(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }, 5000));
     EXPECT_GE(link->comm.count(3), 1);
     EXPECT_TRUE(link->comm.countLog("Send error: 5\tInput/output error"));
     EXPECT_EQ(link->main.count(105), 1);

@@ -68,7 +68,7 @@ protected:
     bool SwitchOn()
     {
         PutPendingCmd(tcSetpoints, "volt 5.000;curr 1.000;output 1");
-        return WaitUntil([] { return PsuVolt > 4.9 && EnergyWh > 0; }, 3000);
+        return PumpUntil([] { return PsuVolt > 4.9 && EnergyWh > 0; }, 3000);
     }
 
     std::unique_ptr<LinkHarness> link;
@@ -152,7 +152,7 @@ TEST_F(LinkSim, StartUpFailuresOnARealLine)
         link.reset();
         link = std::make_unique<LinkHarness>();
         link->Start(sim.Path(), 9600);
-        ASSERT_TRUE(WaitUntil([&] { return link->thread.isNull(); }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }, 5000));
         EXPECT_EQ(Log().value(1), "Connected ...");
         EXPECT_EQ(Log().last(), r.lastLog);
         EXPECT_EQ(link->comm.count(3), 1);
@@ -164,7 +164,7 @@ TEST_F(LinkSim, MissingPortReportsTheSystemError)
 {
     QTemporaryDir dir;
     link->Start(dir.path() + "/ttyNONE", 115200);
-    ASSERT_TRUE(WaitUntil([&] { return link->thread.isNull(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }, 5000));
     ASSERT_EQ(Log().size(), 2);
     EXPECT_TRUE(Log()[1].startsWith("Connection error:2\r\n")) << Log()[1].toStdString();
     EXPECT_TRUE(Log()[1].endsWith(". Connection closed!"));
@@ -180,7 +180,7 @@ TEST_F(LinkSim, SupplyFallingSilentIsDisconnectedOnTheEighthTimeOut)
     link->Start(sim.Path(), 115200);
     ASSERT_TRUE(link->WaitMain(102, 2));
     ASSERT_TRUE(sim.Control("silent 1"));
-    ASSERT_TRUE(WaitUntil([&] { return link->thread.isNull(); }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }, 8000));
     EXPECT_EQ(link->comm.count(3), 1);
     EXPECT_EQ(link->comm.countLog("Recv error: 9997\t"), 8);
     EXPECT_TRUE(sim.WaitForLine("SYST:LOC", 2000));
@@ -214,13 +214,13 @@ TEST_F(LinkSim, PulledCableEndsInADisconnectWithoutSpinning)
     link->Start(sim.Path(), 115200);
     ASSERT_TRUE(link->WaitMain(102, 2));
     ASSERT_TRUE(sim.Control("hangup"));
-    ASSERT_TRUE(WaitUntil([&] { return link->comm.count(3) >= 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return link->comm.count(3) >= 1; }, 5000));
     const double cpu0 = ProcessCpuSeconds();
     PumpFor(2000);
     const double cpu = ProcessCpuSeconds() - cpu0;
     EXPECT_LT(cpu, 0.5) << "CPU seconds in 2 s on the dead port";
     link->thread->requestInterruption();
-    ASSERT_TRUE(WaitUntil([&] { return link->thread.isNull(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }, 5000));
     EXPECT_EQ(link->main.count(105), 1);
     EXPECT_EQ(Log().last(), "Ending...");
 }

@@ -5,6 +5,7 @@
 #include "app/commonvars.h"
 #include "link/clnttcpth.h"
 #include "link/linkvars.h"
+#include "support/pump.h"
 #include "platform/winmsg.h"
 
 #include <QCoreApplication>
@@ -19,25 +20,10 @@
 #include <memory>
 
 // Runs the main thread's events (the thread's blocking calls need them) until pred holds.
-inline bool WaitUntil(const std::function<bool()> &pred, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
-
 // Keeps the main thread's events running for ms.
 inline void PumpFor(int ms)
 {
-    WaitUntil([] { return false; }, ms);
+    PumpUntil([] { return false; }, ms);
 }
 
 struct WindowStandIn {
@@ -123,15 +109,15 @@ public:
     {
         if (thread)
             thread->requestInterruption();
-        return WaitUntil([this] { return thread.isNull(); }, timeoutMs);
+        return PumpUntil([this] { return thread.isNull(); }, timeoutMs);
     }
     bool WaitLog(const QString &part, int timeoutMs = 5000, int times = 1)
     {
-        return WaitUntil([&] { return comm.countLog(part) >= times; }, timeoutMs);
+        return PumpUntil([&] { return comm.countLog(part) >= times; }, timeoutMs);
     }
     bool WaitMain(WParam code, int times = 1, int timeoutMs = 5000)
     {
-        return WaitUntil([&] { return main.count(code) >= times; }, timeoutMs);
+        return PumpUntil([&] { return main.count(code) >= times; }, timeoutMs);
     }
 
     WindowStandIn comm;

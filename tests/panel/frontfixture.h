@@ -4,6 +4,7 @@
 #include "app/commonvars.h"
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
+#include "support/pump.h"
 #include "ui_jxfront.h"
 
 #include <QApplication>
@@ -110,16 +111,6 @@ protected:
         edit->clear();
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return, enterMods);
-    }
-    // Pumps until pred holds or the time is up.
-    template <class Pred>
-    bool PumpUntil(Pred pred, int ms = 2000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!pred() && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return pred();
     }
 
     std::unique_ptr<TJUXfrontF> w;

@@ -8,6 +8,7 @@
 #include "panel/jxfront.h"
 #include "record/jxgraf.h"
 #include "support/psusim.h"
+#include "support/pump.h"
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
 
@@ -27,17 +28,6 @@
 #include <memory>
 
 namespace {
-
-bool PumpUntil(const std::function<bool()> &pred, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return pred();
-}
 
 // Where a reviewer finds the window pictures: the build folder's screenshots/.
 QString ScreenshotFolder()
