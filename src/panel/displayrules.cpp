@@ -292,3 +292,8 @@ TBarGeom DmmBarGeom(double value, double range, bool ntcMode, int L, int W, TBar
     }
     return now;
 }
+
+bool GraphUpdateWanted(bool pauseOnLowPower, double powerPeak)
+{
+    return !pauseOnLowPower || powerPeak > LowPowerPeakW;
+}

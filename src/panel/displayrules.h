@@ -140,3 +140,9 @@ TBarGeom AmpBarGeom(double rawCurr, double maxAmp, TBarGeom now);
 TBarGeom PowerBarGeom(double power, double maxPower, TBarGeom now);
 // L and W are the left and width of the multimeter readout the bar sits under.
 TBarGeom DmmBarGeom(double value, double range, bool ntcMode, int L, int W, TBarGeom now);
+
+// ---- graph ----
+// Whether a graph update request (a new sample) redraws the graph: with the low-power pause
+// chosen, not while the power peak is at or below 0.05 W (or not a number).
+constexpr double LowPowerPeakW = 0.05;
+bool GraphUpdateWanted(bool pauseOnLowPower, double powerPeak);

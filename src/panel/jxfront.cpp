@@ -19,7 +19,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QScreen>
 #include <QThread>
 #include <QTime>
@@ -74,6 +74,7 @@ void TJUXfrontF::ConnectHandlers()
     connect(ui->ampssb, &QScrollBar::valueChanged, this, &TJUXfrontF::ampssbChange);
     connect(HlavnyCasovac, &QTimer::timeout, this, &TJUXfrontF::HlavnyCasovacTimer);
     for (QObject *o : {static_cast<QObject *>(ui->volted), static_cast<QObject *>(ui->amped),
+                       static_cast<QObject *>(ui->voltsb), static_cast<QObject *>(ui->ampssb),
                        static_cast<QObject *>(ui->Output), static_cast<QObject *>(ui->psuinfost),
                        static_cast<QObject *>(ui->centralwidget)})
         o->installEventFilter(this);
@@ -125,8 +126,11 @@ void TJUXfrontF::FormShow()
 {
     ui->volted->setText(QString::asprintf("%.3f", double(VoltSetpoint)));
     ui->amped->setText(QString::asprintf("%.3f", double(CurrSetpoint)));
+    // The thumbs follow the setpoints; moving them must not round the setpoints to a position.
+    SetpointLock = true;
     ui->voltsb->setValue(SetpointPosition(VoltSetpoint, VoltScale));
     ui->ampssb->setValue(SetpointPosition(CurrSetpoint, AmpScale));
+    SetpointLock = false;
     ui->tabInfo->setCurrentWidget(ui->Tabcurve);
     SaveDialog1->setDirectory(DocsDir);
     OpenDialog1->setDirectory(DocsDir);
@@ -229,7 +233,11 @@ void TJUXfrontF::WMMainNotify(const WinMsg &m)
     if (m.msg != WM_MAIN_NOTIFY)
         return;
     switch (m.wParam) {
+    // A reading that arrives once the connection has ended (the link thread finishing the pass
+    // it was in) changes nothing: the panel keeps showing the disconnected state.
     case 0:
+        if (Tag(ui->connectmi) != 1)
+            break;
         UpdateDisplay(true, int(m.lParam));
         if (ProgramRunning)
             EvaluateCurve();
@@ -244,7 +252,10 @@ void TJUXfrontF::WMMainNotify(const WinMsg &m)
     case 82: wideMNClick(); break;
     case 83: clearstatmnClick(); break;
     case 101: ShowDeviceInfo(); break;
-    case 102: UpdateDisplay(false, LastCycleMs); break;
+    case 102:
+        if (Tag(ui->connectmi) == 1)
+            UpdateDisplay(false, LastCycleMs);
+        break;
     case 105: ShowThreadEnded(); break;
     case 120:
         ui->freezel->setText("Graph Paused!");
@@ -258,8 +269,7 @@ void TJUXfrontF::WMMainNotify(const WinMsg &m)
     case 501: ui->frontstb->showMessage(" " + GraphReadout); break;
     case 502: ui->frontstb->showMessage(" " + MacroReply.get()); break;
     case 600:
-        // No redraw while the load draws (next to) nothing, if the operator asked for that.
-        if (ui->autostop->isChecked() && !(PowerPeak > 0.05))
+        if (!GraphUpdateWanted(ui->autostop->isChecked(), PowerPeak))
             break;
         if (NgrafF)
             NgrafF->UpdateGraph();
@@ -299,13 +309,14 @@ bool TJUXfrontF::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == ui->volted || watched == ui->amped)
         return SetpointEditEvent(watched == ui->volted, e);
-    if (watched == ui->Output && e->type() == QEvent::MouseButtonRelease) {
-        // A click is a release over the panel: a press dragged off it switches nothing.
-        const auto *me = static_cast<QMouseEvent *>(e);
-        if (me->button() == Qt::LeftButton && ui->Output->rect().contains(me->position().toPoint()))
-            outputClick();
+    if (watched == ui->voltsb || watched == ui->ampssb) {
+        if (e->type() != QEvent::Wheel)
+            return false;
+        SetpointWheelTurned(watched == ui->voltsb, static_cast<QWheelEvent *>(e)->angleDelta().y());
         return true;
     }
+    if (watched == ui->Output)
+        return OutputPanelEvent(e);
     if (watched == ui->psuinfost && e->type() == QEvent::MouseButtonDblClick) {
         psuinfostDblClick();
         return true;

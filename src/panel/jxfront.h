@@ -134,11 +134,15 @@ private:
     void TakeTypedSetpoint(const SetpointSet &s);
     void SetpointScrollChange(const SetpointSet &s);
     void SetpointWheel(const SetpointSet &s, int step);
+    void SetpointWheelTurned(bool volt, int delta);
+    bool OutputPanelEvent(QEvent *e);
 
     MessageSink *m_sink;
     SessionEndWatcher *m_sessionEnd = nullptr;
     int m_voltWheel = 0; // wheel units carried towards the next whole step
     int m_ampWheel = 0;
+    unsigned m_outputSwitches = 0;     // output switches carried out so far
+    bool m_outputDoubleClick = false;  // the Output panel's next release ends a double click
 };
 
 extern TJUXfrontF *JUXfrontF;

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QThread>
 #include <QWheelEvent>
 
@@ -19,19 +20,16 @@ struct TJUXfrontF::SetpointSet {
     std::atomic<double> &setpoint;
     std::atomic<double> &modelMax;
     TSetpointScale scale;
-    int &wheelCarry;
 };
 
 TJUXfrontF::SetpointSet TJUXfrontF::VoltSet() const
 {
-    auto *self = const_cast<TJUXfrontF *>(this);
-    return {ui->volted, ui->voltsb, VoltSetpoint, MaxVolt, VoltScale, self->m_voltWheel};
+    return {ui->volted, ui->voltsb, VoltSetpoint, MaxVolt, VoltScale};
 }
 
 TJUXfrontF::SetpointSet TJUXfrontF::AmpSet() const
 {
-    auto *self = const_cast<TJUXfrontF *>(this);
-    return {ui->amped, ui->ampssb, CurrSetpoint, MaxAmp, AmpScale, self->m_ampWheel};
+    return {ui->amped, ui->ampssb, CurrSetpoint, MaxAmp, AmpScale};
 }
 
 void TJUXfrontF::SendSetpoints()
@@ -90,6 +88,20 @@ void TJUXfrontF::SetpointWheel(const SetpointSet &s, int step)
     SendMessage(hCommWnd, WM_COMM_REQUEST, 101, 0);
 }
 
+// A wheel turn over an edit or over its scroll bar: whole steps, each one sent. The bar never
+// moves by the wheel on its own: without the focus its change handler sends nothing, and the
+// panel would show a setpoint that the supply never got (and send it with the next line).
+void TJUXfrontF::SetpointWheelTurned(bool volt, int delta)
+{
+    const int steps = TakeWheelSteps(volt ? m_voltWheel : m_ampWheel, delta);
+    for (int i = 0; i < std::abs(steps); ++i) {
+        if (steps > 0)
+            volt ? voltedMouseWheelUp() : ampedMouseWheelUp();
+        else
+            volt ? voltedMouseWheelDown() : ampedMouseWheelDown();
+    }
+}
+
 void TJUXfrontF::voltedMouseWheelDown() { SetpointWheel(VoltSet(), -1); }
 void TJUXfrontF::voltedMouseWheelUp() { SetpointWheel(VoltSet(), +1); }
 void TJUXfrontF::ampedMouseWheelDown() { SetpointWheel(AmpSet(), -1); }
@@ -116,16 +128,9 @@ bool TJUXfrontF::SetpointEditEvent(bool volt, QEvent *e)
     case QEvent::FocusOut:
         volt ? voltedExit() : ampedExit();
         return false;
-    case QEvent::Wheel: {
-        const int steps = TakeWheelSteps(s.wheelCarry, static_cast<QWheelEvent *>(e)->angleDelta().y());
-        for (int i = 0; i < std::abs(steps); ++i) {
-            if (steps > 0)
-                volt ? voltedMouseWheelUp() : ampedMouseWheelUp();
-            else
-                volt ? voltedMouseWheelDown() : ampedMouseWheelDown();
-        }
+    case QEvent::Wheel:
+        SetpointWheelTurned(volt, static_cast<QWheelEvent *>(e)->angleDelta().y());
         return true;
-    }
     case QEvent::KeyPress: {
         auto *ke = static_cast<QKeyEvent *>(e);
         const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
@@ -165,10 +170,41 @@ void TJUXfrontF::OutputMNClick()
 
 void TJUXfrontF::outputClick() { OutputMNClick(); }
 
+// The Output panel's mouse events. A click is a release over the panel: a press dragged off it
+// switches nothing. A double click reaches the panel as press, release, double click, release:
+// it is one click, so the release that ends it switches nothing.
+bool TJUXfrontF::OutputPanelEvent(QEvent *e)
+{
+    const bool mouse = e->type() == QEvent::MouseButtonPress ||
+                       e->type() == QEvent::MouseButtonDblClick ||
+                       e->type() == QEvent::MouseButtonRelease;
+    if (!mouse)
+        return false;
+    const auto *me = static_cast<QMouseEvent *>(e);
+    if (me->button() != Qt::LeftButton)
+        return false;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+        m_outputDoubleClick = false;
+        return false;
+    case QEvent::MouseButtonDblClick:
+        m_outputDoubleClick = true;
+        return true;
+    default:
+        if (m_outputDoubleClick)
+            m_outputDoubleClick = false;
+        else if (ui->Output->rect().contains(me->position().toPoint()))
+            outputClick();
+        return true;
+    }
+}
+
 void TJUXfrontF::ApplyOutputSwitch()
 {
     const bool on = OutputRequest;
+    const unsigned switchNo = ++m_outputSwitches;
     OutputCmd = on ? 1 : 0;
+    bool superseded = false;
     if (ui->OnOutpuClearStatMN->isChecked()) {
         if (on) {
             ClearStatRequest = true;
@@ -179,8 +215,15 @@ void TJUXfrontF::ApplyOutputSwitch()
         QCoreApplication::processEvents();
         QThread::msleep(3);
         QCoreApplication::processEvents();
+        // What ran meanwhile must not change what is sent: a reading may have set the request
+        // from the supply's status word, and the operator's choice stands over it; a switch
+        // made meanwhile has already sent the operator's later choice.
+        superseded = switchNo != m_outputSwitches;
+        if (!superseded)
+            OutputRequest = on;
     }
-    SendSetpoints();
+    if (!superseded)
+        SendSetpoints();
     if (ProgramRunning && !on)
         ProgramRunning = false;
     if (MeasPaused)

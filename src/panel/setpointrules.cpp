@@ -1,6 +1,7 @@
 #include "panel/setpointrules.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -40,8 +41,13 @@ int truncToInt(double x)
 int SetpointPosition(double value, const TSetpointScale &scale)
 {
     // The scale is stored as the value of one position (0.1, 0.01); multiplying by the number of
-    // positions per unit keeps 5 V at exactly position 50.
-    return truncToInt(value * std::round(1.0 / scale.perPosition));
+    // positions per unit keeps 5 V at exactly position 50 (dividing by 0.1 puts 0.7 V at 6).
+    const double positions = value * std::round(1.0 / scale.perPosition);
+    // A typed decimal can still land a hair below the whole number it stands for (0.29 A gives
+    // 28.999999999999996): so close to a whole number, it is that number, not the one below.
+    const double whole = std::round(positions);
+    const bool onWhole = std::fabs(positions - whole) <= 1e-9 * std::max(1.0, std::fabs(whole));
+    return truncToInt(onWhole ? whole : positions);
 }
 
 double PositionValue(int position, const TSetpointScale &scale)

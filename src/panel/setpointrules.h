@@ -20,7 +20,8 @@ double ParseSetpointText(const QString &text);
 double ClampSetpoint(double value, double modelMax);
 
 // The scroll-bar position of a value: the value divided by one position's worth, cut towards
-// zero. The scroll bar itself keeps the result within its range.
+// zero (a value that stands for a whole position, such as 0.29 A, is that position). The scroll
+// bar itself keeps the result within its range.
 int SetpointPosition(double value, const TSetpointScale &scale);
 
 // The setpoint and the edit text a scroll-bar position stands for.

@@ -1,5 +1,5 @@
 // Setpoint entry and output switching on the real main window: every path ends in request 101
-// with the setpoints and output command the Part's rules give.
+// with the setpoints and the output command that the operator's action stands for.
 #include "frontfixture.h"
 
 #include <QWheelEvent>
@@ -76,26 +76,71 @@ TEST_F(SetpointTest, ScrollBarSendsOnlyWhenTheOperatorWorksIt)
     EXPECT_EQ(ui->volted->text(), "12.300");
     EXPECT_EQ(comm->Count(101), 0);
 
+    // A click on the right arrow: one position up from 0.1 A.
     QTest::mouseClick(ui->ampssb, Qt::LeftButton, {}, QPoint(ui->ampssb->width() - 4, 8));
     EXPECT_EQ(w->focusWidget(), ui->ampssb); // a click gives the scroll bar the focus
     ASSERT_EQ(comm->Count(101), 1);
-    EXPECT_DOUBLE_EQ(CurrSetpoint, ui->ampssb->value() * 0.01);
-    EXPECT_EQ(ui->amped->text(), QString::asprintf("%.2f", ui->ampssb->value() * 0.01));
+    EXPECT_EQ(ui->ampssb->value(), 11);
+    EXPECT_DOUBLE_EQ(CurrSetpoint, 0.11);
+    EXPECT_EQ(ui->amped->text(), "0.11");
+    EXPECT_DOUBLE_EQ(comm->Last(101)->curr, 0.11);
+    // The arrow keys go the way they point (a horizontal bar of Qt's own turns them round).
     QTest::keyClick(ui->ampssb, Qt::Key_Right);
     EXPECT_EQ(comm->Count(101), 2);
+    EXPECT_DOUBLE_EQ(comm->Last(101)->curr, 0.12);
+    QTest::keyClick(ui->ampssb, Qt::Key_Left);
+    QTest::keyClick(ui->ampssb, Qt::Key_Left);
+    EXPECT_EQ(comm->Count(101), 4);
+    EXPECT_DOUBLE_EQ(comm->Last(101)->curr, 0.10);
+    EXPECT_EQ(ui->amped->text(), "0.10");
 }
 
-TEST_F(SetpointTest, IdentificationNarrowsTheRangeWithoutSending)
+// A narrower range after identification stops the thumb at its end and leaves the setpoint as
+// the operator chose it: it neither shows nor, with the next line, sends a value nobody chose.
+TEST_F(SetpointTest, IdentificationNarrowsTheRangeButNotTheSetpoint)
 {
-    ui->voltsb->setMaximum(302);
-    Type(ui->volted, "30");
+    for (const bool barFocused : {false, true}) {
+        SCOPED_TRACE(barFocused ? "scroll bar focused" : "edit focused");
+        MaxVolt = 30;
+        ui->voltsb->setMaximum(302);
+        Type(ui->volted, "30");
+        if (barFocused)
+            ui->voltsb->setFocus();
+        comm->requests.clear();
+        MaxVolt = 5; // a 5 V model: maximum 52
+        Notify(101);
+        EXPECT_EQ(ui->voltsb->maximum(), 52);
+        EXPECT_EQ(ui->voltsb->value(), 52);
+        EXPECT_DOUBLE_EQ(VoltSetpoint, 30);
+        EXPECT_EQ(ui->volted->text(), "30");
+        EXPECT_EQ(comm->Count(101), 0);
+        EXPECT_FALSE(SetpointLock);
+        // The operator's next move of the bar starts from the thumb.
+        ui->voltsb->setFocus();
+        QTest::keyClick(ui->voltsb, Qt::Key_Left);
+        EXPECT_DOUBLE_EQ(VoltSetpoint, 5.1);
+        ASSERT_EQ(comm->Count(101), 1);
+        EXPECT_DOUBLE_EQ(comm->Last(101)->volt, 5.1);
+    }
+}
+
+// Showing the window again puts the thumbs where the setpoints are; the setpoints stay as typed.
+TEST_F(SetpointTest, ShowingAgainKeepsTheSetpoints)
+{
+    Type(ui->volted, "12.55");
+    ui->ampssb->setFocus();
+    ui->ampssb->setValue(29); // the operator drags the thumb to 0.29 A
+    ASSERT_DOUBLE_EQ(CurrSetpoint, 0.29);
     comm->requests.clear();
-    MaxVolt = 5; // a 5 V model: maximum 52
-    Notify(101);
-    EXPECT_EQ(ui->voltsb->maximum(), 52);
-    EXPECT_EQ(ui->voltsb->value(), 52);
-    EXPECT_DOUBLE_EQ(VoltSetpoint, 5.2);
-    EXPECT_EQ(ui->volted->text(), "5.200");
+    w->hide();
+    w->show();
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(VoltSetpoint, 12.55);
+    EXPECT_DOUBLE_EQ(CurrSetpoint, 0.29);
+    EXPECT_EQ(ui->volted->text(), "12.550");
+    EXPECT_EQ(ui->amped->text(), "0.290");
+    EXPECT_EQ(ui->voltsb->value(), 125);
+    EXPECT_EQ(ui->ampssb->value(), 29);
     EXPECT_EQ(comm->Count(101), 0);
 }
 

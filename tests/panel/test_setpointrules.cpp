@@ -38,14 +38,39 @@ TEST(SetpointRules, ClampsOnlyAboveTenPercentOverTheModelMaximum)
     }
 }
 
-TEST(SetpointRules, PositionsRangesAndTexts)
+TEST(SetpointRules, PositionOfAValue)
 {
-    EXPECT_EQ(SetpointPosition(5, VoltScale), 50);
-    EXPECT_EQ(SetpointPosition(31, VoltScale), 310);
-    EXPECT_EQ(SetpointPosition(12.55, VoltScale), 125); // cut, not rounded
-    EXPECT_EQ(SetpointPosition(-5, VoltScale), -50);
-    EXPECT_EQ(SetpointPosition(0.1, AmpScale), 10);
-    EXPECT_EQ(SetpointPosition(1e30, VoltScale), std::numeric_limits<int>::max());
+    struct Row {
+        double value;
+        bool volt;
+        int position;
+    } rows[] = {
+        {5, true, 50},
+        {31, true, 310},
+        {12.55, true, 125}, // cut, not rounded
+        {12.599, true, 125},
+        {0.7, true, 7},     // 0.7 / 0.1 is a hair below 7
+        {12.6, true, 126},  // 12.6 / 0.1 is a hair below 126
+        {-5, true, -50},
+        {-0.7, true, -7},
+        {0.1, false, 10},
+        {0.29, false, 29},  // 0.29 x 100 is a hair below 29
+        {0.57, false, 57},
+        {2.01, false, 201},
+        {-0.29, false, -29},
+        {0.289, false, 28},
+        {0.005, false, 0},
+        {1e30, true, std::numeric_limits<int>::max()},
+        {-1e30, true, std::numeric_limits<int>::min()},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.value << (r.volt ? " V" : " A"));
+        EXPECT_EQ(SetpointPosition(r.value, r.volt ? VoltScale : AmpScale), r.position);
+    }
+}
+
+TEST(SetpointRules, RangesAndTexts)
+{
 
     EXPECT_EQ(ScrollMaxFor(30, VoltScale), 302);
     EXPECT_EQ(ScrollMaxFor(5, AmpScale), 502);
