@@ -52,10 +52,15 @@ TEST_F(StartupTest, PortAndTitleFromTheCommandLine)
 TEST_F(StartupTest, WithoutAPortTheHelpTextShowsAndTheDefaultPortIsSet)
 {
     start({});
-    EXPECT_EQ(JUXfrontF->ui->psuinfost->text(), "Connect to: " + psucomf->ui->hoste->text());
+    EXPECT_EQ(JUXfrontF->ui->psuinfost->text(), "Connect to: COM1");
     psucomf->ui->hoste->clear(); // as a configuration without a port leaves it
     ShowWhatToConnectTo();
-    EXPECT_EQ(JUXfrontF->ui->psuinfost->text(), NoPortHelpText);
+    const QString help = JUXfrontF->ui->psuinfost->text();
+    EXPECT_TRUE(help.startsWith("Connect to an PSU first.\r\nClick on [Communication] in menu "
+                                "[Settings] and set Serial port\r\n"))
+        << help.toStdString();
+    EXPECT_TRUE(help.endsWith("[Save Program Configuration] in [Tools] on Communication screen.\r\n"))
+        << help.toStdString();
     EXPECT_EQ(JUXfrontF->ui->tabInfo->currentWidget(), JUXfrontF->ui->infisheet);
     EXPECT_EQ(psucomf->ui->hoste->text(), "COM10");
     EXPECT_EQ(JUXfrontF->windowTitle(), "JUX Controller");

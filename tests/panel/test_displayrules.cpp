@@ -1,5 +1,4 @@
 #include "app/commonvars.h"
-#include "app/numtexts.h"
 #include "panel/displayrules.h"
 
 #include <gtest/gtest.h>
@@ -176,7 +175,7 @@ TEST_F(StatisticsTest, MeanCellAfterResetShowsNoOldMean)
     for (int k = 0; k < 4; ++k)
         CountSample(s, 12.0, 0.0, 0.0, 0.0, 3.0);
     EXPECT_EQ(StatRowTexts(s.StatMax1, s.StatMin1, s.StatSum1, s.StatCount)[StatColMean],
-              FormatEng(12.0) + " ");
+              "12.000 ");
     ClearStatistics(s, 0);
     ClearDmmStatistics(s);
     // No sample yet: no mean at all, rather than the one from before the reset.
@@ -185,34 +184,36 @@ TEST_F(StatisticsTest, MeanCellAfterResetShowsNoOldMean)
     // A mean that is exactly 0 after the reset is shown as 0.
     CountSample(s, 0.0, 0.0, 0.0, 0.0, 0.0);
     const TStatRowTexts v = StatRowTexts(s.StatMax1, s.StatMin1, s.StatSum1, s.StatCount);
-    EXPECT_EQ(v[StatColMean], FormatEng(0.0) + " ");
-    EXPECT_EQ(DmmRowTexts(s.DmmMax, s.DmmMin, s.DmmSum, s.DmmCount)[StatColMean], FormatSI(0.0));
+    EXPECT_EQ(v[StatColMean], " 0.000 ");
+    EXPECT_EQ(DmmRowTexts(s.DmmMax, s.DmmMin, s.DmmSum, s.DmmCount)[StatColMean], "0.000  ");
 }
 
 TEST(DisplayRules, StatRowTexts)
 {
     const TStatRowTexts t = StatRowTexts(12.0, 2.0, 21.0, 3);
-    EXPECT_EQ(t[StatColMin], FormatEng(2.0) + " ");
-    EXPECT_EQ(t[StatColMean], FormatEng(7.0) + " ");
-    EXPECT_EQ(t[StatColMax], FormatEng(12.0) + " ");
-    EXPECT_EQ(t[StatColPkPk], FormatEng(10.0) + " ");
+    EXPECT_EQ(t[StatColMin], " 2.000 ");
+    EXPECT_EQ(t[StatColMean], " 7.000 ");
+    EXPECT_EQ(t[StatColMax], "12.000 ");
+    EXPECT_EQ(t[StatColPkPk], "10.000 ");
     // Right after a reset the extremes show the reset values.
     const TStatRowTexts r = StatRowTexts(-1e14, 1e14, 0.0, 0);
-    EXPECT_EQ(r[StatColMin], FormatEng(1e14) + " ");
-    EXPECT_EQ(r[StatColPkPk], FormatEng(-2e14) + " ");
+    EXPECT_EQ(r[StatColMin], "100.0T ");
+    EXPECT_EQ(r[StatColMax], "-100.0T ");
+    EXPECT_EQ(r[StatColPkPk], "-200.0T ");
 
     const TStatRowTexts d = DmmRowTexts(3.0, 1.0, 4.0, 2);
-    EXPECT_EQ(d[StatColMin], FormatSI(1.0));
-    EXPECT_EQ(d[StatColMean], FormatSI(2.0));
-    EXPECT_EQ(d[StatColPkPk], FormatSI(2.0));
+    EXPECT_EQ(d[StatColMin], "1.0000  ");
+    EXPECT_EQ(d[StatColMean], "2.000  ");
+    EXPECT_EQ(d[StatColMax], "3.000  ");
+    EXPECT_EQ(d[StatColPkPk], "2.000  ");
 
     QString caption;
     const TStatRowTexts wh = EnergyRowTexts(false, 1.5, 0.25, caption);
     EXPECT_EQ(caption, "Energy Wh");
-    EXPECT_EQ(wh[StatColMax], FormatSI(1.5) + " ");
+    EXPECT_EQ(wh[StatColMax], "1.5000   ");
     const TStatRowTexts ah = EnergyRowTexts(true, 1.5, 0.25, caption);
     EXPECT_EQ(caption, "Energy Ah");
-    EXPECT_EQ(ah[StatColMax], FormatSI(0.25) + " ");
+    EXPECT_EQ(ah[StatColMax], "0.2500   ");
     EXPECT_TRUE(ah[StatColMin].isEmpty() && ah[StatColMean].isEmpty() && ah[StatColPkPk].isEmpty());
 }
 
@@ -235,15 +236,25 @@ TEST(DisplayRules, StatCellStyleByRowAndColumn)
     EXPECT_FALSE(head.gridDefault);
     EXPECT_EQ(head.alignment & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     EXPECT_FALSE(head.monoFont);
-    const std::uint32_t colors[] = {ColorVolt, ColorAmp, ColorRes, ColorPow, ColorEnergy, ColorDmm};
+    // The rows take the colours of the scheme in force: voltage, current, resistance, power,
+    // energy, multimeter.
+    std::uint32_t *const scheme[] = {&ColorVolt, &ColorAmp, &ColorRes, &ColorPow, &ColorEnergy, &ColorDmm};
+    std::uint32_t saved[6];
+    for (int k = 0; k < 6; ++k) {
+        saved[k] = *scheme[k];
+        *scheme[k] = 0x111111 * std::uint32_t(k + 1);
+    }
+    const std::uint32_t expected[] = {0x111111, 0x222222, 0x333333, 0x444444, 0x555555, 0x666666};
     for (int row = 1; row <= 6; ++row) {
         SCOPED_TRACE(row);
         const TStatCellStyle st = StatCellStyle(4, row);
         EXPECT_EQ(st.alignment & Qt::AlignHorizontal_Mask, Qt::AlignRight);
         EXPECT_TRUE(st.monoFont);
         EXPECT_TRUE(st.colored);
-        EXPECT_EQ(st.color, colors[row - 1]);
+        EXPECT_EQ(st.color, expected[row - 1]);
     }
+    for (int k = 0; k < 6; ++k)
+        *scheme[k] = saved[k];
     EXPECT_FALSE(StatCellStyle(1, 7).colored);
 }
 
@@ -254,8 +265,8 @@ TEST(DisplayRules, ReadoutTexts)
     EXPECT_EQ(TaskbarTitleText(12.345, 5.0, -2.46), "12.3W 5.0V -2.5A");
     EXPECT_EQ(DmmReadoutText(InvalidReading, 1.0, false, "V"), " << OL >> ");
     EXPECT_EQ(DmmReadoutText(-3e8, 1.0, true, "V"), " << OL >> ");
-    EXPECT_EQ(DmmReadoutText(1.5, 1.25, false, "V"), FormatSI(1.5) + "V");
-    EXPECT_EQ(DmmReadoutText(1.5, 1.25, true, "V"), QString::fromUtf8("⚞") + FormatSI(1.25) + "V");
+    EXPECT_EQ(DmmReadoutText(1.5, 1.25, false, "V"), "1.5000  V");
+    EXPECT_EQ(DmmReadoutText(1.5, 1.25, true, "V"), QString::fromUtf8("⚞1.2500  V"));
 }
 
 TEST(DisplayRules, DmmStatusText)
@@ -334,6 +345,23 @@ TEST(DisplayRules, MultimeterBar)
         EXPECT_EQ(g.left, r.after.left);
         EXPECT_EQ(g.width, r.after.width);
         EXPECT_EQ(g.visible, r.after.visible);
+    }
+}
+
+TEST(DisplayRules, LowPowerPauseOfTheGraph)
+{
+    const double nan = std::nan("");
+    struct Row {
+        bool pause;
+        double peak;
+        bool update;
+    } rows[] = {
+        {true, 0.05, false}, {true, 0.051, true}, {true, 0.0, false}, {true, -1.0, false},
+        {true, nan, false},  {true, 5.0, true},   {false, 0.0, true}, {false, nan, true},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << (r.pause ? "pause on low power, peak " : "peak ") << r.peak);
+        EXPECT_EQ(GraphUpdateWanted(r.pause, r.peak), r.update);
     }
 }
 

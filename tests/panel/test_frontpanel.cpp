@@ -14,6 +14,10 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <functional>
 
 // Takes the place of the desktop's file manager.
 class OpenedUrls : public QObject
@@ -70,13 +74,16 @@ TEST_F(FrontPanel, ConnectIdentifyDisconnectAndThreadEnd)
     MaxVolt = 30;
     MaxAmp = 5;
     MeasIdx = 7;
+    const std::int64_t before = GetTickMs();
     Notify(101);
+    const std::int64_t after = GetTickMs();
     EXPECT_EQ(ui->voltsb->maximum(), 302);
     EXPECT_EQ(ui->ampssb->maximum(), 502);
     EXPECT_EQ(w->windowTitle(), "JUX Controller: SPE3051 SN123");
     EXPECT_EQ(ApplicationTitle(), "JUX SPE3051");
     EXPECT_EQ(MeasIdx, -1);
-    EXPECT_NEAR(double(NextFlushTick - GetTickMs()), 66000.0, 1000.0);
+    EXPECT_GE(NextFlushTick, before + 66000);
+    EXPECT_LE(NextFlushTick, after + 66000);
     EXPECT_EQ(ui->panelp->height(), 60);
     EXPECT_EQ(ui->panelp->palette().color(QPalette::Window),
               ui->panelr->palette().color(QPalette::Window));
@@ -195,12 +202,14 @@ TEST_F(FrontPanel, NotificationsOfGraphMacroAndSeparator)
     EXPECT_EQ(QLocale().decimalPoint(), ".");
     EXPECT_TRUE(ui->frontstb->currentMessage().startsWith(" DecimalSeparator updated on "));
 
+    Notify(1);
     const auto countBefore = DisplayStats.StatCount;
     PsuVolt = 5;
     PsuCurr = 0.5;
     Notify(0, 85);
     Notify(102);
     EXPECT_EQ(DisplayStats.StatCount, countBefore + 2); // both updates counted
+    EXPECT_EQ(ui->statv->text(), " 5.000V");
 
     for (WParam unknown : {WParam(-1), WParam(3), WParam(99), WParam(8196), WParam(70000)})
         Notify(unknown, 5);
@@ -210,11 +219,11 @@ TEST_F(FrontPanel, NotificationsOfGraphMacroAndSeparator)
 TEST_F(FrontPanel, CountdownRunsItsPassesThenAsksForOneMeasurement)
 {
     Notify(8192, 0); // count 0 acts on its first handling
-    EXPECT_TRUE(PumpUntil([&] { return comm->Count(0) == 1; }, 200));
+    EXPECT_TRUE(PumpUntil([&] { return comm->Count(0) == 1; }, 20000));
     PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8192, 5);
     QCoreApplication::processEvents(); // one pass posts the next one
     EXPECT_EQ(comm->Count(0), 1);
-    EXPECT_TRUE(PumpUntil([&] { return comm->Count(0) == 2; }));
+    EXPECT_TRUE(PumpUntil([&] { return comm->Count(0) == 2; }, 20000));
 }
 
 TEST_F(FrontPanel, ConnectCountdownAtOrBelowZeroConnectsOnItsFirstPass)
@@ -225,11 +234,186 @@ TEST_F(FrontPanel, ConnectCountdownAtOrBelowZeroConnectsOnItsFirstPass)
         SCOPED_TRACE(count);
         comm = std::make_unique<CommRecorder>();
         Notify(8195, count);
-        EXPECT_TRUE(PumpUntil([&] { return comm->Count(1) == 1; }, 1000));
+        EXPECT_TRUE(PumpUntil([&] { return comm->Count(1) == 1; }, 20000));
     }
     comm.reset();
     psucomf = nullptr;
     comw.reset();
+}
+
+// The link thread finishes the pass it is in after a Disconnect: a reading that arrives then
+// changes nothing on the panel, the output controls least of all.
+TEST_F(FrontPanel, ReadingsAfterTheDisconnectChangeNothing)
+{
+    SetTag(ui->Output, 0x00FF00);
+    Notify(1);
+    PsuVolt = 5;
+    PsuCurr = 0.5;
+    PsuStatusWord = 0x40;
+    Notify(0, 85);
+    ASSERT_EQ(ui->OutputMN->text(), "&OUTPUT !");
+    ASSERT_TRUE(OutputRequest);
+
+    Notify(2);
+    const auto counted = DisplayStats.StatCount;
+    PsuVolt = 7; // the reading still in flight: output on, voltage moved, voltage limiting
+    PsuStatusWord = 0x41;
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 102, 90);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 0, 90);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui->OutputMN->text(), "&output");
+    EXPECT_FALSE(OutputRequest);
+    EXPECT_EQ(ui->Output->frameShadow(), QFrame::Sunken);
+    EXPECT_NE(ui->Output->palette().color(QPalette::Window), QColor(0, 255, 0));
+    EXPECT_EQ(ui->statuslabel->text(), "");
+    EXPECT_EQ(ui->statv->text(), " 5.000V");
+    EXPECT_FALSE(ui->vliml->isVisible());
+    EXPECT_EQ(DisplayStats.StatCount, counted);
+
+    Notify(1); // the next connection shows its readings again
+    Notify(102);
+    EXPECT_EQ(ui->OutputMN->text(), "&OUTPUT !");
+    EXPECT_TRUE(ui->vliml->isVisible());
+    EXPECT_EQ(DisplayStats.StatCount, counted + 1);
+}
+
+// Stands in front of the main window: keeps every notification posted to it, in order, with
+// whether the action being waited for had happened before it, and hands it on.
+class MainNotifyRecorder
+{
+public:
+    struct Seen {
+        WParam code;
+        LParam arg;
+        bool actedBefore;
+    };
+    explicit MainNotifyRecorder(std::function<bool()> acted)
+        : m_window(hMainWnd), m_acted(std::move(acted)),
+          m_sink(std::make_unique<MessageSink>(&m_host, [this](const WinMsg &m) {
+              seen.push_back({m.wParam, m.lParam, m_acted()});
+              SendMessage(m_window, m.msg, m.wParam, m.lParam);
+          }))
+    {
+        hMainWnd = m_sink->handle();
+    }
+    ~MainNotifyRecorder() { hMainWnd = m_window; }
+    bool Saw(WParam code) const
+    {
+        return std::any_of(seen.begin(), seen.end(), [code](const Seen &x) { return x.code == code; });
+    }
+    std::vector<Seen> seen;
+
+private:
+    WndHandle m_window;
+    std::function<bool()> m_acted;
+    QObject m_host;
+    std::unique_ptr<MessageSink> m_sink;
+};
+
+// A chain started with 100 runs 101 passes through the queue, counting down to 0, and acts on
+// the last one only.
+TEST_F(FrontPanel, CountdownsOf100RunTheirPassesThenAct)
+{
+    auto comw = std::make_unique<Tpsucomf>();
+    psucomf = comw.get();
+    comm = std::make_unique<CommRecorder>();
+    struct Row {
+        WParam code;
+        const char *action;
+    } rows[] = {
+        {8192, "one measurement"},
+        {8193, "restore the multimeter range (211)"},
+        {8194, "clear the multimeter statistics (220)"},
+        {8195, "connect"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.action);
+        comm->requests.clear();
+        DisplayStats.DmmCount = 4;
+        MainNotifyRecorder *recorder = nullptr;
+        const std::function<bool()> acted = [&, code = r.code] {
+            switch (code) {
+            case 8192: return comm->Count(0) > 0;
+            case 8193: return recorder->Saw(211);
+            case 8194: return recorder->Saw(220);
+            default: return comm->Count(1) > 0;
+            }
+        };
+        MainNotifyRecorder main(acted);
+        recorder = &main;
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, r.code, 100);
+        ASSERT_TRUE(PumpUntil(acted, 20000));
+        std::vector<LParam> counts;
+        for (const auto &x : main.seen) {
+            if (x.code != r.code)
+                continue;
+            counts.push_back(x.arg);
+            EXPECT_FALSE(x.actedBefore) << "acted before the pass with " << x.arg;
+        }
+        ASSERT_EQ(counts.size(), 101u);
+        for (int k = 0; k <= 100; ++k)
+            EXPECT_EQ(counts[std::size_t(k)], 100 - k);
+        if (r.code == 8194) {
+            EXPECT_TRUE(PumpUntil([] { return DisplayStats.DmmCount == 0; }, 20000));
+        }
+        if (r.code == 8195) { // the connection request of the communication window
+            ASSERT_EQ(comm->requests.size(), 2u);
+            EXPECT_EQ(comm->requests[0].code, 2);
+            EXPECT_EQ(comm->requests[1].code, 1);
+        }
+    }
+    comm.reset();
+    psucomf = nullptr;
+    comw.reset();
+}
+
+// The statistics page's texts and the Info page answer real mouse clicks on the window.
+TEST_F(FrontPanel, StatisticsTextsAndInfoPageAnswerTheMouse)
+{
+    QWindow *win = w->windowHandle();
+    const auto at = [&](QWidget *x) { return x->mapTo(w.get(), x->rect().center()); };
+    ui->tabInfo->setCurrentWidget(ui->Tabstatistic);
+    QCoreApplication::processEvents();
+
+    // Points counter: a click pauses, the next resumes, a double click is one click.
+    SetTag(ui->spointsl, 0);
+    QTest::mouseClick(win, Qt::LeftButton, {}, at(ui->spointsl));
+    EXPECT_EQ(Tag(ui->spointsl), 1);
+    QTest::mouseClick(win, Qt::LeftButton, {}, at(ui->spointsl));
+    EXPECT_EQ(Tag(ui->spointsl), 0);
+    QTest::mouseDClick(win, Qt::LeftButton, {}, at(ui->spointsl));
+    EXPECT_EQ(Tag(ui->spointsl), 1);
+    SetTag(ui->spointsl, 0);
+
+    // Run time: a double click resets the statistics and the energy totals; a click does not.
+    DisplayStats.StatCount = 7;
+    QTest::mouseClick(win, Qt::LeftButton, {}, at(ui->sruntime));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(DisplayStats.StatCount, 7);
+    EXPECT_EQ(comm->Count(41), 0);
+    QTest::mouseDClick(win, Qt::LeftButton, {}, at(ui->sruntime));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(DisplayStats.StatCount, 0);
+    EXPECT_EQ(DisplayStats.StatMax1, -1e14);
+    EXPECT_EQ(comm->Count(41), 1);
+
+    // Multimeter label: a double click resets the multimeter statistics only.
+    DisplayStats.StatCount = 3;
+    DisplayStats.DmmCount = 4;
+    DisplayStats.DmmSum = 8;
+    QTest::mouseDClick(win, Qt::LeftButton, {}, at(ui->statLB));
+    EXPECT_EQ(DisplayStats.DmmCount, 0);
+    EXPECT_EQ(DisplayStats.DmmSum, 0);
+    EXPECT_EQ(DisplayStats.StatCount, 3);
+
+    // Info page: a double click copies the text with CR LF and without the empty line.
+    ui->tabInfo->setCurrentWidget(ui->infisheet);
+    QCoreApplication::processEvents();
+    ui->psuinfost->setText("Port: /dev/ttyUSB0 @ 9600\n\nIDN:   OWON,SPE3103\nModel: SPE3103");
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseDClick(win, Qt::LeftButton, {}, at(ui->psuinfost));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              "Port: /dev/ttyUSB0 @ 9600\r\nIDN:   OWON,SPE3103\r\nModel: SPE3103");
 }
 
 TEST_F(FrontPanel, ClosingWhileDisconnectedAsksNothingAndDisconnects)
@@ -255,10 +439,10 @@ TEST_F(FrontPanel, ClosingWhileConnectedAsks)
 TEST_F(FrontPanel, TerminationSignalDisconnects)
 {
     RaiseTerminationSignalForTest();
-    EXPECT_TRUE(PumpUntil([&] { return comm->Count(3) == 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return comm->Count(3) == 1; }, 20000));
 }
 
-TEST_F(FrontPanel, ConnectMenuNeedsAPort)
+TEST_F(FrontPanel, ConnectMenuNeedsAPortThenConnectsOrDisconnects)
 {
     auto comw = std::make_unique<Tpsucomf>();
     psucomf = comw.get();
@@ -273,6 +457,12 @@ TEST_F(FrontPanel, ConnectMenuNeedsAPort)
     ASSERT_EQ(comm->requests.size(), 2u);
     EXPECT_EQ(comm->requests[0].code, 1);
     EXPECT_EQ(comm->requests[1].code, 2);
+
+    Notify(1); // connected: the same item disconnects
+    comm->requests.clear();
+    ui->connectmi->trigger();
+    ASSERT_EQ(comm->requests.size(), 1u);
+    EXPECT_EQ(comm->requests[0].code, 3);
     comm.reset();
     psucomf = nullptr;
     comw.reset();

@@ -2,6 +2,7 @@
 // with the setpoints and the output command that the operator's action stands for.
 #include "frontfixture.h"
 
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 namespace {
@@ -9,10 +10,12 @@ namespace {
 class SetpointTest : public FrontPanelTest
 {
 protected:
-    void Wheel(QWidget *target, int delta)
+    // A wheel turn over a widget (delta in eighths of a degree; 120 is one notch).
+    void Wheel(QWidget *target, int delta, bool sideways = false)
     {
         const QPointF pos(target->width() / 2.0, target->height() / 2.0);
-        QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
+        const QPoint angle = sideways ? QPoint(delta, 0) : QPoint(0, delta);
+        QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), angle, Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(target, &e);
     }
@@ -175,6 +178,59 @@ TEST_F(SetpointTest, WheelStepsTheScrollBarAndSendsTheLastOutputCommand)
     EXPECT_EQ(comm->Count(101), 4);
 }
 
+// The wheel over a scroll bar is the wheel over its edit: one position a notch, sent at once with
+// the output command as last set, whether or not the bar has the focus. The setpoint shown is
+// always the one the communication window got.
+TEST_F(SetpointTest, WheelOverAScrollBarStepsAndSendsAsOverItsEdit)
+{
+    ui->voltsb->setMaximum(302);
+    struct Row {
+        const char *name;
+        QScrollBar *bar;
+        QWidget *focus;
+        int notches;
+        int position;
+        double setpoint;
+        const char *text;
+    };
+    const Row rows[] = {
+        {"voltage up, the other edit focused", ui->voltsb, ui->amped, 1, 11, 1.1, "1.100"},
+        {"voltage down two notches", ui->voltsb, ui->amped, -2, 8, 0.8, "0.800"},
+        {"voltage up, its own edit focused", ui->voltsb, ui->volted, 1, 11, 1.1, "1.100"},
+        {"voltage up, the bar focused", ui->voltsb, ui->voltsb, 1, 11, 1.1, "1.100"},
+        {"current up, the other edit focused", ui->ampssb, ui->volted, 1, 11, 0.11, "0.11"},
+        {"current down, the bar focused", ui->ampssb, ui->ampssb, -1, 9, 0.09, "0.09"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const bool volt = r.bar == ui->voltsb;
+        r.bar->setValue(10);
+        (volt ? VoltSetpoint : CurrSetpoint) = volt ? 1.0 : 0.1;
+        r.focus->setFocus();
+        comm->requests.clear();
+        OutputCmd = 1; // switched on by the operator, since then switched off at the supply
+        OutputRequest = false;
+        Wheel(r.bar, 120 * r.notches);
+        EXPECT_EQ(r.bar->value(), r.position);
+        const double setpoint = volt ? VoltSetpoint : CurrSetpoint;
+        EXPECT_DOUBLE_EQ(setpoint, r.setpoint);
+        EXPECT_EQ((volt ? ui->volted : ui->amped)->text(), QString::fromUtf8(r.text));
+        ASSERT_GE(comm->Count(101), std::abs(r.notches));
+        EXPECT_DOUBLE_EQ(volt ? comm->Last(101)->volt : comm->Last(101)->curr, r.setpoint);
+        // A focused bar's own change handler sends the output request as it stands first.
+        EXPECT_EQ(comm->Last(101)->outputCmd, r.focus == r.bar ? 0 : 1);
+    }
+    // A wheel turned across the bar moves nothing and sends nothing.
+    ui->amped->setFocus();
+    ui->voltsb->setValue(10);
+    VoltSetpoint = 1.0;
+    comm->requests.clear();
+    Wheel(ui->voltsb, 120, true);
+    EXPECT_EQ(ui->voltsb->value(), 10);
+    EXPECT_DOUBLE_EQ(VoltSetpoint, 1.0);
+    EXPECT_EQ(comm->Count(101), 0);
+}
+
 TEST_F(SetpointTest, AltVAndAltAReachTheEditsAndMarkTheirFocus)
 {
     ui->Output->setFocus();
@@ -238,6 +294,59 @@ TEST_F(SetpointTest, OutputSwitchByShiftF9AndThePanel)
     QTest::mouseRelease(ui->Output, Qt::LeftButton, {}, QPoint(ui->Output->width() + 20, 5));
     EXPECT_TRUE(OutputRequest);
     EXPECT_EQ(comm->Count(101), 3);
+}
+
+// A double click reaches the panel as press, release, double click, release: it is one click.
+TEST_F(SetpointTest, DoubleClickOnTheOutputPanelIsOneClick)
+{
+    const QPoint at = ui->Output->mapTo(w.get(), ui->Output->rect().center());
+    QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(OutputRequest);
+    ASSERT_EQ(comm->Count(101), 1);
+    EXPECT_EQ(comm->Last(101)->outputCmd, 1);
+
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at); // a later click switches again
+    EXPECT_FALSE(OutputRequest);
+    ASSERT_EQ(comm->Count(101), 2);
+    EXPECT_EQ(comm->Last(101)->outputCmd, 0);
+}
+
+// With "Clear Statistics on Output ON" the switch lets queued events run before it sends. What
+// runs there cannot change what is sent: a reading that still reports the old state, or a
+// further click, whose later choice is the one that goes out.
+TEST_F(SetpointTest, OutputSwitchSendsWhatTheOperatorChose)
+{
+    ui->OnOutpuClearStatMN->setChecked(true);
+    Notify(1); // connected: readings reach the panel
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "switched on" : "switched off");
+        OutputRequest = !on;
+        PsuVolt = 5;
+        PsuCurr = 0.5;
+        PsuStatusWord = on ? 0x00 : 0x40;
+        LastStatusBits = StatusBitsUnknown;
+        comm->requests.clear();
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 102, 0);
+        w->OutputMNClick();
+        EXPECT_EQ(ui->OutputMN->text(), on ? "&output" : "&OUTPUT !"); // the reading ran
+        EXPECT_EQ(OutputRequest, on);
+        ASSERT_EQ(comm->Count(101), 1);
+        EXPECT_EQ(comm->Last(101)->outputCmd, on ? 1 : 0);
+    }
+
+    OutputRequest = false;
+    comm->requests.clear();
+    const QPointF at = ui->Output->rect().center();
+    const QPointF global = ui->Output->mapToGlobal(at);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(ui->Output, new QMouseEvent(type, at, global, Qt::LeftButton,
+                                                                Qt::LeftButton, Qt::NoModifier));
+    w->OutputMNClick(); // on; the click waiting in the queue switches off again
+    EXPECT_FALSE(OutputRequest);
+    ASSERT_EQ(comm->Count(101), 1);
+    EXPECT_EQ(comm->Last(101)->outputCmd, 0);
+    EXPECT_EQ(Tag(ui->spointsl), 1); // paused, as switching off does
+    ClearStatRequest = false;
 }
 
 TEST_F(SetpointTest, ClearOnOutputOnResetsAndPausesTheStatistics)

@@ -1,11 +1,9 @@
 // The display update on the real main window (offscreen): what one reading does to the
 // readouts, bars, indicators, output controls, statistics grid and title.
 #include "app/commonvars.h"
-#include "app/numtexts.h"
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
 #include "platform/apptitle.h"
-#include "platform/colors.h"
 #include "ui_jxfront.h"
 
 #include <QCoreApplication>
@@ -63,6 +61,8 @@ protected:
         return item ? item->text() : QString();
     }
     QColor TextColor(const QWidget *x) const { return x->palette().color(QPalette::WindowText); }
+    const QColor Red{255, 0, 0};
+    const QColor BarColor{0x80, 0x00, 0xFF}; // the bars' purple
 
     std::unique_ptr<TJUXfrontF> w;
     Ui::TJUXfrontF *ui = nullptr;
@@ -73,20 +73,22 @@ protected:
 TEST_F(UpdateDisplayTest, FullUpdateWritesReadoutsQuickOneOnlyCounts)
 {
     SetReading(12.5, 1.25, 0x40);
+    DrawMs = 3.456;
     w->UpdateDisplay(true, 85);
-    EXPECT_EQ(ui->statv->text(), FormatEng(12.5) + "V");
-    EXPECT_EQ(ui->stata->text(), FormatEng(1.25) + "A");
-    EXPECT_EQ(ui->statp->text(), FormatEng(15.625) + "W");
-    EXPECT_EQ(ui->statr->text(), FormatEng(10.0) + QChar(0x03A9));
+    EXPECT_EQ(ui->statv->text(), "12.500V");
+    EXPECT_EQ(ui->stata->text(), " 1.250A");
+    EXPECT_EQ(ui->statp->text(), "15.625W");
+    EXPECT_EQ(ui->statr->text(), QString::fromUtf8("10.000\u03A9"));
     EXPECT_EQ(ui->voltbarp->width(), 87);  // trunc(12.5 / 30 * 207) + 1
     EXPECT_EQ(ui->ampbarp->width(), 52);   // trunc(1.25 / 5 * 207) + 1
     EXPECT_EQ(ui->wattbarp->width(), 22);  // trunc(15.625 / 150 * 207) + 1
-    EXPECT_EQ(ui->psustatusl->text(), QString::asprintf("40 HEX;    85 %5.2f ms ", DrawMs));
+    EXPECT_EQ(ui->psustatusl->text(), "40 HEX;    85  3.46 ms ");
+    DrawMs = 0;
     const std::int64_t counted = DisplayStats.StatCount;
 
     SetReading(20.0, 2.0, 0x40);
     w->UpdateDisplay(false, 999);
-    EXPECT_EQ(ui->statv->text(), FormatEng(12.5) + "V"); // texts wait for the next full update
+    EXPECT_EQ(ui->statv->text(), "12.500V"); // texts wait for the next full update
     EXPECT_EQ(DisplayStats.StatCount, counted + 1);
     EXPECT_EQ(ui->spointsl->text(), QString::number(counted + 1));
     EXPECT_EQ(ui->voltbarp->width(), 139); // bars follow every update
@@ -114,7 +116,7 @@ TEST_F(UpdateDisplayTest, InvalidReadingIsPassedOverWhole)
     }
     SetReading(6.0, 1.0, 0x40); // and the next valid one updates normally
     w->UpdateDisplay(true, 10);
-    EXPECT_EQ(ui->statv->text(), FormatEng(6.0) + "V");
+    EXPECT_EQ(ui->statv->text(), " 6.000V");
 }
 
 TEST_F(UpdateDisplayTest, NoUpdateInsideAnother)
@@ -126,7 +128,7 @@ TEST_F(UpdateDisplayTest, NoUpdateInsideAnother)
     SetReading(8.0, 1.0, 0x40);
     w->UpdateDisplay(true, 10);
     EXPECT_EQ(DisplayStats.StatCount, counted);
-    EXPECT_EQ(ui->statv->text(), FormatEng(5.0) + "V");
+    EXPECT_EQ(ui->statv->text(), " 5.000V");
     DisplayBusy = false;
 }
 
@@ -141,8 +143,8 @@ TEST_F(UpdateDisplayTest, StatusWordDrivesIndicators)
     EXPECT_TRUE(ui->aliml->isVisible());
     EXPECT_EQ(ui->volted->palette().color(QPalette::Base), QColor(255, 255, 0));
     EXPECT_EQ(ui->amped->palette().color(QPalette::Base), QColor(255, 255, 0));
-    EXPECT_EQ(TextColor(ui->statp), BgrColor(0x0000FF));
-    EXPECT_EQ(TextColor(ui->statv), BgrColor(ColorBar));
+    EXPECT_EQ(TextColor(ui->statp), Red);
+    EXPECT_EQ(TextColor(ui->statv), BarColor);
 
     SetReading(5.0, 1.0, 0xC00);
     w->UpdateDisplay(false, 0);
@@ -153,9 +155,9 @@ TEST_F(UpdateDisplayTest, StatusWordDrivesIndicators)
     EXPECT_EQ(ui->volted->palette().color(QPalette::Base), QColor(0, 0, 0));
     EXPECT_EQ(ui->amped->palette().color(QPalette::Base),
               QApplication::palette().color(QPalette::Base));
-    EXPECT_EQ(TextColor(ui->statv), BgrColor(0x0000FF));
-    EXPECT_EQ(TextColor(ui->stata), BgrColor(0x0000FF));
-    EXPECT_EQ(TextColor(ui->statp), BgrColor(ColorBar));
+    EXPECT_EQ(TextColor(ui->statv), Red);
+    EXPECT_EQ(TextColor(ui->stata), Red);
+    EXPECT_EQ(TextColor(ui->statp), BarColor);
 }
 
 TEST_F(UpdateDisplayTest, OutputControlsFollowTheSupplyOnlyWhenTheWordChanges)
@@ -193,11 +195,11 @@ TEST_F(UpdateDisplayTest, StatisticsGridResetAndPause)
         SetReading(v, 0.5, 0x40);
         w->UpdateDisplay(false, 0);
     }
-    EXPECT_EQ(Cell(StatRowVolt, StatColMean), FormatEng(12.0) + " ");
-    EXPECT_EQ(Cell(StatRowVolt, StatColMin), FormatEng(10.0) + " ");
-    EXPECT_EQ(Cell(StatRowVolt, StatColMax), FormatEng(14.0) + " ");
-    EXPECT_EQ(Cell(StatRowVolt, StatColPkPk), FormatEng(4.0) + " ");
-    EXPECT_EQ(Cell(StatRowPower, StatColMax), FormatEng(7.0) + " ");
+    EXPECT_EQ(Cell(StatRowVolt, StatColMean), "12.000 ");
+    EXPECT_EQ(Cell(StatRowVolt, StatColMin), "10.000 ");
+    EXPECT_EQ(Cell(StatRowVolt, StatColMax), "14.000 ");
+    EXPECT_EQ(Cell(StatRowVolt, StatColPkPk), " 4.000 ");
+    EXPECT_EQ(Cell(StatRowPower, StatColMax), " 7.000 ");
     EXPECT_EQ(Cell(StatRowEnergy, 0), "Energy Wh");
     EXPECT_EQ(StatMax1, 14.0); // the graph's scale sees the extremes
 
@@ -214,8 +216,8 @@ TEST_F(UpdateDisplayTest, StatisticsGridResetAndPause)
     // Counting again with no current at all: a mean of 0, not the mean from before.
     w->spointslClick();
     w->UpdateDisplay(false, 0);
-    EXPECT_EQ(Cell(StatRowCurr, StatColMean), FormatEng(0.0) + " ");
-    EXPECT_EQ(Cell(StatRowVolt, StatColMean), FormatEng(3.0) + " ");
+    EXPECT_EQ(Cell(StatRowCurr, StatColMean), " 0.000 ");
+    EXPECT_EQ(Cell(StatRowVolt, StatColMean), " 3.000 ");
     EXPECT_EQ(ui->spointsl->text(), "1");
 }
 
@@ -241,7 +243,7 @@ TEST_F(UpdateDisplayTest, EnergyRowInAmpereHours)
     SetReading(4.0, 0.5, 0x40);
     w->UpdateDisplay(false, 0);
     EXPECT_EQ(Cell(StatRowEnergy, 0), "Energy Ah");
-    EXPECT_EQ(Cell(StatRowEnergy, StatColMax), FormatSI(0.5) + " ");
+    EXPECT_EQ(Cell(StatRowEnergy, StatColMax), "0.5000   ");
     EXPECT_EQ(Cell(StatRowEnergy, StatColMin), "");
     EnergyWh = 0;
     ChargeAh = 0;
@@ -273,10 +275,10 @@ TEST_F(UpdateDisplayTest, MultimeterReadoutAndBar)
     SetReading(5.0, 1.0, 0x40);
     DmmValue = 10;
     w->UpdateDisplay(true, 0);
-    EXPECT_EQ(ui->statDMM->text(), FormatSI(10) + "V");
+    EXPECT_EQ(ui->statDMM->text(), "10.000  V");
     EXPECT_EQ(ui->dmmstat->text(), "10.000,VDC  Range: 20");
-    EXPECT_EQ(ui->dmmBarP->x(), ui->statDMM->x());
-    EXPECT_EQ(ui->dmmBarP->width(), std::min(177, ui->statDMM->width())); // half of 352, + 1
+    EXPECT_EQ(ui->dmmBarP->x(), 8);       // under the readout's left edge
+    EXPECT_EQ(ui->dmmBarP->width(), 177); // half of the readout's 352, + 1
 
     DmmValue = InvalidReading;
     w->UpdateDisplay(true, 0);
