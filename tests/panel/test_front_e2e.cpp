@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QThread>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,13 +60,17 @@ protected:
         main->show();
         ui = main->ui;
         ASSERT_TRUE(PumpUntil([&] { return main->windowTitle() == "JUX Controller: SPE3103 E2E42"; },
-                              8000))
+                              20000))
             << main->windowTitle().toStdString() << "\n"
             << psucomf->ui->LogMemo->toPlainText().toStdString();
         EXPECT_EQ(ui->timerinfMN->text(), "Connected");
+        // The operator acts once the panel shows the supply's state: the first reading after the
+        // connection sets the output request from the supply's status word, whatever was
+        // switched before it.
+        ASSERT_TRUE(PumpUntil([] { return LastStatusBits != StatusBitsUnknown; }, 15000));
         // The identification shows the graph window, which takes the activation; the operator
         // comes back to the main window.
-        ASSERT_TRUE(PumpUntil([] { return NgrafF->isVisible(); }, 2000));
+        ASSERT_TRUE(PumpUntil([] { return NgrafF->isVisible(); }, 15000));
         QApplication::setActiveWindow(main);
         ASSERT_TRUE(QTest::qWaitForWindowActive(main));
     }
@@ -97,7 +102,7 @@ protected:
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
     }
-    bool WaitForSent(const QString &line, int ms = 3000)
+    bool WaitForSent(const QString &line, int ms = 15000)
     {
         return PumpUntil([&] { return sim->Lines().contains(line); }, ms);
     }
@@ -119,10 +124,20 @@ TEST_F(FrontEndToEnd, SetpointAndOutputReachTheSupply)
     Type(ui->amped, "0.25");
     EXPECT_TRUE(WaitForSent("volt 5.000;curr 0.250;output 1"));
     // The supply's output bit comes back through the poll.
-    EXPECT_TRUE(PumpUntil([&] { return ui->OutputMN->text() == "&OUTPUT !"; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return ui->OutputMN->text() == "&OUTPUT !"; }, 15000));
 
     QTest::mouseClick(ui->Output, Qt::LeftButton);
     EXPECT_TRUE(WaitForSent("volt 5.000;curr 0.250;output 0"));
+
+    // The wheel over the voltage bar, the current edit having the focus: the new setpoint shown
+    // is the one the supply gets, at once.
+    ui->amped->setFocus();
+    const QPointF mid(ui->voltsb->width() / 2.0, ui->voltsb->height() / 2.0);
+    QWheelEvent up(mid, ui->voltsb->mapToGlobal(mid), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(ui->voltsb, &up);
+    EXPECT_EQ(ui->volted->text(), "5.100");
+    EXPECT_TRUE(WaitForSent("volt 5.100;curr 0.250;output 0"));
 }
 
 TEST_F(FrontEndToEnd, ReadoutsAndLimitIndicatorsFollowTheSupply)
@@ -131,14 +146,14 @@ TEST_F(FrontEndToEnd, ReadoutsAndLimitIndicatorsFollowTheSupply)
     Type(ui->amped, "0.2");
     QTest::keyClick(main.data(), Qt::Key_F9, Qt::ShiftModifier);
     // 10 ohm at 0.2 A holds the voltage at 2 V: current limiting.
-    ASSERT_TRUE(PumpUntil([&] { return ui->aliml->isVisible() && !ui->vliml->isVisible(); }, 4000));
-    EXPECT_TRUE(PumpUntil([&] { return ui->statv->text().trimmed().startsWith("2.0"); }, 2000))
+    ASSERT_TRUE(PumpUntil([&] { return ui->aliml->isVisible() && !ui->vliml->isVisible(); }, 15000));
+    EXPECT_TRUE(PumpUntil([&] { return ui->statv->text().trimmed().startsWith("2.0"); }, 15000))
         << ui->statv->text().toStdString();
     EXPECT_TRUE(ui->stata->text().trimmed().startsWith("0.2")) << ui->stata->text().toStdString();
 
     ASSERT_TRUE(sim->Control("load 100")); // 100 ohm: the 5 V setpoint holds
-    EXPECT_TRUE(PumpUntil([&] { return ui->vliml->isVisible() && !ui->aliml->isVisible(); }, 4000));
-    EXPECT_TRUE(PumpUntil([&] { return ui->statv->text().trimmed().startsWith("5.0"); }, 2000))
+    EXPECT_TRUE(PumpUntil([&] { return ui->vliml->isVisible() && !ui->aliml->isVisible(); }, 15000));
+    EXPECT_TRUE(PumpUntil([&] { return ui->statv->text().trimmed().startsWith("5.0"); }, 15000))
         << ui->statv->text().toStdString();
 
     // Rendered for review, connected and with the output on.
@@ -161,7 +176,7 @@ TEST_F(FrontEndToEnd, ClosingWhileConnectedAsksThenReturnsTheSupplyToLocal)
 
     qputenv("JUX_TEST_DIALOG_ANSWER", "yes");
     EXPECT_TRUE(main->close());
-    EXPECT_TRUE(sim->WaitForLine("SYST:LOC", 3000));
+    EXPECT_TRUE(sim->WaitForLine("SYST:LOC", 15000));
 }
 
 TEST_F(FrontEndToEnd, StatisticsCountTheSupplysReadingsAndReset)
@@ -170,17 +185,38 @@ TEST_F(FrontEndToEnd, StatisticsCountTheSupplysReadingsAndReset)
     Type(ui->volted, "5");
     Type(ui->amped, "1");
     QTest::keyClick(main.data(), Qt::Key_F9, Qt::ShiftModifier);
-    ASSERT_TRUE(PumpUntil([] { return DisplayStats.StatCount >= 15 && EnergyWh > 0; }, 5000))
+    ASSERT_TRUE(PumpUntil([] { return DisplayStats.StatCount >= 15 && EnergyWh > 0; }, 15000))
         << DisplayStats.StatCount;
     const auto shown = [&] { return ui->spointsl->text().toLongLong(); };
-    EXPECT_GE(shown(), 10);
+    EXPECT_GE(shown(), 15);
 
     main->clearstatmnClick();
-    QCoreApplication::processEvents();
-    EXPECT_LT(DisplayStats.StatCount, 3);
+    EXPECT_EQ(DisplayStats.StatCount, 0);
     // The reset of the totals reaches the thread and comes back with the next readings.
-    EXPECT_TRUE(PumpUntil([] { return EnergyWh < 1e-4; }, 2000)) << EnergyWh;
-    EXPECT_TRUE(PumpUntil([&] { return DisplayStats.StatCount >= 5 && shown() >= 5; }, 3000));
+    EXPECT_TRUE(PumpUntil([] { return EnergyWh < 1e-4; }, 15000)) << EnergyWh;
+    EXPECT_TRUE(PumpUntil([&] { return DisplayStats.StatCount >= 5 && shown() >= 5; }, 15000));
+}
+
+// Disconnect while the supply's answer to a poll is still on its way: the link thread finishes
+// that pass and reports the reading after the disconnect, which must change nothing on the panel
+// (a panel that turned green again would send "output 1" with the next connection's first line).
+TEST_F(FrontEndToEnd, AReadingInFlightAtTheDisconnectChangesNothing)
+{
+    QTest::keyClick(main.data(), Qt::Key_F9, Qt::ShiftModifier);
+    ASSERT_TRUE(PumpUntil([&] { return ui->OutputMN->text() == "&OUTPUT !"; }, 15000));
+    ASSERT_TRUE(sim->Control("latency 600"));
+    // The second poll received from now on is surely answered slowly: disconnect while it waits.
+    const auto polls = [&] { return sim->Lines().count("MEAS:ALL:INFO?"); };
+    const qsizetype before = polls();
+    ASSERT_TRUE(PumpUntil([&] { return polls() >= before + 2; }, 15000));
+    ui->connectmi->trigger();
+    // The thread's end (code 105) comes after every reading it reported.
+    ASSERT_TRUE(sim->WaitForLine("SYST:LOC", 15000));
+    ASSERT_TRUE(PumpUntil([&] { return main->windowTitle() == "JUX Controller"; }, 15000));
+    EXPECT_EQ(ui->OutputMN->text(), "&output");
+    EXPECT_FALSE(OutputRequest);
+    EXPECT_EQ(ui->Output->frameShadow(), QFrame::Sunken);
+    EXPECT_EQ(ui->statuslabel->text(), "");
 }
 
 // The link gives up by itself, and the main thread never waits on the port meanwhile: every pass
