@@ -19,11 +19,11 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QWheelEvent>
 #include <QScreen>
 #include <QThread>
 #include <QTime>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <clocale>
 #include <cmath>
