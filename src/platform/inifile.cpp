@@ -84,6 +84,15 @@ struct TIniFile::Data {
     {
         return ini.GetValue(utf8(section).c_str(), utf8(key).c_str(), nullptr);
     }
+    // The key as the file spells it, when it is there (a rewritten key keeps its spelling).
+    std::string storedKey(const std::string &section, const std::string &key) const
+    {
+        const CSimpleIniA::TKeyVal *keys = ini.GetSection(section.c_str());
+        if (!keys)
+            return key;
+        const auto it = keys->find(CSimpleIniA::Entry(key.c_str()));
+        return it == keys->end() ? key : std::string(it->first.pItem);
+    }
     QByteArray text() const;
 };
 
@@ -217,7 +226,9 @@ void TMemIniFile::WriteString(const QString &section, const QString &key, const 
 {
     QString v = value;
     v.replace(u'\r', u' ').replace(u'\n', u' ');
-    d->ini.SetValue(utf8(section).c_str(), utf8(key).c_str(), utf8(v).c_str(), nullptr, true);
+    const std::string sec = utf8(section);
+    const std::string name = d->storedKey(sec, utf8(key));
+    d->ini.SetValue(sec.c_str(), name.c_str(), utf8(v).c_str(), nullptr, true);
 }
 
 void TMemIniFile::WriteInteger(const QString &section, const QString &key, int value)
