@@ -211,8 +211,11 @@ void TJUXfrontF::insertvaClick()
     const int rows = CurveRows();
     if (rows < MaxCurveSteps) {
         const int at = std::max(ui->vacurvesg->currentRow(), 0) + 1;
+        const int col = ui->vacurvesg->currentColumn();
         ui->vacurvesg->insertRow(at - 1);
         PrepareCurveRow(at);
+        // The current row stays where it was: on the new row.
+        ui->vacurvesg->setCurrentCell(at - 1, col >= 0 ? col : 1);
         std::move_backward(CurveTab.begin() + at, CurveTab.end() - 1, CurveTab.end());
         std::move_backward(CurveMarks.begin() + at, CurveMarks.end() - 1, CurveMarks.end());
         CurveTab[at] = TCurveStep{};
