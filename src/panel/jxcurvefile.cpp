@@ -21,8 +21,11 @@ void TJUXfrontF::ReadCurve(const TIniFile &ini)
     const int rows = ReadCurveSection(ini, CurveTab);
     const int before = CurveRows();
     ui->vacurvesg->setRowCount(rows);
-    for (int r = before + 1; r <= rows; ++r)
+    // Rows the grid gains start without a Runtime mark, as new rows do.
+    for (int r = before + 1; r <= rows; ++r) {
         PrepareCurveRow(r);
+        CurveMarks[r] = TRunMark::Blank;
+    }
     RenumberCurveRows();
 }
 

@@ -14,7 +14,9 @@
 #include "ui_vcomm.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -181,6 +183,10 @@ TEST_F(CurveEndToEnd, RestartAtTheEndThenStopSwitchesTheOutputOff)
         << sim->Lines().join(" | ").toStdString();
     EXPECT_TRUE(ProgramRunning);
     EXPECT_TRUE(PumpUntil([&] { return ui->OutputMN->text() == "&OUTPUT !"; }, 3000));
+    // Rendered for review: the program running on the curve page.
+    const QString picture = QFileInfo(QStringLiteral(DRALTO_PATH)).absolutePath() + "/screenshots";
+    QDir().mkpath(picture);
+    EXPECT_TRUE(main->grab().save(picture + "/main_curve_running.png"));
 
     ui->statstopmenu->trigger();
     EXPECT_FALSE(ProgramRunning);
