@@ -47,9 +47,9 @@ public:
         if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
             const int col = index.column();
             const int row = index.row() + 1;
-            connect(edit, &QLineEdit::textEdited, m_window, [w = m_window, col, row](const QString &t) {
-                w->vacurvesgSetEditText(col, row, t);
-            });
+            TJUXfrontF *w = m_window;
+            connect(edit, &QLineEdit::textEdited, w,
+                    [w, col, row](const QString &t) { w->vacurvesgSetEditText(col, row, t); });
         }
         return editor;
     }
@@ -82,7 +82,8 @@ protected:
         if (edit && event->type() == QEvent::KeyPress) {
             auto *ke = static_cast<QKeyEvent *>(event);
             const QString text = ke->text();
-            const bool command = ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+            const bool command =
+                ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
             const bool control = !text.isEmpty() && text.at(0) != QChar(8) &&
                                  (text.at(0).unicode() < 0x20 || text.at(0).unicode() == 0x7F);
             if (!text.isEmpty() && !command && !control) {
@@ -314,9 +315,9 @@ bool TJUXfrontF::GridToCurve()
             const QString text = CurveCell(col, i);
             double value = 0;
             if (!ParseCellNumber(text, value)) {
-                ShowWarningBox(MainCaption.get(),
-                               QStringLiteral("Step %1: the %2 cell holds \"%3\", which is not a number.")
-                                   .arg(i).arg(columnName(col), text));
+                const QString what =
+                    QStringLiteral("Step %1: the %2 cell holds \"%3\", which is not a number.");
+                ShowWarningBox(MainCaption.get(), what.arg(i).arg(columnName(col), text));
                 return false;
             }
             (col == VoltCol ? s.Volt : s.Ampere) = value;

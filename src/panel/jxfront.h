@@ -93,7 +93,7 @@ public:
                               const QString &DmmUnit);
     // ---- end of display update and statistics ----
 
-    // ---- U/I curve: step grid (jxcurve.cpp), runner (jxcurverun.cpp), files (jxcurvefile.cpp) ----
+    // ---- U/I curve: grid (jxcurve.cpp), runner (jxcurverun.cpp), files (jxcurvefile.cpp) ----
     // Copies the grid's step rows into CurveTab. A V or A cell that holds no number stops it
     // there with a warning naming the cell; false then, and the caller goes no further.
     bool GridToCurve();

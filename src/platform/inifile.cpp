@@ -71,7 +71,8 @@ struct TIniFile::Data {
     QString fileName;
     QString loadError;
     QString writeError;
-    CSimpleIniA ini{true, true, false}; // UTF-8, repeated keys kept (the first one counts), no multi-line values
+    // UTF-8 texts; a key written twice is kept (the first one counts); no multi-line values.
+    CSimpleIniA ini{true, true, false};
     bool fileExists = false;
     bool crlf = false;      // written back with the line ends it came with
     bool signature = false; // and with its UTF-8 signature
