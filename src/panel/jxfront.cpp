@@ -50,6 +50,7 @@ TJUXfrontF::TJUXfrontF(QWidget *parent) : QMainWindow(parent), ui(new Ui::TJUXfr
     SetupForm();
     ConnectHandlers();
     ConnectDisplayHandlers();
+    ConnectCurveHandlers();
     FormCreate();
 }
 

@@ -11,6 +11,8 @@ class TJUXfrontF;
 class QFileDialog;
 class QTimer;
 class SessionEndWatcher;
+class TIniFile;
+class TMemIniFile;
 
 // The "default colour" that a control's colour Tag can hold (the edit's own background).
 constexpr std::int64_t clDefault = 0x20000000;
@@ -91,9 +93,37 @@ public:
                               const QString &DmmUnit);
     // ---- end of display update and statistics ----
 
-    // ---- later subsystems' entry points (their bodies come with those subsystems) ----
-    void GridToCurve();
+    // ---- U/I curve: grid (jxcurve.cpp), runner (jxcurverun.cpp), files (jxcurvefile.cpp) ----
+    // Copies the grid's step rows into CurveTab. A V or A cell that holds no number stops it
+    // there with a warning naming the cell; false then, and the caller goes no further.
+    bool GridToCurve();
+    void insertvaClick();
+    void appendvaClick();
+    void deletevaClick();
+    void vacurvesgKeyPress(QChar &Key);
+    void vacurvesgSelectCell(int aCol, int aRow, bool &CanSelect);
+    void vacurvesgSetEditText(int ACol, int ARow, const QString &Value);
+    void vacurvesgValidateEntry(int aCol, int aRow, const QString &OldValue, QString &NewValue);
+    // The text colour of a grid cell (rows before the current step grey, the current one green).
+    QColor vacurvesgPrepareCanvas(int aCol, int aRow) const;
+    void vacurvesgDblClick();
     void EvaluateCurve();
+    void statstopmenuClick();
+    void restartmClick();
+    void setactualmnClick();
+    void HlavnyCasovacTimer();
+    void readtimingmnClick();
+    void savetimesmnClick();
+    void saveasmnClick();
+    // The [Curve] section into CurveTab and the grid's step rows (no evaluation); the
+    // configuration reads its program the same way.
+    void ReadCurve(const TIniFile &ini);
+    // The grid's step rows from CurveTab into the [Curve] section.
+    void WriteCurve(TMemIniFile &ini) const;
+    // ---- end of U/I curve ----
+
+    // ---- later subsystems' entry points (their bodies come with those subsystems) ----
+    void DrawSplashPicture();
     void ApplyColorScheme();
     bool IsDarkTheme();
     void wideMNClick();
@@ -102,7 +132,6 @@ public:
     void RestoreDmmRange();
     void ShowDmmIndicators();
     void PlaceBesidePeer(LParam peerLeft);
-    void HlavnyCasovacTimer();
 
     Ui::TJUXfrontF *ui;
     QTimer *HlavnyCasovac = nullptr;
@@ -124,6 +153,20 @@ private:
     void SetupForm();
     void ConnectHandlers();
     void ShowDmmControls(bool dmm);
+
+    // U/I curve helpers.
+    void ConnectCurveHandlers();
+    int CurveRows() const; // the grid's step rows
+    QString CurveCell(int aCol, int aRow) const;
+    void SetCurveCell(int aCol, int aRow, const QString &text);
+    void PrepareCurveRow(int aRow);
+    void RenumberCurveRows();
+    void SetCurveEditing(bool on);
+    void ShowRunMarks(int fromRow, int toRow);
+    void ActivateLine(int i);
+    void ApplyStepSetpoints(double volt, double amp);
+    bool WriteProgramFile();
+    QString ProgramFileName() const;
 
     // Setpoint entry: the voltage and the current controls are two like sets.
     struct SetpointSet;

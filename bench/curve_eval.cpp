@@ -1,0 +1,90 @@
+// One evaluation of a U/I curve program of 999 steps: the walk alone, the main window's whole
+// evaluation (grid cells, marks, labels, the step's setpoints) with the curve page shown, and
+// the same with the repaint that follows it. The program second moves on by one second per
+// evaluation, so the current step changes as it does while a program of 1 s steps runs.
+// Goal: far below one tick of the main timer (100 ms), which is also about the time between two
+// evaluations while the supply is read.
+#include "app/commonvars.h"
+#include "panel/curverules.h"
+#include "panel/jxfront.h"
+#include "ui_jxfront.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <clocale>
+
+namespace {
+
+TJUXfrontF *Window = nullptr;
+
+void FillProgram()
+{
+    for (int i = 1; i <= MaxCurveSteps; ++i) {
+        CurveTab[i].Duration = 1 + i % 3;
+        CurveTab[i].Volt = 0.01 * i;
+        CurveTab[i].Ampere = 0.001 * i;
+    }
+}
+
+void BM_WalkCurve999(benchmark::State &state)
+{
+    FillProgram();
+    TRunMarks marks{};
+    int second = 0;
+    for (auto _ : state) {
+        const TCurveWalk w = WalkCurve(CurveTab, marks, MaxCurveSteps, second, true, false);
+        benchmark::DoNotOptimize(w.current);
+        second = (second + 1) % 1990;
+    }
+}
+BENCHMARK(BM_WalkCurve999)->Unit(benchmark::kMicrosecond);
+
+void RunEvaluations(benchmark::State &state, bool paint)
+{
+    FillProgram();
+    ProgramRunning = true;
+    int second = 0;
+    for (auto _ : state) {
+        ProgramSeconds = second;
+        Window->EvaluateCurve();
+        if (paint)
+            QApplication::processEvents();
+        second = (second + 1) % 1990;
+    }
+    ProgramRunning = false;
+    QApplication::processEvents();
+}
+
+void BM_EvaluateCurve999(benchmark::State &state)
+{
+    RunEvaluations(state, false);
+}
+BENCHMARK(BM_EvaluateCurve999)->Unit(benchmark::kMicrosecond);
+
+void BM_EvaluateCurve999WithRepaint(benchmark::State &state)
+{
+    RunEvaluations(state, true);
+}
+BENCHMARK(BM_EvaluateCurve999WithRepaint)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    TJUXfrontF window;
+    Window = &window;
+    window.show();
+    window.ui->vacurvesg->setRowCount(MaxCurveSteps);
+    window.ui->tabInfo->setCurrentWidget(window.ui->Tabcurve);
+    FillProgram();
+    window.EvaluateCurve(); // the cells exist before the first measured evaluation
+    QApplication::processEvents();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

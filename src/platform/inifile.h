@@ -1,0 +1,67 @@
+#pragma once
+// INI files: a line "[Name]" opens a section, a line "Key=Value" gives a value; section and key
+// names are compared without regard to case. Two classes with the usual Delphi/Lazarus meaning:
+//
+//   TIniFile     reads a file once and answers questions about it (nothing is written);
+//   TMemIniFile  also changes the content in memory and writes the whole file on UpdateFile().
+//
+// Values: texts as they stand after the "=" (blanks around them dropped); integers in decimal
+// (anything else reads as the caller's default); Booleans written "1"/"0" and true when the
+// first character is "1"; floating point in the general form with "." whatever the locale.
+// Writing keeps what it did not touch: other sections, other tools' keys and comments stay in
+// place and in order, and a new key goes to the end of its section. The file is replaced
+// atomically: a new file next to it, renamed over the old one once it is complete.
+#include <QString>
+#include <memory>
+
+class TIniFile
+{
+public:
+    // Reads the file if it exists. A missing file reads as empty. A file that exists but cannot
+    // be read (no permission, a folder, larger than MaxFileBytes) also reads as empty, and
+    // LoadError() tells why.
+    explicit TIniFile(const QString &fileName);
+    virtual ~TIniFile();
+    TIniFile(const TIniFile &) = delete;
+    TIniFile &operator=(const TIniFile &) = delete;
+
+    static constexpr qint64 MaxFileBytes = 32 * 1024 * 1024;
+
+    QString FileName() const;
+    // Empty when the file was read or did not exist.
+    QString LoadError() const;
+
+    bool SectionExists(const QString &section) const;
+    bool ValueExists(const QString &section, const QString &key) const;
+
+    QString ReadString(const QString &section, const QString &key, const QString &def) const;
+    int ReadInteger(const QString &section, const QString &key, int def) const;
+    // A missing or empty value gives def.
+    bool ReadBool(const QString &section, const QString &key, bool def) const;
+    double ReadFloat(const QString &section, const QString &key, double def) const;
+
+protected:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+class TMemIniFile : public TIniFile
+{
+public:
+    explicit TMemIniFile(const QString &fileName);
+
+    // A line break in a value would start a new line of the file: it is written as a blank.
+    void WriteString(const QString &section, const QString &key, const QString &value);
+    void WriteInteger(const QString &section, const QString &key, int value);
+    void WriteBool(const QString &section, const QString &key, bool value);
+    // General form, up to 15 significant digits, "." as the decimal separator.
+    void WriteFloat(const QString &section, const QString &key, double value);
+    // Removes the section with all its keys (and the comments that stand in it).
+    void EraseSection(const QString &section);
+
+    // Writes the whole content to the file. False when it could not be written, and ErrorText()
+    // says why; the file on disk is then unchanged. An existing file that could not be read is
+    // never overwritten (its content would be lost).
+    bool UpdateFile();
+    QString ErrorText() const;
+};

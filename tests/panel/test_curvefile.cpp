@@ -1,0 +1,193 @@
+// U/I curve program files from the File menu: Load, Save and Save as.
+#include "curvefixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+class CurveFiles : public CurveTest
+{
+protected:
+    QString Docs(const QString &name) const { return DocsDir + name; }
+    void Choose(const QString &path) { qputenv("JUX_TEST_FILE_DIALOG", path.toUtf8()); }
+    static QByteArray Read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    static void Write(const QString &path, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    std::string Status() const { return ui->frontstb->currentMessage().toStdString(); }
+};
+
+TEST_F(CurveFiles, SavedAndLoadedBackGivesEveryStep)
+{
+    SetGrid({{"10", "5", "0.1"}, {"1h30m", "12.5", "1.5"}, {"0", "1.001", "-1.001"}});
+    Choose(Docs("bench"));
+    QDir().mkpath(DocsDir);
+    w->saveasmnClick();
+    EXPECT_EQ(ProgramFile, Docs("bench.time"));
+    EXPECT_EQ(Status(), " Saved profile: bench.time");
+    EXPECT_EQ(ui->selprgmn->text(), "bench.time");
+    EXPECT_EQ(Read(Docs("bench.time")).toStdString(),
+              "[Curve]\nDuration001=10\nVolt001=5000\nAmpe001=100\n"
+              "Duration002=5400\nVolt002=12500\nAmpe002=1500\n"
+              "Duration003=0\nVolt003=1001\nAmpe003=-1001\n");
+
+    SetGrid({{"1", "1", "1"}});
+    ui->selprgmn->setText("selprg");
+    Choose(Docs("bench.time"));
+    w->readtimingmnClick();
+    EXPECT_EQ(Status(), " Loaded profile: bench.time");
+    EXPECT_EQ(ui->selprgmn->text(), "bench.time");
+    EXPECT_EQ(Column(0), " 1| 2| 3");
+    EXPECT_EQ(Column(2), "0m 10s|1h 30m|0s");
+    EXPECT_EQ(Column(3), "5.000|12.500|1.001");
+    EXPECT_EQ(Column(4), "0.100|1.500|-1.001");
+    EXPECT_EQ(CurveTab[2].Duration, 5400);
+    EXPECT_DOUBLE_EQ(CurveTab[3].Volt, 1.001);
+    // Loading while stopped applies the step at the program second to the setpoint fields.
+    EXPECT_EQ(ui->volted->text(), "5.000");
+
+    // Save after Load writes to the loaded file, without a question.
+    SetCell(3, 1, "6");
+    BoxAnswerer none(QMessageBox::No);
+    w->savetimesmnClick();
+    EXPECT_TRUE(none.texts.isEmpty());
+    EXPECT_TRUE(Read(Docs("bench.time")).contains("Volt001=6000\n"));
+}
+
+TEST_F(CurveFiles, SaveBeforeAnyLoadWritesTheDefaultFile)
+{
+    EXPECT_EQ(ProgramFile, Docs("Default.time"));
+    SetGrid({{"5", "1", "0.5"}});
+    w->savetimesmnClick();
+    EXPECT_EQ(Status(), " Saved profile: Default.time");
+    EXPECT_EQ(Read(Docs("Default.time")), "[Curve]\nDuration001=5\nVolt001=1000\nAmpe001=500\n");
+    EXPECT_EQ(ui->selprgmn->text(), "selprg");
+}
+
+// No at the question leaves the file and the current program file as they were: a later Save
+// writes where it did before, not into the file the operator refused to overwrite.
+TEST_F(CurveFiles, SaveAsAsksBeforeOverwriting)
+{
+    SetGrid({{"5", "1", "0.5"}});
+    Write(Docs("kept.time"), "[Curve]\nDuration001=99\n");
+    Choose(Docs("kept"));
+    {
+        BoxAnswerer no(QMessageBox::No);
+        w->saveasmnClick();
+        EXPECT_EQ(no.texts, QStringList{"Do you want to overwrite existing file?\n\n" + Docs("kept.time")});
+        EXPECT_EQ(no.captions, QStringList{"Warning - file exists!"});
+    }
+    EXPECT_EQ(Status(), " Aborted ");
+    EXPECT_EQ(Read(Docs("kept.time")), "[Curve]\nDuration001=99\n");
+    EXPECT_EQ(ProgramFile, Docs("Default.time"));
+    w->savetimesmnClick();
+    EXPECT_EQ(Read(Docs("kept.time")), "[Curve]\nDuration001=99\n");
+    EXPECT_TRUE(QFile::exists(Docs("Default.time")));
+
+    BoxAnswerer yes(QMessageBox::Yes);
+    w->saveasmnClick();
+    EXPECT_EQ(yes.texts.size(), 1);
+    EXPECT_EQ(ProgramFile, Docs("kept.time"));
+    EXPECT_EQ(Read(Docs("kept.time")), "[Curve]\nDuration001=5\nVolt001=1000\nAmpe001=500\n");
+
+    Choose(QString()); // cancelled
+    w->saveasmnClick();
+    EXPECT_EQ(Status(), " Aborted ");
+    EXPECT_EQ(ProgramFile, Docs("kept.time"));
+}
+
+TEST_F(CurveFiles, FailuresWriteNothingAndSayWhy)
+{
+    // An appended row whose V and A cells were never filled in.
+    SetGrid({{"5", "1", "0.5"}});
+    w->appendvaClick();
+    ui->frontstb->showMessage("before");
+    {
+        BoxAnswerer ok(QMessageBox::Ok);
+        w->savetimesmnClick();
+        ASSERT_EQ(ok.texts.size(), 1);
+        EXPECT_EQ(ok.texts[0].toStdString(), "Step 2: the V cell holds \"\", which is not a number.");
+    }
+    EXPECT_FALSE(QFile::exists(ProgramFile));
+    EXPECT_EQ(Status(), "before");
+
+    // A folder that is not there.
+    ui->vacurvesg->setCurrentCell(1, 2);
+    w->deletevaClick();
+    const QString nowhere = Docs("no/such/folder/p.time");
+    Choose(nowhere);
+    BoxAnswerer ok(QMessageBox::Ok);
+    w->saveasmnClick();
+    ASSERT_EQ(ok.texts.size(), 1);
+    EXPECT_TRUE(ok.texts[0].startsWith("The program file\n" + nowhere + "\ncannot be written: "))
+        << ok.texts[0].toStdString();
+    EXPECT_EQ(Status(), " Aborted ");
+    EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+TEST_F(CurveFiles, LoadingOddFiles)
+{
+    // A file that is not there: an empty program of two rows.
+    Choose(Docs("missing.time"));
+    w->readtimingmnClick();
+    EXPECT_EQ(Column(2), "0s|0s");
+    EXPECT_EQ(Column(3), "-0.001|-0.001");
+    EXPECT_EQ(ProgramFile, Docs("missing.time"));
+
+    // One that cannot be read changes nothing and says why.
+    SetGrid({{"5", "1", "0.5"}});
+    QDir().mkpath(Docs("folder.time"));
+    Choose(Docs("folder.time"));
+    {
+        BoxAnswerer ok(QMessageBox::Ok);
+        w->readtimingmnClick();
+        ASSERT_EQ(ok.texts.size(), 1);
+        EXPECT_TRUE(ok.texts[0].startsWith("The program file\n" + Docs("folder.time") + "\ncannot be read: "));
+    }
+    EXPECT_EQ(Column(2), "5");
+    EXPECT_EQ(ProgramFile, Docs("missing.time"));
+
+    // Ten megabytes: a program at the top, junk after it.
+    QByteArray big = "[Curve]\nDuration001=7\nVolt001=2000\nAmpe001=100\n[Junk]\n";
+    const QByteArray line = "Key=0123456789012345678901234567890123456789012345678901234567890123456789\n";
+    while (big.size() < 10 * 1024 * 1024)
+        big += line;
+    Write(Docs("big.time"), big);
+    Choose(Docs("big.time"));
+    QElapsedTimer t;
+    t.start();
+    w->readtimingmnClick();
+    std::printf("10 MB program file loaded in %lld ms\n", static_cast<long long>(t.elapsed()));
+    EXPECT_EQ(Column(2), "0m 7s");
+    EXPECT_EQ(Column(3), "2.000");
+}
+
+// Loading while the program runs goes on with the new steps from the same second.
+TEST_F(CurveFiles, LoadingWhileRunningKeepsTheSecond)
+{
+    SetGrid({{"10", "1", "0.1"}, {"20", "2", "0.2"}});
+    ProgramSeconds = 12;
+    w->statstopmenuClick();
+    EXPECT_EQ(comm->Last(101)->volt, 2.0);
+    Write(Docs("next.time"), "[Curve]\nDuration001=20\nVolt001=7000\nAmpe001=100\n"
+                             "Duration002=30\nVolt002=8000\nAmpe002=100\n");
+    Choose(Docs("next.time"));
+    w->readtimingmnClick();
+    EXPECT_TRUE(ProgramRunning);
+    EXPECT_EQ(CurrentStep, 1);
+    EXPECT_EQ(comm->Last(101)->volt, 7.0);
+    EXPECT_EQ(Column(1), "0m 8s|Waiting");
+}
+
+} // namespace

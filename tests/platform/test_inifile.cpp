@@ -1,0 +1,246 @@
+// INI files: the reading rules, and a write that keeps what it did not touch.
+#include "platform/inifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <gtest/gtest.h>
+
+namespace {
+
+class IniFileTest : public ::testing::Test
+{
+protected:
+    QString Path(const QString &name) const { return dir.path() + "/" + name; }
+    QString Write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile f(Path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return Path(name);
+    }
+    QByteArray Read(const QString &path) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QTemporaryDir dir;
+};
+
+// A file as another program or an operator writes it.
+const QByteArray Settings = "[Device]\n"
+                            "Address = /dev/ttyUSB0\n"
+                            "Port=\n"
+                            "Count=42\n"
+                            "Neg=-7\n"
+                            "Plus=+5\n"
+                            "Big=2147483648\n"
+                            "Dec=1.5\n"
+                            "Hex=0x10\n"
+                            "Word=abc\n"
+                            "Yes=yes\n"
+                            "True=true\n"
+                            "One=1\n"
+                            "Ten=10\n"
+                            "Zero=0\n"
+                            "Coef=8.5663516E-8\n"
+                            "Comma=1,5\n"
+                            "NaN=nan\n"
+                            "  spaced key   =   a = b  \n"
+                            "Twice=first\n"
+                            "twice=second\n"
+                            "[other]\n"
+                            "MixedCase=v\n";
+
+enum class Kind { String, Integer, Bool, Float };
+
+struct ReadCase {
+    const char *section;
+    const char *key;
+    Kind kind;
+    QVariant def;
+    QVariant expected;
+};
+
+QVariant ReadAs(const TIniFile &ini, const ReadCase &c)
+{
+    switch (c.kind) {
+    case Kind::String: return ini.ReadString(c.section, c.key, c.def.toString());
+    case Kind::Integer: return ini.ReadInteger(c.section, c.key, c.def.toInt());
+    case Kind::Bool: return ini.ReadBool(c.section, c.key, c.def.toBool());
+    case Kind::Float: return ini.ReadFloat(c.section, c.key, c.def.toDouble());
+    }
+    return {};
+}
+
+TEST_F(IniFileTest, ReadingRules)
+{
+    const TIniFile ini(Write("a.ini", Settings));
+    EXPECT_TRUE(ini.LoadError().isEmpty());
+    const ReadCase cases[] = {
+        {"Device", "Address", Kind::String, "-", "/dev/ttyUSB0"},
+        {"DEVICE", "address", Kind::String, "-", "/dev/ttyUSB0"},
+        {"Device", "Missing", Kind::String, "dflt", "dflt"},
+        {"Nowhere", "Address", Kind::String, "dflt", "dflt"},
+        {"Device", "Port", Kind::String, "115200", ""}, // present but empty: empty
+        {"Device", "spaced key", Kind::String, "-", "a = b"},
+        {"Device", "twice", Kind::String, "-", "first"},
+        {"OTHER", "mixedcase", Kind::String, "-", "v"},
+        {"Device", "Count", Kind::Integer, -1, 42},
+        {"Device", "Neg", Kind::Integer, -1, -7},
+        {"Device", "Plus", Kind::Integer, -1, 5},
+        {"Device", "Big", Kind::Integer, -1, -1},
+        {"Device", "Dec", Kind::Integer, -1, -1},
+        {"Device", "Hex", Kind::Integer, -1, -1},
+        {"Device", "Word", Kind::Integer, -1, -1},
+        {"Device", "Port", Kind::Integer, 10, 10},
+        {"Device", "Missing", Kind::Integer, 10, 10},
+        {"Device", "Yes", Kind::Bool, true, false},
+        {"Device", "True", Kind::Bool, true, false},
+        {"Device", "One", Kind::Bool, false, true},
+        {"Device", "Ten", Kind::Bool, false, true},
+        {"Device", "Zero", Kind::Bool, true, false},
+        {"Device", "Port", Kind::Bool, true, true}, // empty: the default
+        {"Device", "Missing", Kind::Bool, true, true},
+        {"Device", "Coef", Kind::Float, 0.0, 8.5663516e-8},
+        {"Device", "Dec", Kind::Float, 0.0, 1.5},
+        {"Device", "Count", Kind::Float, 0.0, 42.0},
+        {"Device", "Comma", Kind::Float, 7.0, 7.0},
+        {"Device", "NaN", Kind::Float, 7.0, 7.0},
+        {"Device", "Word", Kind::Float, 7.0, 7.0},
+    };
+    for (const ReadCase &c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        EXPECT_EQ(ReadAs(ini, c), c.expected);
+    }
+    EXPECT_TRUE(ini.SectionExists("DEVICE"));
+    EXPECT_FALSE(ini.SectionExists("Curve"));
+    EXPECT_TRUE(ini.ValueExists("device", "PORT"));
+    EXPECT_FALSE(ini.ValueExists("Device", "Missing"));
+}
+
+TEST_F(IniFileTest, MissingAndUnreadableFilesReadAsEmpty)
+{
+    const TIniFile missing(Path("none.ini"));
+    EXPECT_TRUE(missing.LoadError().isEmpty());
+    EXPECT_EQ(missing.ReadInteger("Curve", "Duration001", -1), -1);
+
+    QDir(dir.path()).mkdir("folder.ini");
+    const TIniFile folder(Path("folder.ini"));
+    EXPECT_FALSE(folder.LoadError().isEmpty());
+
+    QFile big(Path("big.ini"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("[Curve]\nDuration001=5\n");
+    ASSERT_TRUE(big.resize(TIniFile::MaxFileBytes + 1));
+    big.close();
+    const TIniFile tooBig(Path("big.ini"));
+    EXPECT_FALSE(tooBig.LoadError().isEmpty());
+    EXPECT_EQ(tooBig.ReadInteger("Curve", "Duration001", -1), -1);
+}
+
+// Another tool's file, with Windows line ends: changed keys stay in place, new keys go to the end
+// of their section, an erased section goes as a whole, and the rest (other sections, unknown
+// keys, comments, the order of keys, the line ends) stays.
+TEST_F(IniFileTest, WritingKeepsWhatItDidNotTouch)
+{
+    const QString path = Write("cfg.ini", "; written by hand\r\n"
+                                          "\r\n"
+                                          "[Device]\r\n"
+                                          "Zeta=1\r\n"
+                                          "; the port of the bench supply\r\n"
+                                          "Port=9600\r\n"
+                                          "Alpha=2\r\n"
+                                          "[Curve]\r\n"
+                                          "Duration001=5\r\n"
+                                          "Duration002=6\r\n"
+                                          "[OtherTool]\r\n"
+                                          "Window=3\r\n"
+                                          "; last words\r\n");
+    TMemIniFile ini(path);
+    ini.WriteString("device", "PORT", "115200");
+    ini.WriteBool("Device", "ResetOnConnect", true);
+    ini.WriteFloat("Program", "ThermCoefA", 0.001125308852122);
+    ini.WriteInteger("Program", "DefaultWatt", -1000);
+    ini.WriteString("Program", "Note", "two\nlines");
+    ini.EraseSection("CURVE");
+    ini.WriteInteger("Curve", "Duration001", 10);
+    ASSERT_TRUE(ini.UpdateFile()) << ini.ErrorText().toStdString();
+
+    EXPECT_EQ(Read(path).toStdString(), "; written by hand\r\n"
+                                        "\r\n"
+                                        "\r\n"
+                                        "[Device]\r\n"
+                                        "Zeta=1\r\n"
+                                        "\r\n"
+                                        "; the port of the bench supply\r\n"
+                                        "Port=115200\r\n"
+                                        "Alpha=2\r\n"
+                                        "ResetOnConnect=1\r\n"
+                                        "\r\n"
+                                        "\r\n"
+                                        "[OtherTool]\r\n"
+                                        "Window=3\r\n"
+                                        "\r\n"
+                                        "\r\n"
+                                        "[Program]\r\n"
+                                        "ThermCoefA=0.001125308852122\r\n"
+                                        "DefaultWatt=-1000\r\n"
+                                        "Note=two lines\r\n"
+                                        "\r\n"
+                                        "\r\n"
+                                        "[Curve]\r\n"
+                                        "Duration001=10\r\n"
+                                        "; last words\r\n");
+    // Read back as written; and writing it again changes nothing.
+    const TIniFile back(path);
+    EXPECT_EQ(back.ReadFloat("Program", "ThermCoefA", 0), 0.001125308852122);
+    EXPECT_TRUE(back.ReadBool("Device", "ResetOnConnect", false));
+    EXPECT_FALSE(back.ValueExists("Curve", "Duration002"));
+    const QByteArray once = Read(path);
+    TMemIniFile again(path);
+    ASSERT_TRUE(again.UpdateFile());
+    EXPECT_EQ(Read(path), once);
+    // The new file took the old one's place: nothing else is left in the folder.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"cfg.ini"});
+}
+
+TEST_F(IniFileTest, SignatureAndCommentOnlyFilesStay)
+{
+    const QString signed_ = Write("bom.ini", "\xEF\xBB\xBF[A]\nk=1\n");
+    TMemIniFile a(signed_);
+    a.WriteString("A", "name", "\xC3\xA9t\xC3\xA9");
+    ASSERT_TRUE(a.UpdateFile());
+    EXPECT_EQ(Read(signed_), QByteArray("\xEF\xBB\xBF[A]\nk=1\nname=\xC3\xA9t\xC3\xA9\n"));
+    EXPECT_EQ(TIniFile(signed_).ReadString("a", "NAME", ""), QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
+
+    const QString notes = Write("notes.ini", "; only notes\n\n# here\n");
+    TMemIniFile b(notes);
+    b.WriteInteger("Curve", "Duration001", 1);
+    ASSERT_TRUE(b.UpdateFile());
+    EXPECT_EQ(Read(notes), QByteArray("; only notes\n\n# here\n\n[Curve]\nDuration001=1\n"));
+}
+
+TEST_F(IniFileTest, FailedWriteLeavesTheFileAsItWas)
+{
+    TMemIniFile nowhere(Path("missing/folder/x.ini"));
+    nowhere.WriteInteger("A", "k", 1);
+    EXPECT_FALSE(nowhere.UpdateFile());
+    EXPECT_FALSE(nowhere.ErrorText().isEmpty());
+    EXPECT_FALSE(QFile::exists(Path("missing/folder/x.ini")));
+
+    // A file too large to be read is never replaced by what little was written.
+    QFile big(Path("big.ini"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(TIniFile::MaxFileBytes + 1));
+    big.close();
+    TMemIniFile huge(Path("big.ini"));
+    huge.WriteInteger("A", "k", 1);
+    EXPECT_FALSE(huge.UpdateFile());
+    EXPECT_NE(huge.ErrorText().indexOf("left as it is"), -1) << huge.ErrorText().toStdString();
+    EXPECT_EQ(QFileInfo(Path("big.ini")).size(), TIniFile::MaxFileBytes + 1);
+}
+
+} // namespace
