@@ -8,9 +8,6 @@
 namespace {
 
 constexpr double ScanStart = 1e24;
-// Rows this far beyond the image still draw the right slope into it, and stay well inside what
-// the painter can take.
-constexpr double RowLimit = 100000.0;
 
 } // namespace
 
@@ -95,7 +92,10 @@ int GraphRow(double v, double min, double scale, int h)
     const double y = h - (v - min) * scale;
     if (std::isnan(y))
         return GraphNoRow;
-    return int(std::nearbyint(std::clamp(y, -RowLimit, RowLimit))) - 2;
+    // A line from a row inside the image to a row held one image height beyond it changes its
+    // column only outside the image, so it draws the same pixels as towards the real row; and
+    // the painter gets no coordinates too large for its exact line drawing.
+    return int(std::nearbyint(std::clamp(y, -double(h), 2.0 * h + 4))) - 2;
 }
 
 QString FormatGraphValue(double x)

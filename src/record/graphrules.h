@@ -57,8 +57,8 @@ void FixedScaleRanges(double maxVolt, double maxAmp, double maxPower, TTraceValu
 double GraphScaleFor(double max, double min, int h, bool fineDivisor);
 
 // The row of value v: the integer nearest to h - (v - min) × scale (halves to even), minus 2.
-// Rows far outside the image are held at a bounded distance from it; GraphNoRow for a value that
-// is not a number.
+// Rows beyond the image are held one image height outside it (from -h - 2 to 2h + 2);
+// GraphNoRow for a value that is not a number.
 int GraphRow(double v, double min, double scale, int h);
 
 // The number form of the legends and the readout: two decimals, with m, k, M or G (and μ and n
