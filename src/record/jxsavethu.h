@@ -7,6 +7,7 @@
 // clears SaveBusy as its last step. Records the writer could not write (a file that cannot be
 // opened, a disk that fills) stay in SaveBuf and go out first with the next accepted hand-off.
 #include "app/commonvars.h"
+#include "record/measfile.h"
 
 #include <QLocale>
 #include <QString>
@@ -74,5 +75,5 @@ private:
     int WriteSegment(const QString &fileName, int first, int last);
     bool WriteRecords(int fd, const QString &fileName, int first, int last, int &failedFrom);
 
-    QLocale m_timeLocale;
+    TMeasTimeText m_timeText;
 };

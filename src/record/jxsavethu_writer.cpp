@@ -62,7 +62,7 @@ qint64 FileSize(int fd)
 
 } // namespace
 
-TSaveLogTH::TSaveLogTH(const QLocale &timeLocale) : m_timeLocale(timeLocale)
+TSaveLogTH::TSaveLogTH(const QLocale &timeLocale) : m_timeText(timeLocale)
 {
     setStackSize(WriterStackBytes);
     connect(this, &QThread::finished, this, &QObject::deleteLater);
@@ -132,7 +132,7 @@ bool TSaveLogTH::WriteRecords(int fd, const QString &fileName, int first, int la
     for (int i = first; i <= last; ++i) {
         const TMeasRecord &r = SaveBuf[size_t(i)];
         if (r.time > MeasEarliestTime)
-            block += MeasRecordLine(r, DmmPresent, m_timeLocale);
+            block += MeasRecordLine(r, DmmPresent, m_timeText);
         if (block.size() < BlockBytes && i < last)
             continue;
         const qint64 before = FileSize(fd);

@@ -63,18 +63,24 @@ QString WithoutTimeZone(const QString &timeFormat)
     return out;
 }
 
-QString MeasDateTimeFormat(const QLocale &locale)
+TMeasTimeText::TMeasTimeText(const QLocale &locale)
+    : m_locale(locale), m_dateFormat(locale.dateFormat(QLocale::ShortFormat)),
+      m_timeFormat(WithoutTimeZone(locale.timeFormat(QLocale::LongFormat)))
 {
-    return locale.dateFormat(QLocale::ShortFormat) + u' '
-        + WithoutTimeZone(locale.timeFormat(QLocale::LongFormat));
 }
 
-QString MeasTimeText(double days, const QLocale &locale)
+QString TMeasTimeText::operator()(double days)
 {
-    const QDateTime dt = DaysToDateTime(days);
-    if (dt.time().msecsSinceStartOfDay() == 0)
-        return locale.toString(dt.date(), locale.dateFormat(QLocale::ShortFormat));
-    return locale.toString(dt, MeasDateTimeFormat(locale));
+    QDate date;
+    QTime time;
+    DaysToDateAndTime(days, date, time);
+    if (date != m_date || m_dateText.isEmpty()) {
+        m_date = date;
+        m_dateText = m_locale.toString(date, m_dateFormat);
+    }
+    if (time.msecsSinceStartOfDay() == 0)
+        return m_dateText;
+    return m_dateText + u' ' + m_locale.toString(time, m_timeFormat);
 }
 
 QByteArray MeasHeaderLines(const QString &caption, const QString &idn, bool dmmColumns)
@@ -89,9 +95,9 @@ QByteArray MeasHeaderLines(const QString &caption, const QString &idn, bool dmmC
     return out;
 }
 
-QByteArray MeasRecordLine(const TMeasRecord &r, bool dmmColumns, const QLocale &locale)
+QByteArray MeasRecordLine(const TMeasRecord &r, bool dmmColumns, TMeasTimeText &timeText)
 {
-    QByteArray out = MeasTimeText(r.time, locale).toUtf8();
+    QByteArray out = timeText(r.time).toUtf8();
     // Fixed point with "." whatever the C library's locale says.
     out += '\t' + QByteArray::number(r.volt, 'f', 3);
     out += '\t' + QByteArray::number(r.curr, 'f', 3);

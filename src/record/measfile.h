@@ -4,6 +4,7 @@
 #include "app/commonvars.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QLocale>
 #include <QString>
 
@@ -21,22 +22,34 @@ QString SafeFolderName(const QString &text);
 // The file name of a program run: its start time as "yyyy-mm-dd_hh-nn-ss_zzz" + ".txt".
 QString MeasFileName(double appStartDays);
 
-// The system's default date-and-time pattern of a locale: its short date format, a blank and its
-// long time format without the time-zone field (the records hold local times).
-QString MeasDateTimeFormat(const QLocale &locale);
-// The time of day part of a time format: every time-zone field and the blank next to it removed.
+// The time of day part of a time format: every time-zone field and the blank next to it removed
+// (the records hold local times).
 QString WithoutTimeZone(const QString &timeFormat);
 
-// The time field of a record: the date and time in the locale's default pattern; at exactly
-// midnight (to the millisecond) the date alone.
-QString MeasTimeText(double days, const QLocale &locale);
+// The time field of a record, the system's default date-and-time text: the locale's short date
+// format, a blank and its long time format without the time zone; at exactly midnight (to the
+// millisecond) the date alone. Keeps the formats and the last date's text, so
+// a writer formats thousands of records quickly.
+class TMeasTimeText
+{
+public:
+    explicit TMeasTimeText(const QLocale &locale);
+    QString operator()(double days);
+
+private:
+    QLocale m_locale;
+    QString m_dateFormat;
+    QString m_timeFormat;
+    QDate m_date;
+    QString m_dateText;
+};
 
 // The three comment lines that begin a new file.
 QByteArray MeasHeaderLines(const QString &caption, const QString &idn, bool dmmColumns);
 
 // One record line. Voltage and current "%.3f", the flag unsigned decimal, and with dmmColumns
 // the multimeter value in the general number form and the unit's bytes as they are.
-QByteArray MeasRecordLine(const TMeasRecord &r, bool dmmColumns, const QLocale &locale);
+QByteArray MeasRecordLine(const TMeasRecord &r, bool dmmColumns, TMeasTimeText &timeText);
 
 // Records at or before this date-time (9 January 1900) are never written.
 constexpr double MeasEarliestTime = 10.0;

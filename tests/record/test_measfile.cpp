@@ -79,8 +79,14 @@ TEST(MeasFile, TimeFieldIsTheLocalesShortDateAndTimeOfDay)
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text.toStdString());
-        EXPECT_EQ(MeasTimeText(r.days, r.locale), r.text);
+        TMeasTimeText text(r.locale);
+        EXPECT_EQ(text(r.days), r.text);
     }
+    // One formatter across several days.
+    TMeasTimeText text(de);
+    EXPECT_EQ(text(45366.5), "15.03.24 12:00:00");
+    EXPECT_EQ(text(45367.5), "16.03.24 12:00:00");
+    EXPECT_EQ(text(45366.75), "15.03.24 18:00:00");
 }
 
 TEST(MeasFile, CommentLinesNameTheColumnsOfTheSupply)
@@ -114,9 +120,10 @@ TEST(MeasFile, RecordLines)
          "15.03.24 12:00:00\t1.000\t1.000\t3\t1234.5\tk\xCE\xA9\r\n"},
         {Record(45367.0, 1, 1, 3, 1e20, "\xC2\xB5" "F"), true, "16.03.24\t1.000\t1.000\t3\t1E20\t\xC2\xB5" "F\r\n"},
     };
+    TMeasTimeText text(de);
     for (const Row &r : rows) {
         SCOPED_TRACE(r.line.toStdString());
-        EXPECT_EQ(MeasRecordLine(r.r, r.dmm, de), r.line);
+        EXPECT_EQ(MeasRecordLine(r.r, r.dmm, text), r.line);
     }
 }
 
