@@ -20,7 +20,9 @@ constexpr qsizetype BlockBytes = 64 * 1024;
 
 QString SystemErrorText(int code)
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    char buf[256];
+    // The GNU form: thread-safe, and it returns the text (perhaps not in buf).
+    return QString::fromLocal8Bit(strerror_r(code, buf, sizeof buf));
 }
 
 // The traffic log lives on the main thread.
