@@ -13,6 +13,7 @@
 namespace Ui {
 class TNgrafF;
 }
+class QPainter;
 
 // ---- graph state (main thread) ----
 extern TTraceValues GraphMax, GraphMin, GraphScale;
@@ -64,7 +65,7 @@ private:
     void DrawGraph(int w, int h);
     void TakeView(int w);
     void ComputeScales(int h);
-    void DrawCursor(class QPainter &p, int h);
+    void DrawCursor(QPainter &p, int h);
     void DrawTraces(QPainter &p, int h);
     void DrawLegends(QPainter &p, int h);
     void DrawTimeSpan(QPainter &p, int h);
