@@ -10,6 +10,7 @@
 #include "platform/colors.h"
 #include "platform/messagebox.h"
 #include "record/jxgraf.h"
+#include "record/jxsavethu.h"
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
 
@@ -145,6 +146,7 @@ int RunDralto(const QStringList &args)
     QObject::connect(JUXfrontF, &QObject::destroyed, qApp, &QCoreApplication::quit);
     const int rc = QApplication::exec();
     WaitForLinkToEnd();
+    WaitForMeasurementWriter();
     delete NgrafF;
     NgrafF = nullptr;
     delete psucomf;

@@ -9,6 +9,7 @@
 #include "platform/apptitle.h"
 #include "record/jxgraf.h"
 #include "record/jxsavethu.h"
+#include "record/measfile.h"
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
 
@@ -150,20 +151,8 @@ void TJUXfrontF::psuinfostDblClick()
     QGuiApplication::clipboard()->setText(t);
 }
 
-namespace {
-
-// The folder of the measurement files, as the recording names it.
-QString measurementFolder()
-{
-    QString dir = DocsDir + "Measured";
-    if (DirForSN)
-        dir += "/" + ModelText.get() + "/" + SerialText.get();
-    return dir;
-}
-
-} // namespace
-
 void TJUXfrontF::opendatadirmnClick()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(measurementFolder()));
+    const QString folder = MeasFolder(DocsDir, DirForSN, ModelText.get(), SerialText.get());
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }

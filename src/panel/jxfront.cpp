@@ -11,6 +11,7 @@
 #include "platform/messagebox.h"
 #include "platform/sessionend.h"
 #include "record/jxgraf.h"
+#include "record/jxsavethu.h"
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
 
@@ -185,6 +186,8 @@ void TJUXfrontF::AppEndSession()
 {
     SendMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
     Delay(50);
+    // The session may end the process right after this: the last records reach their file first.
+    WaitForMeasurementWriter();
 }
 
 void TJUXfrontF::exitmnClick()

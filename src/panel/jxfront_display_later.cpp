@@ -1,6 +1,5 @@
-// Entry points that the display update calls and whose bodies come with the multimeter tab and
-// the measurement recording. Until then they keep the update's calls in place and do nothing
-// but remember the range shown.
+// Entry points that the display update calls and whose bodies come with the multimeter tab.
+// Until then they keep the update's calls in place and do nothing but remember the range shown.
 #include "app/commonvars.h"
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
@@ -13,5 +12,3 @@ void TJUXfrontF::ShowDmmRange()
 }
 
 void TJUXfrontF::ShowDmmFunction() {}
-
-void TJUXfrontF::AddMeasurementRecord(double, double, double, std::uint32_t, const QString &) {}

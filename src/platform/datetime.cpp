@@ -17,7 +17,7 @@ double DateTimeToDays(const QDateTime &dt)
     return day + local.time().msecsSinceStartOfDay() / kMsPerDay;
 }
 
-QDateTime DaysToDateTime(double days)
+void DaysToDateAndTime(double days, QDate &date, QTime &time)
 {
     const double whole = std::floor(days);
     qint64 ms = std::llround((days - whole) * kMsPerDay);
@@ -26,7 +26,16 @@ QDateTime DaysToDateTime(double days)
         ms -= static_cast<qint64>(kMsPerDay);
         ++dayCount;
     }
-    return QDateTime(kEpoch.addDays(dayCount), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    date = kEpoch.addDays(dayCount);
+    time = QTime::fromMSecsSinceStartOfDay(int(ms));
+}
+
+QDateTime DaysToDateTime(double days)
+{
+    QDate date;
+    QTime time;
+    DaysToDateAndTime(days, date, time);
+    return QDateTime(date, time);
 }
 
 double NowDays() { return DateTimeToDays(QDateTime::currentDateTime()); }

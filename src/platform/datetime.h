@@ -6,6 +6,9 @@
 
 double DateTimeToDays(const QDateTime &dt);
 QDateTime DaysToDateTime(double days);
+// The date and the time of day of a day count, to the millisecond, without the time-zone work
+// of a QDateTime.
+void DaysToDateAndTime(double days, QDate &date, QTime &time);
 double NowDays();
 // Qt pattern (e.g. "yyMMdd-HHmmss ") applied to a day count.
 QString FormatDays(const QString &qtPattern, double days);

@@ -1,8 +1,155 @@
+// The hand-off of the measurement buffer to a writer thread.
 #include "record/jxsavethu.h"
 
-// Until the writer exists every hand-off is refused as if recording were off, so the records
-// stay in the buffer.
+#include "app/msgwu.h"
+#include "link/vcomm.h"
+#include "platform/datetime.h"
+#include "record/measfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <algorithm>
+#include <optional>
+
+std::array<TMeasRecord, MeasBufSize> SaveBuf{};
+int SaveLastIdx = -1;
+QString SaveFileName;
+std::vector<TSaveSegment> SaveSegments;
+std::atomic<int> SaveKeptFrom{0};
+
+namespace {
+
+// The recording may not write during the program's first 0.0006 day (51.84 s).
+constexpr double StartGuardDays = 0.0006;
+constexpr int LeastRecords = 3;
+
+std::optional<QLocale> ChosenLocale;
+// The running writer, for the wait at the end of the program.
+QPointer<TSaveLogTH> Writer;
+
+void Log(const QString &line)
+{
+    if (psucomf)
+        psucomf->AddLogLine(line);
+}
+
+// A folder that cannot be created does not stop the hand-off: the writer then reports that it
+// cannot open its file.
+void CreateFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        Log(QStringLiteral("Error while creating directory: ") + path);
+}
+
+// Moves the records an earlier writer left unwritten to the front of SaveBuf, each segment
+// with them.
+void KeepUnwrittenInFront()
+{
+    const int from = std::min(SaveKeptFrom.load(), SaveLastIdx + 1);
+    const int kept = SaveLastIdx + 1 - from;
+    std::vector<TSaveSegment> segments;
+    for (size_t i = 0; i < SaveSegments.size(); ++i) {
+        const int end = i + 1 < SaveSegments.size() ? SaveSegments[i + 1].first : SaveLastIdx + 1;
+        if (end > from)
+            segments.push_back({SaveSegments[i].fileName, std::max(SaveSegments[i].first, from) - from});
+    }
+    std::move(SaveBuf.begin() + from, SaveBuf.begin() + SaveLastIdx + 1, SaveBuf.begin());
+    SaveSegments = std::move(segments);
+    SaveLastIdx = kept - 1;
+    SaveKeptFrom = 0;
+}
+
+// Appends as many records of MeasBuf as SaveBuf has room for, as records of fileName; those that
+// do not fit move to the front of MeasBuf for the next hand-off.
+void TakeMeasBuf(const QString &fileName)
+{
+    const int take = std::min(MeasBufSize - (SaveLastIdx + 1), MeasIdx + 1);
+    if (take > 0) {
+        if (SaveSegments.empty() || SaveSegments.back().fileName != fileName)
+            SaveSegments.push_back({fileName, SaveLastIdx + 1});
+        std::copy_n(MeasBuf.begin(), take, SaveBuf.begin() + SaveLastIdx + 1);
+        SaveLastIdx += take;
+    }
+    std::move(MeasBuf.begin() + take, MeasBuf.begin() + MeasIdx + 1, MeasBuf.begin());
+    MeasIdx -= take;
+    SaveFileName = fileName;
+}
+
+// The folders of this hand-off: the base folder, the supply's folder when files go per supply,
+// and the folder of any kept records that belong elsewhere.
+QString CreateFolders()
+{
+    const QString base = MeasFolder(DocsDir, false, {}, {});
+    CreateFolder(base);
+    const QString folder = MeasFolder(DocsDir, DirForSN, ModelText.get(), SerialText.get());
+    if (folder != base)
+        CreateFolder(folder);
+    for (const TSaveSegment &s : SaveSegments) {
+        const QString dir = QFileInfo(s.fileName).path();
+        if (dir != folder)
+            CreateFolder(dir);
+    }
+    return folder;
+}
+
+} // namespace
+
+int KeptRecordCount()
+{
+    return std::max(0, SaveLastIdx + 1 - SaveKeptFrom.load());
+}
+
 int StartSaveLog()
 {
-    return -2;
+    if (SaveMeasEvery < 0)
+        return -2;
+    if (AppStartTime + StartGuardDays > NowDays())
+        return -3;
+    const bool busy = SaveBusy;
+    if (MeasIdx + 1 + (busy ? 0 : KeptRecordCount()) < LeastRecords)
+        return -4;
+    if (busy) {
+        Log(QStringLiteral("Measurements to file Error: thread conflict..."));
+        return -1;
+    }
+    KeepUnwrittenInFront();
+    const QString folder = CreateFolders();
+    TakeMeasBuf(folder + u'/' + MeasFileName(AppStartTime));
+    auto *writer = new TSaveLogTH(MeasFileLocale());
+    Writer = writer;
+    SaveBusy = true;
+    writer->start(QThread::TimeCriticalPriority);
+    Log(QStringLiteral("Measurements to file: ") + QString::number(SaveLastIdx) + u' '
+        + SaveFileName);
+    return 1;
+}
+
+bool WaitForMeasurementWriter(int maxMs)
+{
+    const std::int64_t until = GetTickMs() + maxMs;
+    while (SaveBusy && GetTickMs() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    // The thread's own last steps after it cleared the flag.
+    if (Writer && !SaveBusy)
+        Writer->wait(QDeadlineTimer(std::max<std::int64_t>(until - GetTickMs(), 0)));
+    return !SaveBusy;
+}
+
+QLocale MeasFileLocale()
+{
+    return ChosenLocale ? *ChosenLocale : QLocale::system();
+}
+
+void SetMeasFileLocale(const QLocale &locale)
+{
+    ChosenLocale = locale;
+}
+
+void ResetMeasFileLocale()
+{
+    ChosenLocale.reset();
 }

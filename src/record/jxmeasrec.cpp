@@ -1,0 +1,67 @@
+// The measurement sampling: one record every SaveMeasEvery seconds while connected, and the timed
+// and full-buffer hand-offs to the writer.
+#include "record/jxmeasrec.h"
+
+#include "app/commonvars.h"
+#include "app/msgwu.h"
+#include "link/dmmdecode.h"
+#include "panel/jxfront.h"
+#include "platform/datetime.h"
+#include "record/jxsavethu.h"
+#include "ui_jxfront.h"
+
+#include <cstring>
+
+std::int64_t LastMeasTick = 0;
+
+namespace {
+
+constexpr std::int64_t FlushEveryMs = 300000;
+constexpr int UnitBytes = 4;
+
+// Tries one hand-off and shows its result; the next timed attempt comes five minutes later
+// whatever this one gave.
+void FlushMeasurements(Ui::TJUXfrontF *ui)
+{
+    NextFlushTick = GetTickMs() + FlushEveryMs;
+    const int r = StartSaveLog();
+    ui->frontstb->showMessage(QStringLiteral(" Writing data to measurement file ")
+                              + QString::number(r));
+}
+
+void StoreRecord(TMeasRecord &rec, double volt, double amp, double dmm, std::uint32_t flag,
+                 const QString &unit)
+{
+    rec.volt = volt;
+    rec.curr = amp;
+    rec.dmm = dmm;
+    rec.status = flag;
+    const QByteArray bytes = Utf8Prefix(unit, UnitBytes).toUtf8();
+    std::memset(rec.unit, 0, sizeof rec.unit);
+    std::memcpy(rec.unit, bytes.constData(), size_t(std::min<qsizetype>(bytes.size(), UnitBytes)));
+    rec.time = NowDays();
+}
+
+} // namespace
+
+void TJUXfrontF::AddMeasurementRecord(double Volt, double Amp, double DmmValue, std::uint32_t Flag,
+                                      const QString &DmmUnit)
+{
+    if (Tag(ui->connectmi) != 1)
+        return;
+    if (GetTickMs() < LastMeasTick + std::int64_t(SaveMeasEvery) * 1000)
+        return;
+    LastMeasTick = GetTickMs();
+    // A full buffer takes nothing more: it tries the hand-off once more, and while that is
+    // refused the new record is not kept (the 3601 older ones wait for the writer).
+    if (MeasIdx >= MeasBufSize - 1)
+        FlushMeasurements(ui);
+    if (MeasIdx >= MeasBufSize - 1)
+        return;
+    ++MeasIdx;
+    StoreRecord(MeasBuf[size_t(MeasIdx)], Volt, Amp, DmmValue, Flag, DmmUnit);
+    if (GetTickMs() > NextFlushTick)
+        FlushMeasurements(ui);
+    if (MeasIdx > MeasBufSize - 2)
+        FlushMeasurements(ui);
+}

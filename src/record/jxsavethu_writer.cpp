@@ -1,0 +1,157 @@
+// The writer thread: appends the handed-over records to their measurement file.
+#include "app/msgwu.h"
+#include "link/vcomm.h"
+#include "record/jxsavethu.h"
+#include "record/measfile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint32_t WriterStackBytes = 4194304;
+// Records go out in blocks of about this size; a block that fails is taken back whole.
+constexpr qsizetype BlockBytes = 64 * 1024;
+
+QString SystemErrorText(int code)
+{
+    char buf[256];
+    // The GNU form: thread-safe, and it returns the text (perhaps not in buf).
+    return QString::fromLocal8Bit(strerror_r(code, buf, sizeof buf));
+}
+
+// The traffic log lives on the main thread.
+void LogFromWriter(const QString &line)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app, [line] {
+            if (psucomf)
+                psucomf->AddLogLine(line);
+        },
+        Qt::QueuedConnection);
+}
+
+bool WriteAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+qint64 FileSize(int fd)
+{
+    struct stat st = {};
+    return ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
+}
+
+} // namespace
+
+TSaveLogTH::TSaveLogTH(const QLocale &timeLocale) : m_timeText(timeLocale)
+{
+    setStackSize(WriterStackBytes);
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+void TSaveLogTH::run()
+{
+    Execute();
+}
+
+void TSaveLogTH::Execute()
+{
+    int keptFrom = SaveLastIdx + 1;
+    for (size_t i = 0; i < SaveSegments.size(); ++i) {
+        const TSaveSegment &s = SaveSegments[i];
+        const int last = i + 1 < SaveSegments.size() ? SaveSegments[i + 1].first - 1 : SaveLastIdx;
+        const int next = WriteSegment(s.fileName, s.first, last);
+        if (next <= last) {
+            keptFrom = next;
+            break;
+        }
+    }
+    SaveKeptFrom = keptFrom;
+    SaveBusy = false;
+}
+
+int TSaveLogTH::WriteSegment(const QString &fileName, int first, int last)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    const bool exists = ::access(path.constData(), F_OK) == 0;
+    const int fd = exists ? ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC)
+                          : ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const QString op = exists ? QStringLiteral("APPEND") : QStringLiteral("ReWrite");
+        WarnBox(QStringLiteral("Error in file operation ") + op + QStringLiteral(": ")
+                + SystemErrorText(errno) + u'\n' + fileName);
+        return first;
+    }
+    int failedFrom = last + 1;
+    if (!exists) {
+        const QByteArray head = MeasHeaderLines(MainCaption.get(), IdnText.get(), DmmPresent);
+        if (!WriteAll(fd, head.constData(), head.size())) {
+            // A file without its comment lines would later be appended to as it stands.
+            const int err = errno;
+            ::close(fd);
+            ::unlink(path.constData());
+            LogFromWriter(QStringLiteral("Measurements to file Error: ") + SystemErrorText(err)
+                          + u' ' + fileName);
+            return first;
+        }
+    }
+    const bool ok = WriteRecords(fd, fileName, first, last, failedFrom);
+    if (::close(fd) != 0 && ok)
+        LogFromWriter(QStringLiteral("Measurements to file Error: ") + SystemErrorText(errno)
+                      + u' ' + fileName);
+    return failedFrom;
+}
+
+// On a failed block the file is cut back to where the block began, so no half line stays behind
+// and the block's records go out whole with the next hand-off.
+bool TSaveLogTH::WriteRecords(int fd, const QString &fileName, int first, int last,
+                              int &failedFrom)
+{
+    QByteArray block;
+    block.reserve(BlockBytes + 256);
+    int blockFirst = first;
+    for (int i = first; i <= last; ++i) {
+        const TMeasRecord &r = SaveBuf[size_t(i)];
+        if (r.time > MeasEarliestTime)
+            block += MeasRecordLine(r, DmmPresent, m_timeText);
+        if (block.size() < BlockBytes && i < last)
+            continue;
+        const qint64 before = FileSize(fd);
+        if (!WriteAll(fd, block.constData(), block.size())) {
+            const int err = errno;
+            if (before >= 0 && ::ftruncate(fd, before) != 0) {
+                // A device or a vanished file: nothing to take back.
+            }
+            failedFrom = blockFirst;
+            LogFromWriter(QStringLiteral("Measurements to file Error: ") + SystemErrorText(err)
+                          + QStringLiteral(", %1 records kept for the next hand-off: ")
+                                .arg(SaveLastIdx - blockFirst + 1)
+                          + fileName);
+            return false;
+        }
+        block.clear();
+        blockFirst = i + 1;
+    }
+    return true;
+}

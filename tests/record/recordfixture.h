@@ -1,0 +1,125 @@
+#pragma once
+// Recording tests: a private documents folder, fixed start time and time format, the
+// communication window for the log lines, and helpers that fill the buffer and read the file.
+#include "app/commonvars.h"
+#include "link/vcomm.h"
+#include "record/jxsavethu.h"
+#include "support/pump.h"
+#include "ui_vcomm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+// Closes the warning boxes that show up meanwhile (also inside a nested event loop) and keeps
+// their texts.
+class BoxCatcher
+{
+public:
+    BoxCatcher()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            texts << box->text();
+            captions << box->windowTitle();
+            box->accept();
+        });
+        m_timer.start(5);
+    }
+    QStringList texts;
+    QStringList captions;
+
+private:
+    QTimer m_timer;
+};
+
+class RecordTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(docs.isValid());
+        DocsDir = docs.path() + "/";
+        AppStartTime = 45366.25; // 2024-03-15 06:00:00, long ago
+        SaveMeasEvery = 0;
+        DirForSN = false;
+        DmmPresent = false;
+        MeasIdx = -1;
+        SaveLastIdx = -1;
+        SaveKeptFrom = 0;
+        SaveSegments.clear();
+        SaveBusy = false;
+        MainCaption = QStringLiteral("JUX Controller");
+        IdnText = QStringLiteral("OWON,SPE3103,24371986,FV:V5.2.0");
+        ModelText = QStringLiteral("SPE3103");
+        SerialText = QStringLiteral("24371986");
+        SetMeasFileLocale(QLocale(QStringLiteral("de_DE")));
+        comm = std::make_unique<Tpsucomf>();
+        psucomf = comm.get();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(WaitForMeasurementWriter(10000));
+        psucomf = nullptr;
+        comm.reset();
+        ResetMeasFileLocale();
+        DmmPresent = false;
+    }
+
+    // Appends n records numbered from seq on (the number is the voltage; one second apart).
+    void Fill(int n, int seq = 0)
+    {
+        for (int i = 0; i < n; ++i, ++seq) {
+            TMeasRecord &r = MeasBuf[size_t(++MeasIdx)];
+            r = TMeasRecord();
+            r.time = 45366.5 + seq / 86400.0;
+            r.volt = seq;
+            r.curr = 0.25;
+            r.status = 0x41;
+            r.dmm = 1.5;
+            std::strcpy(r.unit, "mV");
+        }
+    }
+    void WaitForWriter() { ASSERT_TRUE(PumpUntil([] { return !SaveBusy; }, 15000)); }
+    bool LogHas(const QString &text, int ms = 3000)
+    {
+        return PumpUntil([&] { return comm->ui->LogMemo->toPlainText().contains(text); }, ms);
+    }
+    QString Folder() const { return DocsDir + "Measured"; }
+    QString File() const { return Folder() + "/2024-03-15_06-00-00_000.txt"; }
+    static QByteArray Read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The voltages (record numbers) of the file's record lines, in file order.
+    static QList<int> Numbers(const QString &path)
+    {
+        QList<int> out;
+        for (const QByteArray &line : Read(path).split('\n')) {
+            const QList<QByteArray> f = line.split('\t');
+            if (!line.startsWith('#') && f.size() >= 4)
+                out << int(f[1].toDouble());
+        }
+        return out;
+    }
+    static QList<int> Range(int from, int to)
+    {
+        QList<int> out;
+        for (int i = from; i < to; ++i)
+            out << i;
+        return out;
+    }
+
+    QTemporaryDir docs;
+    std::unique_ptr<Tpsucomf> comm;
+};

@@ -1,0 +1,315 @@
+// End to end: the real windows, thread and serial port against the simulated supply write the
+// measurement file; the real program ended by SIGTERM leaves every buffered record in it.
+#include "app/commonvars.h"
+#include "app/dralto.h"
+#include "link/graphhist.h"
+#include "link/vcomm.h"
+#include "panel/jxfront.h"
+#include "platform/datetime.h"
+#include "record/jxgraf.h"
+#include "record/jxsavethu.h"
+#include "support/psusim.h"
+#include "support/pump.h"
+#include "ui_jxfront.h"
+#include "ui_jxgraf.h"
+#include "ui_vcomm.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const char *const SpeReply = "measreply 12.345,1.234,15.234,OFF,ON,OFF,2";
+// The reply above as a record: the over-current alarm 0x400, the output bit 0x40 and mode 2.
+const char *const SpeRecord = "\t12.345\t1.234\t1090";
+const QRegularExpression DeDateTime(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+
+QString ScreenshotFolder()
+{
+    const QString dir = QFileInfo(QStringLiteral(DRALTO_PATH)).absolutePath() + "/screenshots";
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every line of a measurement file ends with CR LF, the file has no byte-order mark, and it
+// holds exactly one block of the three comment lines, at its start.
+void ExpectWellFormed(const QByteArray &file, const QByteArray &heads)
+{
+    EXPECT_TRUE(file.startsWith(heads)) << file.left(300).toStdString();
+    EXPECT_EQ(file.count("\r\n"), file.count('\n'));
+    EXPECT_TRUE(file.endsWith("\r\n"));
+    EXPECT_EQ(file.count("# "), 3);
+}
+
+// The record lines after the comment lines, without their line ends.
+QList<QByteArray> Records(const QByteArray &file)
+{
+    QList<QByteArray> out;
+    for (const QByteArray &line : file.split('\n')) {
+        if (!line.isEmpty() && !line.startsWith('#'))
+            out << line.chopped(1);
+    }
+    return out;
+}
+
+// Each record: the de_DE date and time, then the fields that follow it exactly.
+void ExpectRecords(const QList<QByteArray> &records, const QByteArray &after)
+{
+    for (const QByteArray &r : records) {
+        const qsizetype tab = r.indexOf('\t');
+        EXPECT_TRUE(DeDateTime.match(QString::fromUtf8(r.left(tab))).hasMatch()) << r.toStdString();
+        EXPECT_EQ(r.mid(tab), after) << r.toStdString();
+    }
+}
+
+class RecordEndToEnd : public ::testing::Test
+{
+protected:
+    void Start(const QStringList &simOptions, const QStringList &controls)
+    {
+        sim = std::make_unique<PsuSim>(simOptions);
+        ASSERT_TRUE(sim->Started()) << sim->Error().toStdString();
+        for (const QString &c : controls)
+            ASSERT_TRUE(sim->Control(c));
+        PsuVolt = PsuCurr = PsuCurrFilt = 0;
+        PsuStatusWord = 0;
+        OutputRequest = false;
+        OutputCmd = 0;
+        InitModules();
+        ASSERT_TRUE(docs.isValid());
+        DocsDir = docs.path() + "/";
+        // The program has run for 86 s: past the 51.84 s in which nothing is written.
+        AppStartTime = NowDays() - 0.001;
+        SaveMeasEvery = 0;
+        DirForSN = false;
+        SetMeasFileLocale(QLocale(QStringLiteral("de_DE")));
+        ClearGraphHistory();
+        SetCommandLine({"//address=" + sim->Path(), "/c"});
+        CreateAndStart();
+        main = JUXfrontF;
+        main->show();
+        ui = main->ui;
+        file = DocsDir + "Measured/" + FormatDays("yyyy-MM-dd_HH-mm-ss_zzz", AppStartTime) + ".txt";
+        ASSERT_TRUE(WaitForRecords(5));
+    }
+    void TearDown() override
+    {
+        if (main) {
+            SetTag(ui->connectmi, 2);
+            main->close();
+        }
+        PumpUntil([&] { return main.isNull(); }, 2000);
+        PumpUntil([] { return !Connected; }, 3000);
+        EXPECT_TRUE(WaitForMeasurementWriter(10000));
+        PumpUntil([] { return false; }, 100);
+        delete NgrafF;
+        NgrafF = nullptr;
+        delete psucomf;
+        psucomf = nullptr;
+        JUXfrontF = nullptr;
+        sim.reset();
+        ResetMeasFileLocale();
+        MeasPeriodMs = 80;
+    }
+    // Connected, the supply identified, and n records taken since.
+    bool WaitForRecords(int n)
+    {
+        return PumpUntil([&] { return Tag(ui->connectmi) == 1 && Connected && MeasIdx >= n - 1; },
+                         10000);
+    }
+    // Disconnects by the menu; returns how many records the hand-off took.
+    int Disconnect()
+    {
+        main->connectmiClick();
+        EXPECT_TRUE(PumpUntil([&] { return Tag(ui->connectmi) == 2; }, 5000));
+        EXPECT_EQ(ui->frontstb->currentMessage(), " Writing data to measurement file 1");
+        EXPECT_TRUE(PumpUntil([] { return !SaveBusy; }, 10000));
+        const QString log = psucomf->ui->LogMemo->toPlainText();
+        const QRegularExpression handed("Measurements to file: (\\d+) " + QRegularExpression::escape(file));
+        QRegularExpressionMatch last;
+        for (auto it = handed.globalMatch(log); it.hasNext();)
+            last = it.next();
+        return last.hasMatch() ? last.captured(1).toInt() + 1 : -1;
+    }
+    void Reconnect()
+    {
+        main->connectmiClick();
+        ASSERT_TRUE(WaitForRecords(3));
+    }
+
+    QTemporaryDir docs;
+    QString file;
+    std::unique_ptr<PsuSim> sim;
+    QPointer<TJUXfrontF> main;
+    Ui::TJUXfrontF *ui = nullptr;
+};
+
+TEST_F(RecordEndToEnd, SupplyWithoutMultimeterFileAppendedAndCreatedAnew)
+{
+    Start({"--model", "SPE3103", "--serial", "E2E42"}, {SpeReply});
+    const QByteArray heads = "# Title: \tJUX Controller\r\n"
+                             "# PSU IDN: \tOWON,SPE3103,E2E42,FV:V5.2.0\r\n"
+                             "# date time\tVoltage V\tCurrent A\tFlag DEC\r\n";
+    const int first = Disconnect();
+    QByteArray text = ReadAll(file);
+    ExpectWellFormed(text, heads);
+    ASSERT_GE(first, 5);
+    EXPECT_EQ(Records(text).size(), first);
+    ExpectRecords(Records(text), SpeRecord);
+
+    // A second connection of the run appends to the same file.
+    Reconnect();
+    const int second = Disconnect();
+    text = ReadAll(file);
+    ExpectWellFormed(text, heads);
+    EXPECT_EQ(Records(text).size(), first + second);
+    ExpectRecords(Records(text), SpeRecord);
+
+    // Removed meanwhile: created anew with its comment lines.
+    ASSERT_TRUE(QFile::remove(file));
+    Reconnect();
+    const int third = Disconnect();
+    text = ReadAll(file);
+    ExpectWellFormed(text, heads);
+    EXPECT_EQ(Records(text).size(), third);
+}
+
+TEST_F(RecordEndToEnd, SupplyWithMultimeterAndTheLiveGraph)
+{
+    Start({"--model", "SPM3103", "--serial", "M77"}, {"dmmvalue 1.5"});
+    // Output on into a changing load, polled fast so that the graph fills its width soon.
+    MeasPeriodMs = 10;
+    main->outputClick();
+    ASSERT_TRUE(PumpUntil([] { return NgrafF->isVisible(); }, 5000));
+    const auto samples = [] {
+        QMutexLocker lock(&GraphLock);
+        return GraphCount;
+    };
+    for (const char *load : {"load 10", "load 4", "load 20", "load 7", "load 12"}) {
+        const std::int64_t from = samples();
+        ASSERT_TRUE(PumpUntil([&] { return samples() >= from + 100; }, 10000));
+        ASSERT_TRUE(sim->Control(load));
+    }
+    const std::int64_t from = samples();
+    ASSERT_TRUE(PumpUntil([&] { return samples() >= from + 50; }, 10000));
+    const QPixmap front = main->grab();
+    const QPixmap graph = NgrafF->grab();
+    QPixmap both(front.width() + graph.width(), std::max(front.height(), graph.height()));
+    both.fill(Qt::white);
+    QPainter p(&both);
+    p.drawPixmap(0, 0, front);
+    p.drawPixmap(front.width(), 0, graph);
+    p.end();
+    const QString picture = ScreenshotFolder() + "/main_with_graph.png";
+    EXPECT_TRUE(both.save(picture)) << picture.toStdString();
+    std::printf("main window with the live graph: %s\n", qPrintable(picture));
+    EXPECT_GE(DrawMsAvg, 0);
+
+    const int n = Disconnect();
+    const QByteArray text = ReadAll(file);
+    ExpectWellFormed(text, "# Title: \tJUX Controller\r\n"
+                           "# PSU IDN: \tOWON,SPM3103,M77,FV:V5.2.0\r\n"
+                           "# date time\tVoltage V\tCurrent A\tFlag DEC\tDMM Value\tDMM Unit\r\n");
+    const QList<QByteArray> records = Records(text);
+    EXPECT_EQ(records.size(), n);
+    const QRegularExpression line(
+        QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\t\\d+\\.\\d{3}\\t\\d+\\.\\d{3}\\t\\d+\\t1\\.5\\tV=$"));
+    for (const QByteArray &r : records)
+        EXPECT_TRUE(line.match(QString::fromUtf8(r)).hasMatch()) << r.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+QStringList MeasurementFiles(const QString &docs)
+{
+    QStringList files;
+    QDirIterator it(docs + "/brindlow/JUX-PSU/Measured", {"*.txt"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+// The real program, recording every reading (its configuration asks for that): the timed
+// hand-off 66 s after the supply's identification is the first one past the 51.84 s in which
+// nothing is written; it creates the file. Then SIGTERM ends the program through the end of the
+// connection: the records taken since, the very last readings included, are appended before the
+// program ends.
+TEST(RecordProgram, TimedHandOffThenTerminationSignalLeaveEveryRecordInTheFile)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString docs = home.path() + "/Documents";
+    const QString cfg = home.path() + "/config";
+    ASSERT_TRUE(QDir().mkpath(docs) && QDir().mkpath(cfg + "/brindlow/JUX-PSU"));
+    QFile ini(cfg + "/brindlow/JUX-PSU/JUX-PSU.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Device]\r\nSaveMeasEvery=0\r\n");
+    ini.close();
+
+    PsuSim sim({"--model", "SPM3103", "--serial", "T1"});
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    ASSERT_TRUE(sim.Control("measreply 12.345,1.234,15.234,OFF,ON,OFF,2"));
+    ASSERT_TRUE(sim.Control("dmmvalue 2.5"));
+    QProcess prog;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", cfg);
+    env.insert("XDG_DOCUMENTS_DIR", docs);
+    env.insert("LC_ALL", "de_DE.UTF-8");
+    prog.setProcessEnvironment(env);
+    prog.start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"});
+    ASSERT_TRUE(prog.waitForStarted(5000));
+
+    // 66 s after the identification, bounded generously against a busy machine.
+    ASSERT_TRUE(PumpUntil([&] { return !MeasurementFiles(docs).isEmpty(); }, 100000))
+        << sim.Lines().size() << " lines received";
+    const QString file = MeasurementFiles(docs).first();
+
+    // The last readings differ from all before them; once the supply has answered a few polls
+    // with them, they are on their way to the buffer.
+    ASSERT_TRUE(sim.Control("measreply 7.777,0.500,3.889,OFF,OFF,OFF,1"));
+    const int polled = int(sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?"));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?") >= polled + 5; }, 10000));
+    ::kill(pid_t(prog.processId()), SIGTERM);
+    ASSERT_TRUE(prog.waitForFinished(15000));
+    EXPECT_EQ(prog.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(prog.exitCode(), 0);
+    EXPECT_TRUE(sim.Lines().contains("SYST:LOC"));
+
+    const QByteArray text = ReadAll(file);
+    ExpectWellFormed(text, "# Title: \tJUX Controller\r\n"
+                           "# PSU IDN: \tOWON,SPM3103,T1,FV:V5.2.0\r\n"
+                           "# date time\tVoltage V\tCurrent A\tFlag DEC\tDMM Value\tDMM Unit\r\n");
+    const QList<QByteArray> records = Records(text);
+    qsizetype firstLast = records.size();
+    while (firstLast > 0 && records[firstLast - 1].contains("\t7.777\t"))
+        --firstLast;
+    // At least the readings the supply gave before the signal, and nothing after them.
+    EXPECT_GE(records.size() - firstLast, 3);
+    ExpectRecords(records.mid(0, firstLast), "\t12.345\t1.234\t1090\t2.5\tV=");
+    ExpectRecords(records.mid(firstLast), "\t7.777\t0.500\t65\t2.5\tV=");
+}
+
+} // namespace
