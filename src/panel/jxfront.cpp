@@ -55,6 +55,10 @@ TJUXfrontF::TJUXfrontF(QWidget *parent) : QMainWindow(parent), ui(new Ui::TJUXfr
 
 TJUXfrontF::~TJUXfrontF()
 {
+    // The window deletes itself on close while the program still runs its end: nothing may
+    // reach it through the global any more.
+    if (JUXfrontF == this)
+        JUXfrontF = nullptr;
     // FormDestroy: later posts to the main window go nowhere.
     if (m_sink && hMainWnd == m_sink->handle())
         hMainWnd = 0;

@@ -14,6 +14,8 @@ TNgrafF::TNgrafF(QWidget *parent) : QWidget(parent), ui(new Ui::TNgrafF)
 
 TNgrafF::~TNgrafF()
 {
+    if (NgrafF == this)
+        NgrafF = nullptr;
     hGraphWnd = 0;
     delete ui;
 }
