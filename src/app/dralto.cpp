@@ -28,6 +28,9 @@ std::unique_ptr<CmdLineOptions> commandLine = std::make_unique<CmdLineOptions>(Q
 
 const QString kAppTitle = QStringLiteral("JUX PSU Control for USB/Serial unit");
 
+// QCoreApplication::quit does nothing before the loop runs, so the wish is kept here too.
+bool quitRequested = false;
+
 // How much of the main window stays on a screen whatever position the command line asks for:
 // enough of its title bar to take hold of it.
 constexpr int kReachablePx = 100;
@@ -184,8 +187,15 @@ void CreateAndStart()
     ApplyCommandLine();
 }
 
+void QuitProgram()
+{
+    quitRequested = true;
+    QCoreApplication::quit();
+}
+
 int RunDralto(const QStringList &args)
 {
+    quitRequested = false;
     InitModules();
     SetCommandLine(args);
     if (!args.isEmpty() && args.first().contains('?')) {
@@ -195,7 +205,7 @@ int RunDralto(const QStringList &args)
     }
     CreateAndStart();
     showMainWindow();
-    const int rc = QApplication::exec();
+    const int rc = quitRequested ? 0 : QApplication::exec();
     EndProgram();
     return rc;
 }

@@ -37,5 +37,9 @@ QPoint ReachablePosition(QPoint wanted, QSize window, const QList<QRect> &areas)
 // Start-up step 10: the port to connect to, or the help text when no port is known.
 void ShowWhatToConnectTo();
 
+// Ends the message loop, also when it is asked for before the loop runs (a signal that arrives
+// while the start-up waits for its first requests).
+void QuitProgram();
+
 // One step of the automatic-connection countdown (WM_MAIN_NOTIFY 8195 with count n).
 void AutoConnectCountdown(LParam n);

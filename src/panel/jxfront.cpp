@@ -89,7 +89,7 @@ void TJUXfrontF::FormCreate()
         AppEndSession();
         // A signal means the program is to end; the desktop session ends it by itself.
         if (cause == SessionEndCause::Signal)
-            QCoreApplication::quit();
+            QuitProgram();
     });
     m_sink = new MessageSink(this, [this](const WinMsg &m) { WMMainNotify(m); });
     hMainWnd = m_sink->handle();

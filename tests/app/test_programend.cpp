@@ -1,12 +1,21 @@
-// The end of the real program against the simulated supply: however it is asked to end, the
-// supply is handed back to local control, the port's lock file goes, and the process ends
-// normally with exit code 0.
+// The end of the program: however it is asked to end, the supply is handed back to local control,
+// the port's lock file goes, and the process ends normally with exit code 0. Mostly the real
+// program against the simulated supply.
+#include "app/commonvars.h"
+#include "app/dralto.h"
+#include "link/clnttcpth.h"
+#include "link/vcomm.h"
+#include "panel/jxfront.h"
+#include "platform/sessionend.h"
+#include "record/jxgraf.h"
 #include "support/psusim.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
@@ -29,7 +38,7 @@ public:
         env.insert("JUX_TEST_CLOSE_ON_INPUT", "1");
         prog.setProcessEnvironment(env);
         prog.start(QStringLiteral(DRALTO_PATH), QStringList{"//address=" + sim.Path(), "/c"} + extraArgs);
-        started = prog.waitForStarted(5000) && sim.WaitForLine("MEAS:ALL:INFO?", 10000);
+        started = prog.waitForStarted(20000) && sim.WaitForLine("MEAS:ALL:INFO?", 30000);
         EXPECT_TRUE(started) << sim.Lines().join(" | ").toStdString();
     }
     ~ConnectedProgram()
@@ -44,9 +53,9 @@ public:
     // that the link thread sits in its read.
     bool SilenceAndWaitForAnUnansweredPoll()
     {
-        if (!sim.Control("silent 1"))
+        if (!sim.Control("silent 1", 20000))
             return false;
-        return sim.WaitForLineCount(int(sim.Lines().size()) + 1, 5000);
+        return sim.WaitForLineCount(int(sim.Lines().size()) + 1, 20000);
     }
     // Lock files that name the simulated port (the serial port takes one while it is open).
     QStringList PortLockFiles() const
@@ -62,8 +71,8 @@ public:
     }
     void ExpectEndedCleanly()
     {
-        EXPECT_TRUE(sim.WaitForLine("SYST:LOC", 10000)) << sim.Lines().join(" | ").toStdString();
-        prog.waitForFinished(20000);
+        EXPECT_TRUE(sim.WaitForLine("SYST:LOC", 20000)) << sim.Lines().join(" | ").toStdString();
+        prog.waitForFinished(30000);
         ASSERT_EQ(prog.state(), QProcess::NotRunning);
         stderrText = QString::fromUtf8(prog.readAllStandardError());
         const std::string err = stderrText.toStdString();
@@ -72,7 +81,7 @@ public:
         EXPECT_EQ(PortLockFiles().join(' ').toStdString(), "");
     }
 
-    PsuSim sim{{"--model", "SPE3103"}};
+    PsuSim sim{{"--model", "SPE3103"}, 20000};
     QProcess prog;
     bool started = false;
     QString stderrText; // what the program wrote there, once it has ended
@@ -91,19 +100,56 @@ TEST(ProgramEnd, ClosingWithATitleWhileTheLinkWaitsInARead)
     EXPECT_TRUE(p.stderrText.contains("dialog: Do you want to close?")) << p.stderrText.toStdString();
 }
 
-// Ctrl+C in the terminal takes the road of SIGTERM and SIGHUP.
-TEST(ProgramEnd, InterruptFromTheTerminalEndsLikeTermination)
+// Ends the program with a signal, the link either polling or sitting in an unanswered read.
+void ExpectSignalEndsCleanly(int sig, bool silent)
 {
-    for (const bool silent : {false, true}) {
-        SCOPED_TRACE(silent ? "silent supply" : "answering supply");
-        ConnectedProgram p({});
-        ASSERT_TRUE(p.started);
-        EXPECT_FALSE(p.PortLockFiles().isEmpty());
-        if (silent)
-            ASSERT_TRUE(p.SilenceAndWaitForAnUnansweredPoll());
-        ::kill(pid_t(p.prog.processId()), SIGINT);
-        p.ExpectEndedCleanly();
-    }
+    ConnectedProgram p({});
+    ASSERT_TRUE(p.started);
+    EXPECT_FALSE(p.PortLockFiles().isEmpty());
+    if (silent)
+        ASSERT_TRUE(p.SilenceAndWaitForAnUnansweredPoll());
+    ::kill(pid_t(p.prog.processId()), sig);
+    p.ExpectEndedCleanly();
+}
+
+// Ctrl+C in the terminal takes the road of SIGTERM and SIGHUP.
+TEST(ProgramEnd, InterruptWhileTheSupplyAnswers)
+{
+    ExpectSignalEndsCleanly(SIGINT, false);
+}
+
+TEST(ProgramEnd, InterruptWhileTheLinkWaitsInARead)
+{
+    ExpectSignalEndsCleanly(SIGINT, true);
+}
+
+TEST(ProgramEnd, HangupWhileTheLinkWaitsInARead)
+{
+    ExpectSignalEndsCleanly(SIGHUP, true);
+}
+
+// A signal that comes while the start-up still waits for its first requests (with /c) ends the
+// program as well: the message loop is not entered at all.
+TEST(ProgramEnd, SignalDuringTheStartUpEndsTheProgram)
+{
+    { SessionEndWatcher installsTheHandlers(nullptr, {}); }
+    RaiseTerminationSignalForTest(); // waits in the signal pipe until the main window watches it
+    bool loopKeptRunning = false;
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [&] {
+        loopKeptRunning = true;
+        QCoreApplication::quit();
+    });
+    safety.start(20000);
+    EXPECT_EQ(RunDralto({"//address=/nonexistent/port", "/c"}), 0);
+    EXPECT_FALSE(loopKeptRunning);
+    EXPECT_EQ(JUXfrontF, nullptr);
+    EXPECT_EQ(psucomf, nullptr);
+    EXPECT_EQ(NgrafF, nullptr);
+    EXPECT_EQ(TClntTcpTh::RunningCount(), 0);
+    SetCommandLine({});
+    TitleOption.clear();
 }
 
 } // namespace

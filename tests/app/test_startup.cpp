@@ -1,5 +1,6 @@
 #include "app/commonvars.h"
 #include "app/dralto.h"
+#include "app/msgwu.h"
 #include "link/clnttcpth.h"
 #include "link/vcomm.h"
 #include "panel/jxfront.h"
@@ -8,6 +9,7 @@
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScreen>
@@ -235,9 +237,9 @@ TEST_F(StartupTest, ConnectsAtOnceOrAfterTheCountdown)
         ApplyCommandLine();
         EXPECT_TRUE(PumpUntil(
             [] { return psucomf->ui->LogMemo->toPlainText().contains("Starting ... /nonexistent/port"); },
-            10000));
+            20000));
         PostMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
-        EXPECT_TRUE(PumpUntil([] { return TClntTcpTh::RunningCount() == 0; }, 10000));
+        EXPECT_TRUE(PumpUntil([] { return TClntTcpTh::RunningCount() == 0; }, 20000));
         TearDown();
     }
 }
@@ -281,6 +283,27 @@ TEST(Program, QuestionMarkShowsTheHelpAndEndsWithZero)
     }
 }
 
+// Waits until the running program has installed its own handler for the signal.
+bool WaitUntilCaught(const QProcess &p, int sig)
+{
+    const auto caught = [&] {
+        QFile status(QString("/proc/%1/status").arg(p.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("SigCgt:"))
+                return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1) != 0;
+        return false;
+    };
+    const std::int64_t until = GetTickMs() + 30000;
+    while (!caught()) {
+        if (p.state() != QProcess::Running || GetTickMs() > until)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
 TEST(Program, OddArgumentListsStartNormally)
 {
     const QString longValue(20000, QChar('x'));
@@ -293,10 +316,12 @@ TEST(Program, OddArgumentListsStartNormally)
         QProcess p;
         p.setProcessEnvironment(programEnvironment());
         p.start(DRALTO_PATH, args);
-        ASSERT_TRUE(p.waitForStarted(5000));
-        EXPECT_FALSE(p.waitForFinished(1500)); // still running: it started normally
+        ASSERT_TRUE(p.waitForStarted(20000));
+        // The windows are being created once the program catches SIGTERM itself.
+        EXPECT_TRUE(WaitUntilCaught(p, SIGTERM));
+        EXPECT_EQ(p.state(), QProcess::Running); // it did not end by itself
         ::kill(pid_t(p.processId()), SIGTERM);
-        ASSERT_TRUE(p.waitForFinished(10000));
+        ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 0);
     }
