@@ -44,9 +44,18 @@ void armTestAnswer(QMessageBox &box)
     });
 }
 
-// The warning box: no owner and no modality, so every window of the program stays usable while
-// it is open; kept on top so that it is not lost behind them. It deletes itself once answered.
-QMessageBox *showWarning(const QString &caption, const QString &text)
+// The modal warning box, answered before the caller goes on.
+void showModalWarningHere(const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    ExecMessageBox(box);
+}
+
+// The modeless warning box: no owner and no modality, so every window of the program stays usable
+// while it is open; kept on top so that it is not lost behind them. It deletes itself once
+// answered.
+QMessageBox *showModelessWarning(const QString &caption, const QString &text)
 {
     auto *box = new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok);
     box->setWindowModality(Qt::NonModal);
@@ -58,7 +67,7 @@ QMessageBox *showWarning(const QString &caption, const QString &text)
 }
 
 // Called on the main thread: waits for the answer while the main thread's events go on.
-void showWarningAndWaitHere(const QString &caption, const QString &text)
+void showModelessWarningAndWaitHere(const QString &caption, const QString &text)
 {
     QEventLoop loop;
     bool closed = false;
@@ -66,7 +75,7 @@ void showWarningAndWaitHere(const QString &caption, const QString &text)
         closed = true;
         loop.quit();
     };
-    QMessageBox *box = showWarning(caption, text);
+    QMessageBox *box = showModelessWarning(caption, text);
     QObject::connect(box, &QDialog::finished, &loop, close);
     QObject::connect(box, &QObject::destroyed, &loop, close);
     if (!closed)
@@ -105,7 +114,20 @@ void ShowWarningBox(const QString &caption, const QString &text)
     if (!app)
         return;
     if (QThread::currentThread() == app->thread()) {
-        showWarningAndWaitHere(caption, text);
+        showModalWarningHere(caption, text);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app, [caption, text] { showModalWarningHere(caption, text); }, Qt::BlockingQueuedConnection);
+}
+
+void ShowModelessWarningBox(const QString &caption, const QString &text)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() == app->thread()) {
+        showModelessWarningAndWaitHere(caption, text);
         return;
     }
     // Widgets live on the main thread: it shows the box and goes on with its work, while only
@@ -116,7 +138,7 @@ void ShowWarningBox(const QString &caption, const QString &text)
         QMetaObject::invokeMethod(
             app,
             [caption, text, release] {
-                QMessageBox *box = showWarning(caption, text);
+                QMessageBox *box = showModelessWarning(caption, text);
                 QObject::connect(box, &QDialog::finished, [release] { release->Release(); });
             },
             Qt::QueuedConnection);

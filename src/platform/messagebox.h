@@ -1,11 +1,16 @@
 #pragma once
 #include <QString>
 
-// A warning box with no owner, kept on top, one OK button; it disables no window. Returns when it
-// has been closed. From another thread the main thread shows it and goes on with its work while
-// only the calling thread waits (widgets live on the main thread); on the main thread the wait
-// keeps handling its events.
+// A modal warning box (the program's windows wait for it), kept on top, one OK button: an error
+// that ends what the operator asked for. From any other thread the main thread shows it while
+// the calling thread waits for it to be closed (widgets live on the main thread only).
 void ShowWarningBox(const QString &caption, const QString &text);
+
+// A warning box with no owner, kept on top, one OK button, that disables no window: the program
+// stays usable while it is open. Returns when it has been closed. From another thread the main
+// thread shows it and goes on with its work while only the calling thread waits; on the main
+// thread the wait keeps handling its events.
+void ShowModelessWarningBox(const QString &caption, const QString &text);
 
 // Runs a modal message box (a question to the operator). For end-to-end tests,
 // JUX_TEST_DIALOG_ANSWER (yes, no or ok) makes every box of this module, the warning box too,
