@@ -4,6 +4,8 @@
 #include "platform/datetime.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+#include <chrono>
 
 std::atomic<WndHandle> hMainWnd{0}, hCommWnd{0}, hGraphWnd{0}, hMsgWnd{0};
 
@@ -122,9 +124,19 @@ void Delay(std::uint32_t Ms)
     if (Ms == 0)
         Ms = 1;
     const std::int64_t target = GetTickMs() + Ms;
-    do {
+    // Between passes the thread sleeps until an event arrives or this timer ends the wait, instead
+    // of spinning a core for the whole time.
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.setSingleShot(true);
+    for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-    } while (GetTickMs() <= target);
+        const std::int64_t left = target - GetTickMs();
+        if (left < 0)
+            return;
+        wake.start(std::chrono::milliseconds(left + 1));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
 }
 
 void InitCommonVars()

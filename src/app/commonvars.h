@@ -148,7 +148,7 @@ extern QString CfgDir, DocsDir;
 
 // ---- services ----
 // Waits more than Ms milliseconds while the main thread's messages are processed (at least one
-// pass). Main thread only.
+// pass); it sleeps while no message is waiting. Main thread only.
 void Delay(std::uint32_t Ms);
 
 // Start values that are computed (the start time); called once by InitModules.

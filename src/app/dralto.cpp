@@ -9,14 +9,18 @@
 #include "platform/apptitle.h"
 #include "platform/colors.h"
 #include "platform/messagebox.h"
+#include "platform/testclose.h"
 #include "record/jxgraf.h"
 #include "record/jxsavethu.h"
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -24,6 +28,13 @@ namespace {
 std::unique_ptr<CmdLineOptions> commandLine = std::make_unique<CmdLineOptions>(QStringList());
 
 const QString kAppTitle = QStringLiteral("JUX PSU Control for USB/Serial unit");
+
+// QCoreApplication::quit does nothing before the loop runs, so the wish is kept here too.
+bool quitRequested = false;
+
+// How much of the main window stays on a screen whatever position the command line asks for:
+// enough of its title bar to take hold of it.
+constexpr int kReachablePx = 100;
 
 // A non-integer position gives 10.
 int positionValue(const QString &text)
@@ -33,18 +44,29 @@ int positionValue(const QString &text)
     return ok ? v : 10;
 }
 
+// The main window where the command line puts it, moved as little as needed to keep it reachable
+// on the screen nearest to that place.
+void placeMainWindow(const QString &left, const QString &upper)
+{
+    QPoint wanted = JUXfrontF->pos();
+    if (!left.isEmpty())
+        wanted.setX(positionValue(left));
+    if (!upper.isEmpty())
+        wanted.setY(positionValue(upper));
+    QList<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    JUXfrontF->move(ReachablePosition(wanted, JUXfrontF->size(), areas));
+}
+
 void applyValueOptions()
 {
     const CmdLineOptions &cl = CommandLine();
     const QString left = cl.GetOptionValue('l', "left");
-    if (!left.isEmpty()) {
-        PosFromCmdLine = true;
-        JUXfrontF->move(positionValue(left), JUXfrontF->y());
-    }
     const QString upper = cl.GetOptionValue('u', "upper");
-    if (!upper.isEmpty()) {
+    if (!left.isEmpty() || !upper.isEmpty()) {
         PosFromCmdLine = true;
-        JUXfrontF->move(JUXfrontF->x(), positionValue(upper));
+        placeMainWindow(left, upper);
     }
     const QString address = cl.GetOptionValue('a', "address");
     if (!address.isEmpty())
@@ -73,18 +95,44 @@ void requestConnectionAtStart()
     }
 }
 
-// The window's close asked the link to disconnect; a thread still in a slow read finishes its
-// pass, hands the supply back to local control and ends. It needs the main thread for its log
-// lines meanwhile, so keep serving it for a while.
+void showMainWindow()
+{
+    JUXfrontF->show();
+    // Closing the main window ends the program even while another window is open.
+    QObject::connect(JUXfrontF, &QObject::destroyed, qApp, &QCoreApplication::quit);
+    CloseOnInputForTest(JUXfrontF);
+}
+
+// ---- the end of the program, after the message loop ----
+
+// However the loop ended (the main window closed, a signal, the end of the session), the link is
+// asked to disconnect once more. A thread still in a slow read finishes its pass, hands the supply
+// back to local control and ends; it needs the main thread for its log lines meanwhile, so keep
+// serving it for a while. Only windows that still exist are reached: the main window may be gone.
 void WaitForLinkToEnd()
 {
-    constexpr std::int64_t kMaxWaitMs = 2500;
+    constexpr std::int64_t kMaxWaitMs = 5000;
     PostMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
     const std::int64_t until = GetTickMs() + kMaxWaitMs;
     while (TClntTcpTh::RunningCount() > 0 && GetTickMs() < until) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);
     }
+}
+
+// The main window is usually gone already (it deletes itself on close); after a signal it is not.
+void DestroyWindows()
+{
+    delete JUXfrontF;
+    delete NgrafF;
+    delete psucomf;
+}
+
+void EndProgram()
+{
+    WaitForLinkToEnd();
+    WaitForMeasurementWriter();
+    DestroyWindows();
 }
 
 } // namespace
@@ -117,7 +165,7 @@ void SetCommandLine(const QStringList &args)
     commandLine = std::make_unique<CmdLineOptions>(args);
 }
 
-void CreateAndStart()
+void CreateWindowsAndLoadConfiguration()
 {
     JUXfrontF = new TJUXfrontF();
     JUXfrontF->setAttribute(Qt::WA_DeleteOnClose);
@@ -126,13 +174,30 @@ void CreateAndStart()
     SetApplicationTitle(kAppTitle);
     JUXfrontF->LoadConfiguration();
     JUXfrontF->CreateMacroButtons();
+}
+
+void ApplyCommandLine()
+{
     applyValueOptions();
     requestConnectionAtStart();
     ShowWhatToConnectTo();
 }
 
+void CreateAndStart()
+{
+    CreateWindowsAndLoadConfiguration();
+    ApplyCommandLine();
+}
+
+void QuitProgram()
+{
+    quitRequested = true;
+    QCoreApplication::quit();
+}
+
 int RunDralto(const QStringList &args)
 {
+    quitRequested = false;
     InitModules();
     SetCommandLine(args);
     if (!args.isEmpty() && args.first().contains('?')) {
@@ -141,16 +206,9 @@ int RunDralto(const QStringList &args)
         return 0;
     }
     CreateAndStart();
-    JUXfrontF->show();
-    // Closing the main window ends the program even while another window is open.
-    QObject::connect(JUXfrontF, &QObject::destroyed, qApp, &QCoreApplication::quit);
-    const int rc = QApplication::exec();
-    WaitForLinkToEnd();
-    WaitForMeasurementWriter();
-    delete NgrafF;
-    NgrafF = nullptr;
-    delete psucomf;
-    psucomf = nullptr;
+    showMainWindow();
+    const int rc = quitRequested ? 0 : QApplication::exec();
+    EndProgram();
     return rc;
 }
 
@@ -164,4 +222,35 @@ void AutoConnectCountdown(LParam n)
     } else {
         PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8195, n - 1);
     }
+}
+
+namespace {
+
+// Distance from a point to a rectangle, 0 inside; in 64 bits, since the point may lie anywhere an
+// int reaches.
+std::int64_t distanceTo(QPoint p, const QRect &r)
+{
+    const auto axis = [](std::int64_t v, std::int64_t lo, std::int64_t hi) {
+        return v < lo ? lo - v : (v > hi ? v - hi : 0);
+    };
+    const std::int64_t dx = axis(p.x(), r.left(), r.right());
+    const std::int64_t dy = axis(p.y(), r.top(), r.bottom());
+    return dx * dx + dy * dy;
+}
+
+} // namespace
+
+QPoint ReachablePosition(QPoint wanted, QSize window, const QList<QRect> &areas)
+{
+    if (areas.isEmpty())
+        return wanted;
+    const QRect area = *std::min_element(areas.begin(), areas.end(), [wanted](const QRect &a, const QRect &b) {
+        return distanceTo(wanted, a) < distanceTo(wanted, b);
+    });
+    const int keepWide = std::min(window.width(), kReachablePx);
+    const int keepHigh = std::min(window.height(), kReachablePx);
+    const int minLeft = area.left() - (window.width() - keepWide);
+    const int maxLeft = std::max(minLeft, area.right() + 1 - keepWide);
+    const int maxTop = std::max(area.top(), area.bottom() + 1 - keepHigh);
+    return {std::clamp(wanted.x(), minLeft, maxLeft), std::clamp(wanted.y(), area.top(), maxTop)};
 }

@@ -3,6 +3,10 @@
 #include "platform/optparse.h"
 #include "platform/winmsg.h"
 
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QStringList>
 
 // Initialises the shared-state modules in their order (before the command line is examined).
@@ -19,9 +23,23 @@ int RunDralto(const QStringList &args);
 // Creates the windows and applies the command line (start-up steps 4 to 10), without running
 // the message loop; used by RunDralto and by tests.
 void CreateAndStart();
+// Its two halves: the windows with their configuration and macro buttons (steps 4 to 7), then
+// the command line, the connection at start-up and the port text (steps 8 to 10). A test may
+// change what the configuration would have set in between.
+void CreateWindowsAndLoadConfiguration();
+void ApplyCommandLine();
+
+// Where the main window goes for a position asked for on the command line: the same place when
+// enough of the window stays on the nearest screen area to take hold of it, else moved as little
+// as needed to keep it so.
+QPoint ReachablePosition(QPoint wanted, QSize window, const QList<QRect> &areas);
 
 // Start-up step 10: the port to connect to, or the help text when no port is known.
 void ShowWhatToConnectTo();
+
+// Ends the message loop, also when it is asked for before the loop runs (a signal that arrives
+// while the start-up waits for its first requests).
+void QuitProgram();
 
 // One step of the automatic-connection countdown (WM_MAIN_NOTIFY 8195 with count n).
 void AutoConnectCountdown(LParam n);

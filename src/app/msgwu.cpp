@@ -9,4 +9,4 @@ std::int64_t GetTickMs() { return MonotonicMs(); }
 
 bool IsShiftDown() { return ShiftHeld(); }
 
-void WarnBox(const QString &text) { ShowWarningBox(MainCaption.get(), text); }
+void WarnBox(const QString &text) { ShowModelessWarningBox(MainCaption.get(), text); }

@@ -91,6 +91,8 @@ Tpsucomf::Tpsucomf(QWidget *parent) : QMainWindow(parent), ui(new Ui::Tpsucomf)
 
 Tpsucomf::~Tpsucomf()
 {
+    if (psucomf == this)
+        psucomf = nullptr;
     // FormDestroy: requests from now on go nowhere.
     hCommWnd = 0;
     delete ui;

@@ -57,6 +57,10 @@ TJUXfrontF::TJUXfrontF(QWidget *parent) : QMainWindow(parent), ui(new Ui::TJUXfr
 
 TJUXfrontF::~TJUXfrontF()
 {
+    // The window deletes itself on close while the program still runs its end: nothing may
+    // reach it through the global any more.
+    if (JUXfrontF == this)
+        JUXfrontF = nullptr;
     // FormDestroy: later posts to the main window go nowhere.
     if (m_sink && hMainWnd == m_sink->handle())
         hMainWnd = 0;
@@ -88,7 +92,7 @@ void TJUXfrontF::FormCreate()
         AppEndSession();
         // A signal means the program is to end; the desktop session ends it by itself.
         if (cause == SessionEndCause::Signal)
-            QCoreApplication::quit();
+            QuitProgram();
     });
     m_sink = new MessageSink(this, [this](const WinMsg &m) { WMMainNotify(m); });
     hMainWnd = m_sink->handle();

@@ -35,8 +35,10 @@ bool installSignalPipe()
         sa.sa_handler = onTerminationSignal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &sa, nullptr);
-        ::sigaction(SIGHUP, &sa, nullptr);
+        // Ctrl+C in the terminal too: the supply goes back to local control and the port's
+        // lock file goes, as on any other end.
+        for (int sig : {SIGTERM, SIGHUP, SIGINT})
+            ::sigaction(sig, &sa, nullptr);
         return true;
     }();
     return ok;

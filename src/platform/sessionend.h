@@ -5,11 +5,11 @@
 
 enum class SessionEndCause {
     DesktopSession, // the session manager asks the program to save its state before the end
-    Signal,         // SIGTERM or SIGHUP: the program is expected to end
+    Signal,         // SIGTERM, SIGHUP or SIGINT: the program is expected to end
 };
 
 // Calls its handler on the owner's thread when the desktop session ends or when the process gets
-// SIGTERM or SIGHUP. The signal handler itself only writes one byte into a pipe; everything else
+// SIGTERM, SIGHUP or SIGINT. The signal handler itself only writes one byte into a pipe; everything else
 // happens in the event loop. Lives as long as its owner.
 class SessionEndWatcher : public QObject
 {

@@ -42,6 +42,8 @@ TNgrafF::TNgrafF(QWidget *parent) : QWidget(parent), ui(new Ui::TNgrafF)
 
 TNgrafF::~TNgrafF()
 {
+    if (NgrafF == this)
+        NgrafF = nullptr;
     if (hGraphWnd == m_sink->handle())
         hGraphWnd = 0;
     delete ui;

@@ -1,16 +1,24 @@
 #include "app/commonvars.h"
 #include "app/dralto.h"
+#include "app/msgwu.h"
+#include "link/clnttcpth.h"
 #include "link/vcomm.h"
 #include "panel/jxfront.h"
 #include "record/jxgraf.h"
+#include "support/pump.h"
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScreen>
+#include <QTest>
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -71,13 +79,18 @@ TEST_F(StartupTest, PositionOptions)
     struct Case {
         QStringList args;
         bool fromCmdLine;
-        int left;
+        int left; // -1: not looked at
+        int top;
     };
     const Case cases[] = {
-        {{"/l", "abc"}, true, 10},
-        {{"/l", "-5"}, true, -5},
-        {{"//left=300"}, true, 300},
-        {{"/l"}, false, -1},
+        {{"/l", "abc"}, true, 10, -1},
+        {{"/l", "-5"}, true, -5, -1},
+        {{"//left=300"}, true, 300, -1},
+        {{"/l"}, false, -1, -1},
+        {{"/u", "40"}, true, -1, 40},
+        {{"//upper=xyz"}, true, -1, 10},
+        {{"/u"}, false, -1, -1},
+        {{"/l", "120", "/u", "30"}, true, 120, 30},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -85,7 +98,64 @@ TEST_F(StartupTest, PositionOptions)
         EXPECT_EQ(PosFromCmdLine, c.fromCmdLine);
         if (c.left != -1)
             EXPECT_EQ(JUXfrontF->x(), c.left);
+        if (c.top != -1)
+            EXPECT_EQ(JUXfrontF->y(), c.top);
         TearDown();
+    }
+}
+
+// Whatever position the command line asks for, the shown window keeps enough of itself on the
+// screen to be taken hold of (and no arithmetic on the far-off position overflows).
+TEST_F(StartupTest, FarOffPositionsKeepTheWindowOnTheScreen)
+{
+    const QStringList lists[] = {
+        {"//left=2147483647", "//upper=2147483647"},
+        {"/l", "-100000", "/u", "-100000"},
+        {"/l", "-2147483648", "/u", "-2147483648"},
+    };
+    for (const QStringList &args : lists) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        start(args);
+        JUXfrontF->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(JUXfrontF));
+        const QRect screen = JUXfrontF->screen()->availableGeometry();
+        const QRect onScreen = JUXfrontF->frameGeometry() & screen;
+        EXPECT_GE(onScreen.width(), 100);
+        EXPECT_GE(onScreen.height(), 100);
+        EXPECT_GE(JUXfrontF->frameGeometry().top(), screen.top()); // the title bar too
+        TearDown();
+    }
+}
+
+TEST(ReachablePosition, MovesTheWindowOnlyAsFarAsNeeded)
+{
+    const QSize mainWindow(520, 797);
+    const QList<QRect> one = {QRect(0, 0, 1920, 1040)};
+    const QList<QRect> two = {QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 984)};
+    const QList<QRect> leftOfPrimary = {QRect(-1280, 0, 1280, 1024), QRect(0, 0, 1920, 1080)};
+    struct Case {
+        const char *what;
+        QPoint wanted;
+        QSize window;
+        QList<QRect> areas;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"on the screen", {741, 161}, mainWindow, one, {741, 161}},
+        {"a little off to the left", {-5, 10}, mainWindow, one, {-5, 10}},
+        {"right part still reachable", {-420, 0}, mainWindow, one, {-420, 0}},
+        {"far off to the top left", {-100000, -100000}, mainWindow, one, {-420, 0}},
+        {"largest int", {2147483647, 2147483647}, mainWindow, one, {1820, 940}},
+        {"smallest int", {-2147483647 - 1, -2147483647 - 1}, mainWindow, one, {-420, 0}},
+        {"on the second screen", {2500, 100}, mainWindow, two, {2500, 100}},
+        {"beyond the second screen", {5000, 2000}, mainWindow, two, {3100, 884}},
+        {"beyond a screen left of the primary", {-2000, 500}, mainWindow, leftOfPrimary, {-1700, 500}},
+        {"a window smaller than the part kept", {5000, 5000}, QSize(80, 60), one, {1840, 980}},
+        {"no screen known", {-100000, 7}, mainWindow, {}, {-100000, 7}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ReachablePosition(c.wanted, c.window, c.areas), c.expected);
     }
 }
 
@@ -100,26 +170,81 @@ TEST_F(StartupTest, SpeedFromEitherForm)
     }
 }
 
+// What the start-up asks for, taken from the window handles in place of the windows.
+struct StartRequests {
+    QObject host;
+    std::vector<WParam> comm;
+    std::vector<std::pair<WParam, LParam>> main;
+    MessageSink commSink{&host, [this](const WinMsg &m) { comm.push_back(m.wParam); }};
+    MessageSink mainSink{&host, [this](const WinMsg &m) { main.emplace_back(m.wParam, m.lParam); }};
+};
+
 TEST_F(StartupTest, ConnectionAtStart)
 {
+    using Main = std::vector<std::pair<WParam, LParam>>;
+    const std::vector<WParam> connect = {2, 1}; // the logging item unchecked, then Connect
+    const Main countdown = {{8195, 100}};
     struct Case {
         QStringList args;
-        bool connects;
+        bool automatic; // the communication window's autoconnectmn, as the configuration sets it
+        bool shift;
+        std::vector<WParam> comm;
+        Main main;
     };
     const Case cases[] = {
-        {{"//address=/nonexistent/port", "/c"}, true},
-        {{"//address=/nonexistent/port", "/c", "/?"}, true}, // only the first argument asks for help
-        {{"//address=/nonexistent/port", "/n", "/c"}, false},
-        {{"//address=/nonexistent/port"}, false},
+        {{"/c"}, false, false, connect, {}},
+        {{"/c", "/?"}, false, false, connect, {}}, // only the first argument asks for help
+        {{"/c"}, true, true, connect, {}},         // /c connects whatever Shift says
+        {{"/n", "/c"}, false, false, {}, {}},
+        {{}, false, false, {}, {}},
+        {{}, true, false, {}, countdown},
+        {{}, true, true, {}, {}},
+        {{"/n"}, true, false, {}, {}},
+        {{"//noconnect"}, true, false, {}, {}},
     };
+    QWidget keyboard; // takes the operator's Shift key
+    keyboard.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&keyboard));
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.args.join(' ').toStdString());
-        start(c.args);
-        Delay(300);
-        const QString log = psucomf->ui->LogMemo->toPlainText();
-        EXPECT_EQ(log.contains("Starting ... /nonexistent/port"), c.connects) << log.toStdString();
+        SCOPED_TRACE(c.args.join(' ').toStdString() + (c.automatic ? " automatic" : "") +
+                     (c.shift ? " shift" : ""));
+        InitModules();
+        SetCommandLine(c.args);
+        CreateWindowsAndLoadConfiguration();
+        psucomf->ui->autoconnectmn->setChecked(c.automatic);
+        StartRequests seen;
+        hCommWnd = seen.commSink.handle();
+        hMainWnd = seen.mainSink.handle();
+        if (c.shift)
+            QTest::keyPress(&keyboard, Qt::Key_Shift, Qt::ShiftModifier);
+        ApplyCommandLine();
+        if (c.shift)
+            QTest::keyRelease(&keyboard, Qt::Key_Shift, Qt::NoModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(seen.comm, c.comm);
+        EXPECT_EQ(seen.main, c.main);
+        hCommWnd = 0;
+        hMainWnd = 0;
+        TearDown();
+    }
+}
+
+// The whole road to the port: the link thread starts and tries to open it.
+TEST_F(StartupTest, ConnectsAtOnceOrAfterTheCountdown)
+{
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "automatic connection" : "/c");
+        InitModules();
+        SetCommandLine(automatic ? QStringList{"//address=/nonexistent/port"}
+                                 : QStringList{"//address=/nonexistent/port", "/c"});
+        CreateWindowsAndLoadConfiguration();
+        psucomf->ui->autoconnectmn->setChecked(automatic);
+        ApplyCommandLine();
+        EXPECT_TRUE(PumpUntil(
+            [] { return psucomf->ui->LogMemo->toPlainText().contains("Starting ... /nonexistent/port"); },
+            20000));
         PostMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
-        Delay(50);
+        EXPECT_TRUE(PumpUntil([] { return TClntTcpTh::RunningCount() == 0; }, 20000));
         TearDown();
     }
 }
@@ -163,6 +288,27 @@ TEST(Program, QuestionMarkShowsTheHelpAndEndsWithZero)
     }
 }
 
+// Waits until the running program has installed its own handler for the signal.
+bool WaitUntilCaught(const QProcess &p, int sig)
+{
+    const auto caught = [&] {
+        QFile status(QString("/proc/%1/status").arg(p.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("SigCgt:"))
+                return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1) != 0;
+        return false;
+    };
+    const std::int64_t until = GetTickMs() + 30000;
+    while (!caught()) {
+        if (p.state() != QProcess::Running || GetTickMs() > until)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
 TEST(Program, OddArgumentListsStartNormally)
 {
     const QString longValue(20000, QChar('x'));
@@ -175,10 +321,12 @@ TEST(Program, OddArgumentListsStartNormally)
         QProcess p;
         p.setProcessEnvironment(programEnvironment());
         p.start(DRALTO_PATH, args);
-        ASSERT_TRUE(p.waitForStarted(5000));
-        EXPECT_FALSE(p.waitForFinished(1500)); // still running: it started normally
+        ASSERT_TRUE(p.waitForStarted(20000));
+        // The windows are being created once the program catches SIGTERM itself.
+        EXPECT_TRUE(WaitUntilCaught(p, SIGTERM));
+        EXPECT_EQ(p.state(), QProcess::Running); // it did not end by itself
         ::kill(pid_t(p.processId()), SIGTERM);
-        ASSERT_TRUE(p.waitForFinished(10000));
+        ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 0);
     }

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -56,22 +58,30 @@ TEST(WinMsg, HandleZeroAndDestroyedWindowsGoNowhere)
 
 TEST(WinMsg, SendFromAnotherThreadWaitsForTheHandler)
 {
-    Recorder r;
-    const WndHandle h = r.sink->handle();
+    QObject window;
+    std::atomic<int> handled{0};
+    std::atomic<bool> onWindowThread{false};
+    auto *sink = new MessageSink(&window, [&](const WinMsg &m) {
+        onWindowThread = QThread::currentThread() == window.thread();
+        handled += int(m.lParam);
+    });
     std::atomic<bool> returned{false};
+    std::atomic<int> handledAtReturn{-1};
     std::thread sender([&] {
-        SendMessage(h, WM_COMM_REQUEST, 201, 7);
+        EXPECT_TRUE(SendMessage(sink->handle(), WM_COMM_REQUEST, 201, 7));
+        handledAtReturn = handled.load();
         returned = true;
     });
-    const std::int64_t until = GetTickMs() + 5000;
-    while (!returned && GetTickMs() < until) {
-        // The sender can only return once this thread has run the handler.
-        EXPECT_TRUE(r.got.empty() || returned || r.got.size() == 1);
+    // While this thread handles no events, the handler cannot run, so the sender must not return.
+    QThread::msleep(200);
+    EXPECT_FALSE(returned);
+    EXPECT_EQ(handled, 0);
+    const std::int64_t until = GetTickMs() + 10000;
+    while (!returned && GetTickMs() < until)
         QCoreApplication::processEvents();
-    }
     sender.join();
-    ASSERT_EQ(r.got.size(), 1u);
-    EXPECT_EQ(r.got[0].lParam, 7);
+    EXPECT_EQ(handledAtReturn, 7); // the handler had run, once, when SendMessage returned
+    EXPECT_TRUE(onWindowThread);
 }
 
 TEST(WinMsg, PostFromAnotherThreadIsDelivered)
@@ -100,6 +110,25 @@ TEST(Delay, HandlesAMessagePostedBeforeAndNeverReturnsEarly)
         EXPECT_GT(GetTickMs() - start, std::int64_t(ms == 0 ? 1 : ms));
         EXPECT_EQ(r.got.size(), 1u);
     }
+}
+
+// Delay sleeps between its passes: over a wait of 300 ms the thread uses far less processor time
+// than the wait lasts (spinning would use about all of it).
+TEST(Delay, SleepsWhileNothingHappens)
+{
+    const auto threadCpuMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    };
+    Recorder r;
+    PostMessage(r.sink->handle(), WM_MAIN_NOTIFY, 5, 0);
+    const std::int64_t cpuBefore = threadCpuMs();
+    const std::int64_t start = GetTickMs();
+    Delay(300);
+    EXPECT_GT(GetTickMs() - start, 300);
+    EXPECT_LT(threadCpuMs() - cpuBefore, 60);
+    EXPECT_EQ(r.got.size(), 1u);
 }
 
 TEST(GetTickMs, IsMonotonic)

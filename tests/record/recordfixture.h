@@ -26,12 +26,15 @@ public:
     BoxCatcher()
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            texts << box->text();
-            captions << box->windowTitle();
-            box->accept();
+            // The writer's warning box is modeless, so look beyond the active modal widget.
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                texts << box->text();
+                captions << box->windowTitle();
+                box->accept();
+            }
         });
         m_timer.start(5);
     }
