@@ -285,7 +285,11 @@ void Tpsucomf::ScpiCmdCBKeyPress(QChar &Key)
         sendbClick();
 }
 
-void Tpsucomf::saveccfgmnClick() {}
+void Tpsucomf::saveccfgmnClick()
+{
+    if (JUXfrontF)
+        JUXfrontF->SaveConfiguration();
+}
 
 void Tpsucomf::MenuItem2Click()
 {

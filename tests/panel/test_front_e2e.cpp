@@ -114,6 +114,9 @@ protected:
 
 TEST_F(FrontEndToEnd, SetpointAndOutputReachTheSupply)
 {
+    // Without a configuration file the start applies the first step of an empty program (0 V,
+    // 0 A); the operator sets the current first.
+    Type(ui->amped, "0.1");
     Type(ui->volted, "5");
     EXPECT_TRUE(WaitForSent("volt 5.000;curr 0.100;output 0")) << sim->Lines().join(" | ").toStdString();
     EXPECT_EQ(ui->volted->text(), "5");
