@@ -1,5 +1,6 @@
 // INI files: the reading rules, and a write that keeps what it did not touch.
 #include "platform/inifile.h"
+#include "support/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,6 +231,19 @@ TEST_F(IniFileTest, FailedWriteLeavesTheFileAsItWas)
     EXPECT_FALSE(nowhere.UpdateFile());
     EXPECT_FALSE(nowhere.ErrorText().isEmpty());
     EXPECT_FALSE(QFile::exists(Path("missing/folder/x.ini")));
+
+    // A write the system cuts short (a full disk; here a size limit) leaves the old file whole
+    // and gives the system's reason.
+    const QString cut = Write("cut.ini", "[A]\nk=0\n");
+    TMemIniFile cutShort(cut);
+    cutShort.WriteString("A", "long", QString(4000, u'x'));
+    {
+        const FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.InForce());
+        EXPECT_FALSE(cutShort.UpdateFile());
+    }
+    EXPECT_EQ(cutShort.ErrorText(), "File too large");
+    EXPECT_EQ(Read(cut), QByteArray("[A]\nk=0\n"));
 
     // A file too large to be read is never replaced by what little was written.
     QFile big(Path("big.ini"));
