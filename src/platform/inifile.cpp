@@ -142,6 +142,12 @@ void TIniFile::Data::load()
 
 void TIniFile::Data::parse(QByteArray text)
 {
+    // The parser ends a text at its first NUL byte: all after it would be unseen, and lost on
+    // writing. Such a file is no INI text (binary, or UTF-16): it is not read at all.
+    if (text.contains('\0')) {
+        loadError = QStringLiteral("it holds NUL bytes, so it is no text file");
+        return;
+    }
     signature = text.startsWith(Utf8Signature);
     if (signature)
         text.remove(0, Utf8Signature.size());

@@ -140,6 +140,16 @@ TEST_F(IniFileTest, MissingAndUnreadableFilesReadAsEmpty)
     const TIniFile tooBig(Path("big.ini"));
     EXPECT_FALSE(tooBig.LoadError().isEmpty());
     EXPECT_EQ(tooBig.ReadInteger("Curve", "Duration001", -1), -1);
+
+    // A NUL byte would end the text there: the file is not taken as text, and a write through it
+    // would lose everything after the NUL, so it is refused.
+    const QString binary = Write("nul.ini", QByteArray("[A]\nk=1\n\0[B]\nm=2\n", 17));
+    TMemIniFile nul(binary);
+    EXPECT_EQ(nul.LoadError(), "it holds NUL bytes, so it is no text file");
+    EXPECT_EQ(nul.ReadInteger("A", "k", -1), -1);
+    nul.WriteInteger("A", "k", 5);
+    EXPECT_FALSE(nul.UpdateFile());
+    EXPECT_EQ(Read(binary).size(), 17);
 }
 
 // Another tool's file, with Windows line ends: changed keys stay in place, new keys go to the end
