@@ -66,7 +66,7 @@ public:
     bool Terminate()
     {
         ::kill(pid_t(proc.processId()), SIGTERM);
-        return proc.waitForFinished(15000) && proc.exitStatus() == QProcess::NormalExit &&
+        return proc.waitForFinished(60000) && proc.exitStatus() == QProcess::NormalExit &&
                proc.exitCode() == 0;
     }
     QTemporaryDir xdg;
@@ -108,30 +108,43 @@ TEST(ConfiguredStart, PortOnTheCommandLineWinsOverTheFile)
     EXPECT_TRUE(configured.Lines().isEmpty());
 }
 
-// Broken files do not stop the program: it starts, connects, polls, and ends when asked.
-TEST(ConfiguredStart, BrokenFilesStillStart)
+// Broken files do not stop the program: it starts, connects, polls, and ends when asked. (A
+// 10 MB file takes seconds to read in a sanitizer build on a busy machine: generous bounds.)
+void ExpectStartsAndEnds(const QByteArray &config)
+{
+    constexpr int SlowStartMs = 60000;
+    PsuSim sim;
+    ASSERT_TRUE(sim.Started());
+    ConfiguredProgram prog(config);
+    prog.Start({"//address=" + sim.Path(), "/c"});
+    EXPECT_TRUE(sim.WaitForLineCount(12, SlowStartMs)) << sim.Lines().join('|').toStdString();
+    EXPECT_TRUE(prog.Terminate()) << prog.proc.readAllStandardError().toStdString();
+    EXPECT_TRUE(sim.Lines().contains("SYST:LOC"));
+}
+
+TEST(ConfiguredStart, BinaryFileStillStarts)
 {
     QByteArray binary(256 * 1024, '\0');
     for (int i = 0; i < binary.size(); ++i)
         binary[i] = char((i * 7919) >> 3);
+    ExpectStartsAndEnds(binary);
+}
+
+TEST(ConfiguredStart, TenMegabyteFileStillStarts)
+{
     QByteArray huge = "[Tool]\n";
     while (huge.size() < 10 * 1024 * 1024)
         huge += "Key" + QByteArray::number(huge.size()) + "=value\n";
+    ExpectStartsAndEnds(huge);
+}
+
+TEST(ConfiguredStart, HugeLinesAndOddValuesStillStart)
+{
     const QByteArray mega(1024 * 1024, 'x');
-    const QByteArray lines = "[Program]\nMonospaceFont=" + mega + "\nDisplaysFontSize=100000\n"
-                             "[Device]\nGraphAddEvery=-5\nSaveMeasEvery=2147483647\n"
-                             "InitString0=*cls\nInitString0=twice\n"
-                             "[Macro]\nCaption1=" + mega + "\nCommand1=\xff\xfe\n";
-    for (const QByteArray &config : {binary, huge, lines}) {
-        SCOPED_TRACE(config.left(12).toHex().toStdString());
-        PsuSim sim;
-        ASSERT_TRUE(sim.Started());
-        ConfiguredProgram prog(config);
-        prog.Start({"//address=" + sim.Path(), "/c"});
-        EXPECT_TRUE(sim.WaitForLineCount(12, E2EWaitMs)) << sim.Lines().join('|').toStdString();
-        EXPECT_TRUE(prog.Terminate()) << prog.proc.readAllStandardError().toStdString();
-        EXPECT_TRUE(sim.Lines().contains("SYST:LOC"));
-    }
+    ExpectStartsAndEnds("[Program]\nMonospaceFont=" + mega + "\nDisplaysFontSize=100000\n"
+                        "[Device]\nGraphAddEvery=-5\nSaveMeasEvery=2147483647\n"
+                        "InitString0=*cls\nInitString0=twice\n"
+                        "[Macro]\nCaption1=" + mega + "\nCommand1=\xff\xfe\n");
 }
 
 // The serial port as the program makes it, telling whether it was asked to lock the port.
