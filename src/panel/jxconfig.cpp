@@ -3,6 +3,7 @@
 #include "app/commonvars.h"
 #include "link/vcomm.h"
 #include "panel/configrules.h"
+#include "panel/curvefile.h"
 #include "panel/jxfront.h"
 #include "panel/monofont.h"
 #include "platform/inifile.h"
@@ -70,7 +71,10 @@ void TJUXfrontF::LoadConfiguration()
         ui->frontstb->showMessage(" Configuration not read: " + QFileInfo(path).fileName() +
                                   " (" + ini.LoadError() + ")");
     } else if (QFileInfo::exists(path)) {
-        ReadCurve(ini);
+        // A file without a program (one written by hand for its macros, say) keeps the empty
+        // one: read, its missing keys would make two instant steps of -0.001 V and -0.001 A.
+        if (ini.SectionExists(CurveSection))
+            ReadCurve(ini);
         ui->frontstb->showMessage(" Loaded configuration: " + QFileInfo(path).fileName());
     }
     EvaluateCurve();

@@ -138,6 +138,25 @@ TEST_F(ConfigLoad, EveryKeyReachesItsPlace)
     EXPECT_EQ(ui->statDMM->font().pixelSize(), 43); // keeps its own size
 }
 
+// A file written by hand for its macros has no program: the empty one stays, and no step of
+// -0.001 V (the reading of a missing key) becomes the setpoint.
+TEST_F(ConfigLoad, FileWithoutAProgramKeepsTheEmptyOne)
+{
+    WriteConfig("[Macro]\nCaption1=Beep\nCommand1=SYST:BEEP\n");
+    w->LoadConfiguration();
+    EXPECT_EQ(Status(), " Loaded configuration: JUX-PSU.ini");
+    EXPECT_EQ(Column(2), "0s|0s|0s|0s|0s|0s");
+    EXPECT_EQ(Column(3), "0.000|0.000|0.000|0.000|0.000|0.000");
+    EXPECT_EQ(VoltSetpoint, 0.0);
+    EXPECT_EQ(CurrSetpoint, 0.0);
+
+    // With a [Curve] section, its missing keys read as they do in a program file.
+    WriteConfig("[Curve]\nDuration002=5\nVolt002=1000\nAmpe002=100\n");
+    w->LoadConfiguration();
+    EXPECT_EQ(Column(2), "0s|0m 5s");
+    EXPECT_EQ(Column(3), "-0.001|1.000");
+}
+
 // The wide layout follows "WideWindow" alone, once the message loop runs.
 TEST_F(ConfigLoad, WideWindowAsksForTheWideLayout)
 {

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -234,6 +235,11 @@ TEST_F(MacrosOnSim, QueryShowsTheReplyInTheStatusBar)
     EXPECT_EQ(Status(), " Running Macro Read Identification");
     EXPECT_TRUE(PumpUntil([&] { return Status() == " OWON,SPE3103,MAC42,FV:V5.2.0"; }, E2EWaitMs))
         << Status().toStdString();
+    // Rendered for review: the Macro page with the reply in the status bar.
+    ui->tabInfo->setCurrentWidget(ui->tabmacro);
+    const QString shots = QFileInfo(QStringLiteral(DRALTO_PATH)).absolutePath() + "/screenshots";
+    QDir().mkpath(shots);
+    EXPECT_TRUE(main->grab().save(shots + "/main_macros.png"));
     EXPECT_TRUE(WaitForReadings(2));
     // Options of the same file, end to end: the port was asked to lock, and the readings go into
     // the application's title.
