@@ -9,6 +9,7 @@
 #include "platform/apptitle.h"
 #include "platform/serialport.h"
 #include "record/jxgraf.h"
+#include "closewindows.h"
 #include "support/psusim.h"
 #include "support/pump.h"
 #include "ui_jxfront.h"
@@ -191,18 +192,7 @@ protected:
     }
     void TearDown() override
     {
-        if (main) {
-            SetTag(ui->connectmi, 2);
-            main->close();
-        }
-        PumpUntil([&] { return main.isNull(); }, 2000);
-        PumpUntil([] { return !Connected; }, 3000);
-        PumpUntil([] { return false; }, 100);
-        delete NgrafF;
-        NgrafF = nullptr;
-        delete psucomf;
-        psucomf = nullptr;
-        JUXfrontF = nullptr;
+        CloseProgramWindows(main);
         SerialFactory = savedFactory;
         SetCommandLine({});
         sim.reset();
