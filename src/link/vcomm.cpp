@@ -287,7 +287,11 @@ void Tpsucomf::ScpiCmdCBKeyPress(QChar &Key)
         sendbClick();
 }
 
-void Tpsucomf::saveccfgmnClick() {}
+void Tpsucomf::saveccfgmnClick()
+{
+    if (JUXfrontF)
+        JUXfrontF->SaveConfiguration();
+}
 
 void Tpsucomf::MenuItem2Click()
 {

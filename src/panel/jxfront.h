@@ -13,6 +13,7 @@ class QTimer;
 class SessionEndWatcher;
 class TIniFile;
 class TMemIniFile;
+struct TJuxConfig;
 
 // The "default colour" that a control's colour Tag can hold (the edit's own background).
 constexpr std::int64_t clDefault = 0x20000000;
@@ -28,6 +29,10 @@ inline void SetTag(QObject *o, std::int64_t value)
     o->setProperty("Tag", QVariant::fromValue<qlonglong>(value));
 }
 
+// The item index of a radio group: the place of its checked button among the group's buttons,
+// -1 when none is checked.
+int CheckedIndex(const QWidget *group);
+
 // The main window (front panel).
 class TJUXfrontF : public QMainWindow
 {
@@ -35,9 +40,12 @@ public:
     explicit TJUXfrontF(QWidget *parent = nullptr);
     ~TJUXfrontF() override;
 
-    // ---- configuration and macros (filled in with their own files) ----
+    // ---- configuration (jxconfig.cpp) and macros (jxmacro.cpp) ----
     void LoadConfiguration();
+    void SaveConfiguration();
     void CreateMacroButtons();
+    // The click of every macro button; Sender is the button.
+    void MacroButtonClick(QObject *Sender);
 
     // ---- life cycle and notifications ----
     void AppEndSession();
@@ -144,6 +152,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    // Configuration helpers.
+    TJuxConfig ConfigFromWindow(const TIniFile &file) const;
+    void ApplyConfig(const TJuxConfig &c);
+    void ApplyConfigFonts();
+
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();

@@ -24,6 +24,20 @@ std::int32_t LastCycleMs = 0;
 std::int32_t LastStatusBits = 0;
 bool ClearStatRequest = false;
 
+int CheckedIndex(const QWidget *group)
+{
+    int index = 0;
+    for (const QObject *child : group->children()) {
+        const auto *button = qobject_cast<const QRadioButton *>(child);
+        if (!button)
+            continue;
+        if (button->isChecked())
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
 namespace {
 
 constexpr std::uint32_t GreyText = 0x808080;
@@ -102,20 +116,6 @@ void SetBar(QWidget *w, const TBarGeom &g)
     if (w->x() != g.left || w->width() != g.width)
         w->setGeometry(g.left, w->y(), g.width, w->height());
     SetVisible(w, g.visible);
-}
-
-int CheckedIndex(const QWidget *group)
-{
-    int index = 0;
-    for (const QObject *child : group->children()) {
-        const auto *button = qobject_cast<const QRadioButton *>(child);
-        if (!button)
-            continue;
-        if (button->isChecked())
-            return index;
-        ++index;
-    }
-    return -1;
 }
 
 bool SeparatorIsPoint()

@@ -7,13 +7,18 @@ const QString LayoutMonoFamily = QStringLiteral("Lucida Console");
 QFont MonoFont(const QString &family, int pixelSize, bool bold)
 {
     QFont f;
-    if (!family.isEmpty() && QFontDatabase::hasFamily(family)) {
-        f.setFamily(family);
-    } else {
-        f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        f.setStyleHint(QFont::TypeWriter);
-    }
     f.setPixelSize(pixelSize);
     f.setBold(bold);
+    return WithMonoFamily(f, family);
+}
+
+QFont WithMonoFamily(const QFont &font, const QString &family)
+{
+    QFont f = font;
+    if (!family.isEmpty() && QFontDatabase::hasFamily(family))
+        f.setFamily(family);
+    else
+        f.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    f.setStyleHint(QFont::TypeWriter);
     return f;
 }

@@ -7,3 +7,5 @@
 // the typewriter hint so that a substitution still picks a fixed-pitch face. Sizes in pixels.
 extern const QString LayoutMonoFamily; // "Lucida Console"
 QFont MonoFont(const QString &family, int pixelSize, bool bold = false);
+// The same font with the family changed (the same stand-in for a family that is not installed).
+QFont WithMonoFamily(const QFont &font, const QString &family);

@@ -65,6 +65,20 @@ bool parseInteger(const QString &text, int &out)
     return true;
 }
 
+// Writes until everything is written or the system refuses; a short write is followed by another
+// one, which then either goes on or fails with the system's reason.
+bool writeAll(QSaveFile &f, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = f.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 } // namespace
 
 struct TIniFile::Data {
@@ -128,6 +142,12 @@ void TIniFile::Data::load()
 
 void TIniFile::Data::parse(QByteArray text)
 {
+    // The parser ends a text at its first NUL byte: all after it would be unseen, and lost on
+    // writing. Such a file is no INI text (binary, or UTF-16): it is not read at all.
+    if (text.contains('\0')) {
+        loadError = QStringLiteral("it holds NUL bytes, so it is no text file");
+        return;
+    }
     signature = text.startsWith(Utf8Signature);
     if (signature)
         text.remove(0, Utf8Signature.size());
@@ -261,12 +281,15 @@ bool TMemIniFile::UpdateFile()
         return false;
     }
     const QByteArray bytes = d->text();
+    // Unbuffered, so that a write the system cuts short (a full disk, a size limit) is seen here:
+    // through Qt's buffer a short write can pass as a whole one, and the cut file would replace
+    // the old one.
     QSaveFile f(d->fileName);
-    if (!f.open(QIODevice::WriteOnly)) {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         d->writeError = f.errorString();
         return false;
     }
-    if (f.write(bytes) != bytes.size()) {
+    if (!writeAll(f, bytes)) {
         d->writeError = f.errorString();
         f.cancelWriting();
         return false;

@@ -59,10 +59,7 @@ TEST_F(StartupTest, PortAndTitleFromTheCommandLine)
 
 TEST_F(StartupTest, WithoutAPortTheHelpTextShowsAndTheDefaultPortIsSet)
 {
-    start({});
-    EXPECT_EQ(JUXfrontF->ui->psuinfost->text(), "Connect to: COM1");
-    psucomf->ui->hoste->clear(); // as a configuration without a port leaves it
-    ShowWhatToConnectTo();
+    start({}); // no configuration file: its empty port replaces the form's
     const QString help = JUXfrontF->ui->psuinfost->text();
     EXPECT_TRUE(help.startsWith("Connect to an PSU first.\r\nClick on [Communication] in menu "
                                 "[Settings] and set Serial port\r\n"))

@@ -243,7 +243,7 @@ TEST(ProgramOnSim, PollsTheSupplyAtMostEvery80Ms)
     const QList<qint64> polls = TimesOf(sim, "MEAS:ALL:INFO?;CONF:ALL?");
     ASSERT_GE(polls.size(), 15);
     ExpectPollSpacing(polls);
-    EXPECT_EQ(sim.Lines().first(), "*IDN?");
+    EXPECT_EQ(sim.Lines().mid(0, 2), QStringList({"*rst", "*IDN?"})); // reset on connect by default
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
 #include "record/jxgraf.h"
+#include "closewindows.h"
 #include "support/psusim.h"
 #include "support/pump.h"
 #include "ui_jxfront.h"
@@ -89,18 +90,7 @@ protected:
         qApp->removeEventFilter(&requests);
         qunsetenv("JUX_TEST_FILE_DIALOG");
         ProgramRunning = false;
-        if (main) {
-            SetTag(ui->connectmi, 2);
-            main->close();
-        }
-        PumpUntil([&] { return main.isNull(); }, 2000);
-        PumpUntil([] { return !Connected; }, 3000);
-        PumpUntil([] { return false; }, 100);
-        delete NgrafF;
-        NgrafF = nullptr;
-        delete psucomf;
-        psucomf = nullptr;
-        JUXfrontF = nullptr;
+        CloseProgramWindows(main);
         sim.reset();
     }
 

@@ -7,6 +7,7 @@
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
 #include "record/jxgraf.h"
+#include "closewindows.h"
 #include "support/psusim.h"
 #include "support/pump.h"
 #include "ui_jxfront.h"
@@ -78,18 +79,7 @@ protected:
     void TearDown() override
     {
         qunsetenv("JUX_TEST_DIALOG_ANSWER");
-        if (main) {
-            SetTag(ui->connectmi, 2); // no question on the way out
-            main->close();
-        }
-        PumpUntil([&] { return main.isNull(); }, 2000);
-        PumpUntil([] { return !Connected; }, 3000);
-        PumpUntil([] { return false; }, 100); // the thread's last messages and its own deletion
-        delete NgrafF;
-        NgrafF = nullptr;
-        delete psucomf;
-        psucomf = nullptr;
-        JUXfrontF = nullptr;
+        CloseProgramWindows(main);
         sim.reset();
     }
 
@@ -114,6 +104,9 @@ protected:
 
 TEST_F(FrontEndToEnd, SetpointAndOutputReachTheSupply)
 {
+    // Without a configuration file the start applies the first step of an empty program (0 V,
+    // 0 A); the operator sets the current first.
+    Type(ui->amped, "0.1");
     Type(ui->volted, "5");
     EXPECT_TRUE(WaitForSent("volt 5.000;curr 0.100;output 0")) << sim->Lines().join(" | ").toStdString();
     EXPECT_EQ(ui->volted->text(), "5");

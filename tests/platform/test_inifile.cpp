@@ -1,5 +1,6 @@
 // INI files: the reading rules, and a write that keeps what it did not touch.
 #include "platform/inifile.h"
+#include "support/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,6 +140,16 @@ TEST_F(IniFileTest, MissingAndUnreadableFilesReadAsEmpty)
     const TIniFile tooBig(Path("big.ini"));
     EXPECT_FALSE(tooBig.LoadError().isEmpty());
     EXPECT_EQ(tooBig.ReadInteger("Curve", "Duration001", -1), -1);
+
+    // A NUL byte would end the text there: the file is not taken as text, and a write through it
+    // would lose everything after the NUL, so it is refused.
+    const QString binary = Write("nul.ini", QByteArray("[A]\nk=1\n\0[B]\nm=2\n", 17));
+    TMemIniFile nul(binary);
+    EXPECT_EQ(nul.LoadError(), "it holds NUL bytes, so it is no text file");
+    EXPECT_EQ(nul.ReadInteger("A", "k", -1), -1);
+    nul.WriteInteger("A", "k", 5);
+    EXPECT_FALSE(nul.UpdateFile());
+    EXPECT_EQ(Read(binary).size(), 17);
 }
 
 // Another tool's file, with Windows line ends: changed keys stay in place, new keys go to the end
@@ -230,6 +241,19 @@ TEST_F(IniFileTest, FailedWriteLeavesTheFileAsItWas)
     EXPECT_FALSE(nowhere.UpdateFile());
     EXPECT_FALSE(nowhere.ErrorText().isEmpty());
     EXPECT_FALSE(QFile::exists(Path("missing/folder/x.ini")));
+
+    // A write the system cuts short (a full disk; here a size limit) leaves the old file whole
+    // and gives the system's reason.
+    const QString cut = Write("cut.ini", "[A]\nk=0\n");
+    TMemIniFile cutShort(cut);
+    cutShort.WriteString("A", "long", QString(4000, u'x'));
+    {
+        const FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.InForce());
+        EXPECT_FALSE(cutShort.UpdateFile());
+    }
+    EXPECT_EQ(cutShort.ErrorText(), "File too large");
+    EXPECT_EQ(Read(cut), QByteArray("[A]\nk=0\n"));
 
     // A file too large to be read is never replaced by what little was written.
     QFile big(Path("big.ini"));

@@ -1,0 +1,178 @@
+// The configuration file: loaded once at start-up into the main window, the communication window
+// and the shared settings; saved when the operator asks for it in the communication window.
+#include "app/commonvars.h"
+#include "link/vcomm.h"
+#include "panel/configrules.h"
+#include "panel/curvefile.h"
+#include "panel/jxfront.h"
+#include "panel/monofont.h"
+#include "platform/inifile.h"
+#include "platform/messagebox.h"
+#include "ui_jxfront.h"
+#include "ui_vcomm.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString ConfigPath()
+{
+    return CfgDir + CfgFileName;
+}
+
+void ApplyToCommWindow(const TJuxConfig &c)
+{
+    if (!psucomf)
+        return;
+    Ui::Tpsucomf *cu = psucomf->ui;
+    cu->hoste->setText(c.Address);
+    cu->porte->setText(c.Port);
+    cu->RestoreDmmSetMN->setChecked(c.RestoreDMMSettings);
+    cu->prgrestartmn->setChecked(c.RestartProgramAtEnd);
+    cu->autoconnectmn->setChecked(c.ConnectAutomatically);
+}
+
+void ApplySharedSettings(const TJuxConfig &c)
+{
+    LinuxLockPort = c.LinuxLockPort;
+    for (int i = 0; i < InitStringCount; ++i)
+        InitStrs[i] = c.InitStrs[i];
+    ResetOnConnect = c.ResetOnConnect;
+    DmmSetAuto = c.DmmSetAuto;
+    DmmSetFunc = c.DmmSetFunc;
+    DmmSetRange = c.DmmSetRange;
+    SaveMeasEvery = c.SaveMeasEvery;
+    GraphAddMs = c.GraphAddMs;
+    DirForSN = c.DirForSN;
+    EnableComm = c.EnableComm;
+    NtcA = c.NtcA;
+    NtcB = c.NtcB;
+    NtcC = c.NtcC;
+    DefaultWatt = c.DefaultWatt;
+    DisplaysFontSize = c.DisplaysFontSize;
+    MonoFontName = c.MonoFontName;
+    MacroCaption = c.MacroCaption;
+    MacroCmd = c.MacroCmd;
+}
+
+} // namespace
+
+void TJUXfrontF::LoadConfiguration()
+{
+    QDir().mkpath(CfgDir);
+    ui->selprgmn->setText(QStringLiteral("Program loaded from JUX configuration..."));
+    const QString path = ConfigPath();
+    const TIniFile ini(path);
+    ApplyConfig(ReadConfig(ini, DmmAuto));
+    if (!ini.LoadError().isEmpty()) {
+        // A file that is there but cannot be read is not a loaded configuration: the defaults
+        // stand, and the program keeps the grid it has.
+        ui->frontstb->showMessage(" Configuration not read: " + QFileInfo(path).fileName() +
+                                  " (" + ini.LoadError() + ")");
+    } else if (QFileInfo::exists(path)) {
+        // A file without a program (one written by hand for its macros, say) keeps the empty
+        // one: read, its missing keys would make two instant steps of -0.001 V and -0.001 A.
+        if (ini.SectionExists(CurveSection))
+            ReadCurve(ini);
+        ui->frontstb->showMessage(" Loaded configuration: " + QFileInfo(path).fileName());
+    }
+    EvaluateCurve();
+    ui->commmn->setEnabled(EnableComm);
+    ApplyConfigFonts();
+}
+
+void TJUXfrontF::ApplyConfig(const TJuxConfig &c)
+{
+    ApplyToCommWindow(c);
+    ApplySharedSettings(c);
+    ui->cur_filter_mn->setChecked(c.CurrentFilter);
+    UseFiltCurr = ui->cur_filter_mn->isChecked();
+    ui->vatittlemn->setChecked(c.TaskbarVAW);
+    ui->OnOutpuClearStatMN->setChecked(c.OnOutClearStat);
+    // The wide layout is taken once the message loop runs.
+    if (c.WideWindow)
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 82, 0);
+}
+
+void TJUXfrontF::ApplyConfigFonts()
+{
+    for (QWidget *w : {static_cast<QWidget *>(ui->psustatusl), static_cast<QWidget *>(ui->sruntime),
+                       static_cast<QWidget *>(ui->psuinfost), static_cast<QWidget *>(ui->frontstb),
+                       static_cast<QWidget *>(ui->statv), static_cast<QWidget *>(ui->stata),
+                       static_cast<QWidget *>(ui->statr), static_cast<QWidget *>(ui->statp),
+                       static_cast<QWidget *>(ui->statDMM)})
+        w->setFont(WithMonoFamily(w->font(), MonoFontName));
+    if (psucomf)
+        psucomf->ui->LogMemo->setFont(WithMonoFamily(psucomf->ui->LogMemo->font(), MonoFontName));
+
+    // The current readout sets the size; the other three large readouts follow it.
+    const int pt = FitReadoutFontSize(DisplaysFontSize, ui->stata->height(),
+                                      ui->stata->logicalDpiY());
+    for (QLabel *readout : {ui->stata, ui->statv, ui->statr, ui->statp}) {
+        QFont f = readout->font();
+        f.setPointSize(pt);
+        readout->setFont(f);
+    }
+}
+
+// What the program holds now. Values the program has no place for here stay as the file has
+// them.
+TJuxConfig TJUXfrontF::ConfigFromWindow(const TIniFile &file) const
+{
+    TJuxConfig c = ReadConfig(file, DmmAuto);
+    if (psucomf) {
+        const Ui::Tpsucomf *cu = psucomf->ui;
+        c.Address = cu->hoste->text();
+        c.Port = cu->porte->text();
+        c.RestoreDMMSettings = cu->RestoreDmmSetMN->isChecked();
+        c.RestartProgramAtEnd = cu->prgrestartmn->isChecked();
+        c.ConnectAutomatically = cu->autoconnectmn->isChecked();
+    }
+    c.LinuxLockPort = LinuxLockPort;
+    for (int i = 0; i < InitStringCount; ++i)
+        c.InitStrs[i] = InitStrs[i].get();
+    c.ResetOnConnect = ResetOnConnect;
+    c.DmmSetAuto = DmmAuto;
+    c.DmmSetFunc = CheckedIndex(ui->dmmFuncRG);
+    c.DmmSetRange = CheckedIndex(ui->dmmRangRG);
+    c.CurrentFilter = ui->cur_filter_mn->isChecked();
+    c.SaveMeasEvery = SaveMeasEvery;
+    c.GraphAddMs = GraphAddMs;
+    c.TaskbarVAW = ui->vatittlemn->isChecked();
+    c.OnOutClearStat = ui->OnOutpuClearStatMN->isChecked();
+    c.DirForSN = DirForSN;
+    c.EnableComm = EnableComm;
+    c.WideWindow = Wide;
+    c.MonoFontName = MonoFontName;
+    c.DisplaysFontSize = DisplaysFontSize;
+    c.DefaultWatt = DefaultWatt;
+    c.NtcA = NtcA;
+    c.NtcB = NtcB;
+    c.NtcC = NtcC;
+    c.MacroCaption = MacroCaption;
+    c.MacroCmd = MacroCmd;
+    return c;
+}
+
+void TJUXfrontF::SaveConfiguration()
+{
+    if (!GridToCurve())
+        return;
+    QDir().mkpath(CfgDir);
+    const QString path = ConfigPath();
+    TMemIniFile ini(path);
+    const TJuxConfig c = ConfigFromWindow(ini);
+    WriteConfigSettings(ini, c);
+    WriteCurve(ini);
+    WriteConfigMacros(ini, c);
+    // The file is replaced only once the new one is complete: a failed write leaves the old
+    // file whole.
+    if (!ini.UpdateFile()) {
+        ShowWarningBox(MainCaption.get(), "The configuration file\n" + path +
+                                              "\ncannot be written: " + ini.ErrorText());
+        return;
+    }
+    ui->frontstb->showMessage(" Saved: " + path);
+    ui->frontstb->repaint();
+}

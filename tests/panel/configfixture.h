@@ -1,0 +1,90 @@
+#pragma once
+// The main window and the communication window with a configuration folder of their own; the
+// communication window's requests go to a recorder.
+#include "curvefixture.h"
+#include "link/vcomm.h"
+#include "panel/configrules.h"
+#include "ui_vcomm.h"
+
+#include <QDir>
+#include <QFile>
+
+class ConfigTest : public CurveTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(cfgHome.isValid());
+        CfgDir = cfgHome.path() + "/config/brindlow/JUX-PSU/";
+        DmmAuto = false;
+        psucomf = new Tpsucomf();
+        CurveTest::SetUp();
+        JUXfrontF = w.get();
+        m_notes = std::make_unique<NotifyWatcher>(*w);
+    }
+    void TearDown() override
+    {
+        m_notes.reset();
+        JUXfrontF = nullptr;
+        CurveTest::TearDown();
+        delete psucomf;
+        psucomf = nullptr;
+        // What a configuration may have set, back to the program's start values.
+        UseFiltCurr = false;
+        ResetOnConnect = false;
+        LinuxLockPort = false;
+        for (SharedText &s : InitStrs)
+            s = QString();
+        GraphAddMs = 10;
+        DirForSN = false;
+        MonoFontName.clear();
+        NtcA = NtcB = NtcC = 0;
+    }
+
+    QString ConfigPath() const { return CfgDir + "JUX-PSU.ini"; }
+    void WriteConfig(const QByteArray &bytes) const
+    {
+        QDir().mkpath(CfgDir);
+        QFile f(ConfigPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    QByteArray ConfigText() const
+    {
+        QFile f(ConfigPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QString Status() const { return ui->frontstb->currentMessage(); }
+    Ui::Tpsucomf *CommUi() const { return psucomf->ui; }
+    // The main window's notifications with this code posted so far (not yet handled included).
+    int Posted(WParam code) const { return m_notes->Count(code); }
+
+private:
+    // Sees the main window's notifications as they are delivered and as they are posted.
+    class NotifyWatcher : public QObject
+    {
+    public:
+        explicit NotifyWatcher(QObject &window)
+        {
+            for (QObject *child : window.children())
+                if (dynamic_cast<MessageSink *>(child))
+                    child->installEventFilter(this);
+        }
+        int Count(WParam code) const
+        {
+            QCoreApplication::sendPostedEvents();
+            return int(std::count(m_codes.begin(), m_codes.end(), code));
+        }
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == WinMsgEvent::type())
+                m_codes.push_back(static_cast<WinMsgEvent *>(e)->message.wParam);
+            return false;
+        }
+
+    private:
+        std::vector<WParam> m_codes;
+    };
+    std::unique_ptr<NotifyWatcher> m_notes;
+    QTemporaryDir cfgHome;
+};
