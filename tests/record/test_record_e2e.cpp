@@ -97,12 +97,15 @@ protected:
         DocsDir = docs.path() + "/";
         // The program has run for 86 s: past the 51.84 s in which nothing is written.
         AppStartTime = NowDays() - 0.001;
-        SaveMeasEvery = 0;
-        DirForSN = false;
         SetMeasFileLocale(QLocale(QStringLiteral("de_DE")));
         ClearGraphHistory();
         SetCommandLine({"//address=" + sim->Path(), "/c"});
-        CreateAndStart();
+        CreateWindowsAndLoadConfiguration();
+        // In place of what a configuration file would say: a record at every reading, one folder.
+        SaveMeasEvery = 0;
+        DirForSN = false;
+        ResetOnConnect = false; // keeps the simulated meter's value
+        ApplyCommandLine();
         main = JUXfrontF;
         main->show();
         ui = main->ui;
@@ -263,7 +266,7 @@ TEST(RecordProgram, TimedHandOffThenTerminationSignalLeaveEveryRecordInTheFile)
     ASSERT_TRUE(QDir().mkpath(docs) && QDir().mkpath(cfg + "/brindlow/JUX-PSU"));
     QFile ini(cfg + "/brindlow/JUX-PSU/JUX-PSU.ini");
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Device]\r\nSaveMeasEvery=0\r\n");
+    ini.write("[Device]\r\nSaveMeasEvery=0\r\nResetOnConnect=0\r\n");
     ini.close();
 
     PsuSim sim({"--model", "SPM3103", "--serial", "T1"});
