@@ -2,6 +2,7 @@
 
 #include "app/commonvars.h"
 #include "app/msgwu.h"
+#include "app/msgwu_beacon.h"
 #include "app/userdirs.h"
 #include "link/clnttcpth.h"
 #include "link/vcomm.h"
@@ -129,6 +130,8 @@ void CreateAndStart()
     applyValueOptions();
     requestConnectionAtStart();
     ShowWhatToConnectTo();
+    // Last: the beacon greets a copy that runs already.
+    CreateBeaconWindow(JUXfrontF);
 }
 
 int RunDralto(const QStringList &args)
@@ -147,6 +150,7 @@ int RunDralto(const QStringList &args)
     const int rc = QApplication::exec();
     WaitForLinkToEnd();
     WaitForMeasurementWriter();
+    DestroyBeaconWindow();
     delete NgrafF;
     NgrafF = nullptr;
     delete psucomf;

@@ -16,8 +16,8 @@ void SetCommandLine(const QStringList &args);
 // loop. Returns the exit code. The QApplication must exist.
 int RunDralto(const QStringList &args);
 
-// Creates the windows and applies the command line (start-up steps 4 to 10), without running
-// the message loop; used by RunDralto and by tests.
+// Creates the windows, applies the command line and creates the beacon (start-up steps 4 to 11),
+// without running the message loop; used by RunDralto and by tests.
 void CreateAndStart();
 
 // Start-up step 10: the port to connect to, or the help text when no port is known.

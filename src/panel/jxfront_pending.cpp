@@ -5,12 +5,6 @@
 
 void TJUXfrontF::LoadConfiguration() {}
 void TJUXfrontF::CreateMacroButtons() {}
-void TJUXfrontF::DrawSplashPicture() {}
-void TJUXfrontF::ApplyColorScheme() {}
-bool TJUXfrontF::IsDarkTheme() { return false; }
-void TJUXfrontF::wideMNClick() {}
-void TJUXfrontF::ShowAbout() {}
 void TJUXfrontF::RestoreDmmFunction() {}
 void TJUXfrontF::RestoreDmmRange() {}
 void TJUXfrontF::ShowDmmIndicators() {}
-void TJUXfrontF::PlaceBesidePeer(LParam) {}

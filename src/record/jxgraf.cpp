@@ -44,6 +44,8 @@ TNgrafF::~TNgrafF()
 {
     if (hGraphWnd == m_sink->handle())
         hGraphWnd = 0;
+    if (NgrafF == this)
+        NgrafF = nullptr;
     delete ui;
 }
 
