@@ -139,8 +139,8 @@ void TJUXfrontF::FormChangeBounds()
         const bool visible = NgrafF->isVisible();
         NgrafF->setParent(ui->centralwidget);
         NgrafF->setGeometry(g);
-        if (visible)
-            NgrafF->show();
+        // Shown when a supply is identified, not with the main window.
+        NgrafF->setVisible(visible);
     }
     NgrafF->setGeometry(g);
 }
