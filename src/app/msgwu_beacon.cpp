@@ -26,6 +26,17 @@ constexpr int MaxTalks = 8;
 constexpr int PeerCaptionCount = 21; // captions ..._020 down to ..._000
 constexpr WParam PeerHelloCode = 1024;
 
+// A talk carries one record each way. False while it is still coming; then m is the record, or
+// nothing for anything else (another size, another marker).
+bool TakeRecord(QLocalSocket *s, std::optional<WinMsg> &m)
+{
+    if (s->bytesAvailable() < PeerRecordSize)
+        return false;
+    m = s->bytesAvailable() == PeerRecordSize ? DecodePeerRecord(s->read(PeerRecordSize))
+                                              : std::nullopt;
+    return true;
+}
+
 QString at(const QWidget *w)
 {
     return w ? QStringLiteral("%1,%2").arg(w->x()).arg(w->y()) : QStringLiteral("-");
@@ -100,11 +111,9 @@ void TWMirbMsg::GreetFirstBeacon(const QString &folder, const QString &caption)
 
 void TWMirbMsg::ReadAnswer(QLocalSocket *s)
 {
-    if (s->bytesAvailable() < PeerRecordSize)
+    std::optional<WinMsg> m;
+    if (!TakeRecord(s, m))
         return;
-    const std::optional<WinMsg> m = s->bytesAvailable() == PeerRecordSize
-                                        ? DecodePeerRecord(s->read(PeerRecordSize))
-                                        : std::nullopt;
     if (m && m->msg == WM_MAIN_NOTIFY && m->wParam == PeerHelloCode) {
         s->setProperty("answered", true);
         TracePlacement(QStringLiteral("peer: answer %1").arg(m->lParam));
@@ -153,14 +162,12 @@ void TWMirbMsg::AcceptGreetings()
     }
 }
 
-// One record per connection, exactly: a greeting of any other size or kind is ignored.
+// A greeting of any other size or kind is ignored.
 void TWMirbMsg::ReadGreeting(QLocalSocket *s)
 {
-    if (s->bytesAvailable() < PeerRecordSize)
+    std::optional<WinMsg> m;
+    if (!TakeRecord(s, m))
         return;
-    const std::optional<WinMsg> m = s->bytesAvailable() == PeerRecordSize
-                                        ? DecodePeerRecord(s->read(PeerRecordSize))
-                                        : std::nullopt;
     if (!m || m->msg != WM_PEERHELLO) {
         TracePlacement("beacon: message ignored");
         EndTalk(s);

@@ -168,6 +168,8 @@ private:
     void SetupLayout();
     void CentralResized();
     void FitLowerHalf();
+    void PlaceLowerHalf(int tabTop, int statusRowTop);
+    void ShowLayout(bool wide);
     void SetMaximizeButton(bool on);
     void PaintSplash();
 

@@ -65,16 +65,9 @@ void TJUXfrontF::narrowMNClick()
     }
     Wide = false;
     resize(NarrowWidth, NarrowHeight);
-    ui->tabInfo->move(ui->tabInfo->x(), NarrowTabTop);
-    for (QWidget *w : {static_cast<QWidget *>(ui->runpan), static_cast<QWidget *>(ui->Output),
-                       static_cast<QWidget *>(ui->freezel)})
-        w->move(w->x(), NarrowStatusRowTop);
-    FitLowerHalf();
+    PlaceLowerHalf(NarrowTabTop, NarrowStatusRowTop);
     setMaximumWidth(NarrowWidth);
-    ui->narrowMN->setChecked(true);
-    ui->wideMN->setChecked(false);
-    SetMaximizeButton(false);
-    FormChangeBounds();
+    ShowLayout(false);
 }
 
 void TJUXfrontF::wideMNClick()
@@ -83,15 +76,27 @@ void TJUXfrontF::wideMNClick()
     setMaximumWidth(QWIDGETSIZE_MAX);
     QCoreApplication::processEvents();
     resize(WideWidth, WideHeight);
-    ui->tabInfo->move(ui->tabInfo->x(), WideTabTop);
+    PlaceLowerHalf(WideTabTop, WideStatusRowTop);
+    setMaximumWidth(QWIDGETSIZE_MAX);
+    ShowLayout(true);
+}
+
+// The status row and the lower half at the layout's heights.
+void TJUXfrontF::PlaceLowerHalf(int tabTop, int statusRowTop)
+{
+    ui->tabInfo->move(ui->tabInfo->x(), tabTop);
     for (QWidget *w : {static_cast<QWidget *>(ui->runpan), static_cast<QWidget *>(ui->Output),
                        static_cast<QWidget *>(ui->freezel)})
-        w->move(w->x(), WideStatusRowTop);
+        w->move(w->x(), statusRowTop);
     FitLowerHalf();
-    setMaximumWidth(QWIDGETSIZE_MAX);
-    ui->narrowMN->setChecked(false);
-    ui->wideMN->setChecked(true);
-    SetMaximizeButton(true);
+}
+
+// The View menu's marks, the maximize button and the graph's place follow the layout.
+void TJUXfrontF::ShowLayout(bool wide)
+{
+    ui->narrowMN->setChecked(!wide);
+    ui->wideMN->setChecked(wide);
+    SetMaximizeButton(wide);
     FormChangeBounds();
 }
 

@@ -7,6 +7,7 @@
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
 #include "record/jxgraf.h"
+#include "support/endprogram.h"
 #include "support/psusim.h"
 #include "support/pump.h"
 #include "ui_jxfront.h"
@@ -76,18 +77,7 @@ protected:
     }
     void TearDown() override
     {
-        if (main) {
-            SetTag(ui->connectmi, 2);
-            main->close();
-        }
-        PumpUntil([&] { return main.isNull(); }, 2000);
-        PumpUntil([] { return !Connected; }, 3000);
-        PumpUntil([] { return false; }, 100);
-        delete NgrafF;
-        NgrafF = nullptr;
-        delete psucomf;
-        psucomf = nullptr;
-        JUXfrontF = nullptr;
+        EndStartedProgram(main);
         sim.reset();
         Wide = false;
         MeasPeriodMs = 80;
