@@ -150,7 +150,6 @@ int RunDralto(const QStringList &args)
     const int rc = QApplication::exec();
     WaitForLinkToEnd();
     WaitForMeasurementWriter();
-    DestroyBeaconWindow();
     delete NgrafF;
     NgrafF = nullptr;
     delete psucomf;

@@ -5,6 +5,7 @@
 #include "app/sidebyside.h"
 #include "platform/peerlink.h"
 
+#include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -227,6 +228,9 @@ void CreateBeaconWindow(QWidget *mainWindow)
     WMirbMsg->setGeometry(-3, -3, 1, 1);
     if (mainWindow)
         QObject::connect(mainWindow, &QObject::destroyed, WMirbMsg, &QObject::deleteLater);
+    // Gone before the program's end: its socket goes with it.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, WMirbMsg, &DestroyBeaconWindow);
 }
 
 void DestroyBeaconWindow()

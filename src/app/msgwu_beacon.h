@@ -51,7 +51,7 @@ private:
 extern TWMirbMsg *WMirbMsg;
 
 // The last step of start-up: creates the beacon for the main window (a beacon made before is
-// ended first). The beacon ends with the main window.
+// ended first). The beacon ends with the main window or when the message loop ends.
 void CreateBeaconWindow(QWidget *mainWindow);
 void DestroyBeaconWindow();
 
