@@ -152,4 +152,10 @@ void InitCommonVars()
     PosFromCmdLine = false;
     TileLeftMax = 0;
     GraphAddMs = 10;
+    // The colour scheme changes some of these at the first showing.
+    ColorVolt = 0x804000;
+    ColorAmp = 0x000040;
+    ColorDmm = 0xA0A000;
+    ColorAux1 = 0x009080;
+    ColorAux2 = 0x002080;
 }

@@ -2,6 +2,7 @@
 
 #include "app/commonvars.h"
 #include "app/msgwu.h"
+#include "app/msgwu_beacon.h"
 #include "app/userdirs.h"
 #include "link/clnttcpth.h"
 #include "link/vcomm.h"
@@ -181,6 +182,8 @@ void ApplyCommandLine()
     applyValueOptions();
     requestConnectionAtStart();
     ShowWhatToConnectTo();
+    // Last: the beacon greets a copy that runs already.
+    CreateBeaconWindow(JUXfrontF);
 }
 
 void CreateAndStart()

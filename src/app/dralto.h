@@ -20,8 +20,8 @@ void SetCommandLine(const QStringList &args);
 // loop. Returns the exit code. The QApplication must exist.
 int RunDralto(const QStringList &args);
 
-// Creates the windows and applies the command line (start-up steps 4 to 10), without running
-// the message loop; used by RunDralto and by tests.
+// Creates the windows, applies the command line and creates the beacon (start-up steps 4 to 11),
+// without running the message loop; used by RunDralto and by tests.
 void CreateAndStart();
 // Its two halves: the windows with their configuration and macro buttons (steps 4 to 7), then
 // the command line, the connection at start-up and the port text (steps 8 to 10). A test may

@@ -52,6 +52,7 @@ TJUXfrontF::TJUXfrontF(QWidget *parent) : QMainWindow(parent), ui(new Ui::TJUXfr
     ConnectHandlers();
     ConnectDisplayHandlers();
     ConnectCurveHandlers();
+    SetupLayout();
     FormCreate();
 }
 
@@ -64,6 +65,9 @@ TJUXfrontF::~TJUXfrontF()
     // FormDestroy: later posts to the main window go nowhere.
     if (m_sink && hMainWnd == m_sink->handle())
         hMainWnd = 0;
+    // The graph window placed inside belongs to the start-up, which ends it.
+    if (NgrafF && NgrafF->parentWidget() == ui->centralwidget)
+        NgrafF->setParent(nullptr);
     delete ui;
 }
 
@@ -124,7 +128,7 @@ void TJUXfrontF::FormCreate()
 void TJUXfrontF::showEvent(QShowEvent *e)
 {
     QMainWindow::showEvent(e);
-    if (!e->spontaneous())
+    if (!e->spontaneous() && !m_changingFlags)
         FormShow();
 }
 
@@ -329,11 +333,13 @@ bool TJUXfrontF::eventFilter(QObject *watched, QEvent *e)
         psuinfostDblClick();
         return true;
     }
-    if (watched == ui->centralwidget && e->type() == QEvent::Resize) {
-        // The lower half is anchored to the bottom of the window.
-        QRect g = ui->tabInfo->geometry();
-        g.setHeight(std::max(0, ui->centralwidget->height() - g.top() - 8));
-        ui->tabInfo->setGeometry(g);
+    if (watched == ui->centralwidget) {
+        switch (e->type()) {
+        case QEvent::Resize: CentralResized(); break;
+        case QEvent::Paint: PaintSplash(); break;
+        case QEvent::MouseButtonDblClick: FormDblClick(); return true;
+        default: break;
+        }
     }
     return QMainWindow::eventFilter(watched, e);
 }

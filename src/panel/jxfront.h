@@ -2,6 +2,7 @@
 #include "platform/winmsg.h"
 
 #include <QMainWindow>
+#include <QPixmap>
 #include <QVariant>
 #include <cstdint>
 
@@ -60,6 +61,14 @@ public:
     void ShowDeviceInfo();
     void psuinfostDblClick();
     void opendatadirmnClick();
+
+    // ---- layout, colour scheme, About box, start-up picture (jxlayout.cpp, jxabout.cpp) ----
+    void narrowMNClick();
+    void FormChangeBounds(); // places the graph window inside the main window
+    void FormResize();
+    void FormDblClick();
+    void mirbMNClick();
+    void aboutmnClick();
 
     // ---- setpoints and output ----
     void SendSetpoints();
@@ -148,6 +157,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
@@ -166,6 +176,15 @@ private:
     void SetupForm();
     void ConnectHandlers();
     void ShowDmmControls(bool dmm);
+
+    // Layout helpers.
+    void SetupLayout();
+    void CentralResized();
+    void FitLowerHalf();
+    void PlaceLowerHalf(int tabTop, int statusRowTop);
+    void ShowLayout(bool wide);
+    void SetMaximizeButton(bool on);
+    void PaintSplash();
 
     // U/I curve helpers.
     void ConnectCurveHandlers();
@@ -199,6 +218,8 @@ private:
     int m_ampWheel = 0;
     unsigned m_outputSwitches = 0;     // output switches carried out so far
     bool m_outputDoubleClick = false;  // the Output panel's next release ends a double click
+    bool m_changingFlags = false;      // the window is shown again after a border-icon change
+    QPixmap m_splash;                  // the start-up picture, until the graph covers its place
 };
 
 extern TJUXfrontF *JUXfrontF;

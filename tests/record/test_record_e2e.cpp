@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QPainter>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -212,16 +211,10 @@ TEST_F(RecordEndToEnd, SupplyWithMultimeterAndTheLiveGraph)
     }
     const std::int64_t from = samples();
     ASSERT_TRUE(PumpUntil([&] { return samples() >= from + 50; }, 10000));
-    const QPixmap front = main->grab();
-    const QPixmap graph = NgrafF->grab();
-    QPixmap both(front.width() + graph.width(), std::max(front.height(), graph.height()));
-    both.fill(Qt::white);
-    QPainter p(&both);
-    p.drawPixmap(0, 0, front);
-    p.drawPixmap(front.width(), 0, graph);
-    p.end();
+    // The graph window stands inside the main window.
+    EXPECT_EQ(NgrafF->parentWidget(), ui->centralwidget);
     const QString picture = ScreenshotFolder() + "/main_with_graph.png";
-    EXPECT_TRUE(both.save(picture)) << picture.toStdString();
+    EXPECT_TRUE(main->grab().save(picture)) << picture.toStdString();
     std::printf("main window with the live graph: %s\n", qPrintable(picture));
     EXPECT_GE(DrawMsAvg, 0);
 

@@ -1,0 +1,239 @@
+#include "app/msgwu_beacon.h"
+
+#include "app/TextToolsB.h"
+#include "app/commonvars.h"
+#include "app/sidebyside.h"
+#include "platform/peerlink.h"
+
+#include <QCoreApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+#include <cstdio>
+
+const QString BeaconCaptionPrefix = QStringLiteral("MirbDigPSU_msgw_");
+TWMirbMsg *WMirbMsg = nullptr;
+
+namespace {
+
+// Another copy reached on the local socket answers at once; the bounds only end talks with a
+// peer that hangs or never answers.
+constexpr int ConnectTimeoutMs = 1000;
+constexpr int AnswerTimeoutMs = 10000;
+constexpr int GreetingTimeoutMs = 5000;
+// At most this many sockets of one caption are tried, and this many greetings served at once.
+constexpr int MaxCandidates = 16;
+constexpr int MaxTalks = 8;
+constexpr int PeerCaptionCount = 21; // captions ..._020 down to ..._000
+constexpr WParam PeerHelloCode = 1024;
+
+// A talk carries one record each way. False while it is still coming; then m is the record, or
+// nothing for anything else (another size, another marker).
+bool TakeRecord(QLocalSocket *s, std::optional<WinMsg> &m)
+{
+    if (s->bytesAvailable() < PeerRecordSize)
+        return false;
+    m = s->bytesAvailable() == PeerRecordSize ? DecodePeerRecord(s->read(PeerRecordSize))
+                                              : std::nullopt;
+    return true;
+}
+
+QString at(const QWidget *w)
+{
+    return w ? QStringLiteral("%1,%2").arg(w->x()).arg(w->y()) : QStringLiteral("-");
+}
+
+} // namespace
+
+void TracePlacement(const QString &line)
+{
+    if (qEnvironmentVariableIsEmpty("JUX_TEST_TRACE_PLACEMENT"))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+    std::fflush(stderr);
+}
+
+TWMirbMsg::TWMirbMsg(QWidget *mainWindow)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_main(mainWindow)
+{
+    setObjectName("WMirbMsg");
+    setEnabled(false);
+    setWindowTitle(BeaconCaptionPrefix + "tmp");
+    m_sink = new MessageSink(this, [this](const WinMsg &m) { WMPeerHello(m); });
+    FormCreate();
+}
+
+TWMirbMsg::~TWMirbMsg()
+{
+    // FormDestroy.
+    if (hMsgWnd == m_sink->handle())
+        hMsgWnd = 0;
+    if (WMirbMsg == this)
+        WMirbMsg = nullptr;
+}
+
+// While the search runs, this beacon does not listen yet, so it cannot find itself.
+void TWMirbMsg::FormCreate()
+{
+    const QString folder = PeerSocketFolder();
+    for (int n = PeerCaptionCount - 1; n >= 0; --n)
+        GreetFirstBeacon(folder, BeaconCaptionPrefix + ByteToDec3(std::uint8_t(n)));
+    // Every copy carries the same caption.
+    setWindowTitle(BeaconCaptionPrefix + ByteToDec3(1));
+    Listen(folder);
+    hMsgWnd = m_sink->handle();
+    TracePlacement("beacon: ready at " + at(m_main));
+}
+
+// The newest live beacon of the caption is the one the new copy lines up with; sockets left by
+// copies that were killed are removed on the way.
+void TWMirbMsg::GreetFirstBeacon(const QString &folder, const QString &caption)
+{
+    for (const QString &path : PeerSocketsNewestFirst(folder, caption, MaxCandidates)) {
+        auto *s = new QLocalSocket(this);
+        const PeerConnect r = ConnectToPeer(*s, path, ConnectTimeoutMs);
+        if (r == PeerConnect::Dead)
+            RemoveDeadPeerSocket(path);
+        if (r != PeerConnect::Connected || !PeerIsSameUser(*s)) {
+            delete s;
+            continue;
+        }
+        s->setReadBufferSize(PeerRecordSize + 1);
+        s->setProperty("greeting", true);
+        connect(s, &QLocalSocket::readyRead, this, [this, s] { ReadAnswer(s); });
+        connect(s, &QLocalSocket::disconnected, this, [this, s] { EndTalk(s); });
+        QTimer::singleShot(AnswerTimeoutMs, s, [this, s] { EndTalk(s); });
+        s->write(EncodePeerRecord({WM_PEERHELLO, PeerHelloCode, LParam(hMainWnd)}));
+        s->flush();
+        TracePlacement("peer: greeted " + caption);
+        return;
+    }
+}
+
+void TWMirbMsg::ReadAnswer(QLocalSocket *s)
+{
+    std::optional<WinMsg> m;
+    if (!TakeRecord(s, m))
+        return;
+    if (m && m->msg == WM_MAIN_NOTIFY && m->wParam == PeerHelloCode) {
+        s->setProperty("answered", true);
+        TracePlacement(QStringLiteral("peer: answer %1").arg(m->lParam));
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, PeerHelloCode, m->lParam);
+    }
+    EndTalk(s);
+}
+
+void TWMirbMsg::Listen(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    const QString path = NewPeerSocketPath(folder, windowTitle());
+    // A socket of the same name can only be left over from a copy that was killed.
+    QLocalServer::removeServer(path);
+    auto *server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    server->setMaxPendingConnections(MaxTalks);
+    if (!server->listen(path)) {
+        TracePlacement("beacon: cannot listen: " + server->errorString());
+        delete server;
+        return;
+    }
+    m_server = server;
+    connect(m_server, &QLocalServer::newConnection, this, &TWMirbMsg::AcceptGreetings);
+}
+
+QString TWMirbMsg::ListeningPath() const
+{
+    return m_server ? m_server->fullServerName() : QString();
+}
+
+void TWMirbMsg::AcceptGreetings()
+{
+    while (QLocalSocket *s = m_server->nextPendingConnection()) {
+        if (m_talks >= MaxTalks || !PeerIsSameUser(*s)) {
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
+        ++m_talks;
+        s->setReadBufferSize(PeerRecordSize + 1);
+        connect(s, &QLocalSocket::readyRead, this, [this, s] { ReadGreeting(s); });
+        connect(s, &QLocalSocket::disconnected, this, [this, s] { EndTalk(s); });
+        QTimer::singleShot(GreetingTimeoutMs, s, [this, s] { EndTalk(s); });
+    }
+}
+
+// A greeting of any other size or kind is ignored.
+void TWMirbMsg::ReadGreeting(QLocalSocket *s)
+{
+    std::optional<WinMsg> m;
+    if (!TakeRecord(s, m))
+        return;
+    if (!m || m->msg != WM_PEERHELLO) {
+        TracePlacement("beacon: message ignored");
+        EndTalk(s);
+        return;
+    }
+    disconnect(s, &QLocalSocket::readyRead, this, nullptr);
+    const LParam id = m_nextGreeting++;
+    m_greetings[id] = s;
+    PostMessage(m_sink->handle(), WM_PEERHELLO, m->wParam, id);
+}
+
+void TWMirbMsg::WMPeerHello(const WinMsg &m)
+{
+    if (m.msg != WM_PEERHELLO)
+        return;
+    const auto it = m_greetings.find(m.lParam);
+    if (it == m_greetings.end())
+        return;
+    QLocalSocket *s = it->second;
+    m_greetings.erase(it);
+    if (!s)
+        return;
+    const std::optional<QPoint> to =
+        m_main ? GreetedPosition(PosFromCmdLine, TileLeftMax, m_main->pos()) : std::nullopt;
+    if (!to) {
+        TracePlacement("beacon: greeting ignored at " + at(m_main));
+        EndTalk(s);
+        return;
+    }
+    m_main->move(*to);
+    s->write(EncodePeerRecord({WM_MAIN_NOTIFY, PeerHelloCode, LParam(m_main->x())}));
+    s->flush();
+    TracePlacement("beacon: moved to " + at(m_main) + QStringLiteral(", answered %1").arg(m_main->x()));
+    // Closes once the answer is out; the disconnection ends the talk.
+    s->disconnectFromServer();
+}
+
+void TWMirbMsg::EndTalk(QLocalSocket *s)
+{
+    if (!s || s->property("ended").toBool())
+        return;
+    s->setProperty("ended", true);
+    if (s->property("greeting").toBool() && !s->property("answered").toBool())
+        TracePlacement("peer: no answer");
+    else if (!s->property("greeting").toBool())
+        --m_talks;
+    s->disconnect(this);
+    s->abort();
+    s->deleteLater();
+}
+
+void CreateBeaconWindow(QWidget *mainWindow)
+{
+    DestroyBeaconWindow();
+    WMirbMsg = new TWMirbMsg(mainWindow);
+    // Never shown: it exists for the other copies only.
+    WMirbMsg->setGeometry(-3, -3, 1, 1);
+    if (mainWindow)
+        QObject::connect(mainWindow, &QObject::destroyed, WMirbMsg, &QObject::deleteLater);
+    // Gone before the program's end: its socket goes with it.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, WMirbMsg, &DestroyBeaconWindow);
+}
+
+void DestroyBeaconWindow()
+{
+    delete WMirbMsg;
+}

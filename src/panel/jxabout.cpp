@@ -1,0 +1,103 @@
+// The About box and the start-up picture drawn where the graph will appear.
+#include "panel/jxabout.h"
+
+#include "app/TextToolsB.h"
+#include "app/commonvars.h"
+#include "panel/jxfront.h"
+#include "platform/messagebox.h"
+#include "record/jxgraf.h"
+#include "ui_jxfront.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPainter>
+
+const QString SplashText = QStringLiteral("\u26A0\r\n");
+const QString SplashResource = QStringLiteral(":/PNG/zobrazok");
+
+namespace {
+
+// The picture's area ends here whatever its size.
+constexpr int SplashAreaBottom = 400;
+
+} // namespace
+
+void RegisterSplashPicture()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(jxfront);
+        return true;
+    }();
+    (void)registered;
+}
+
+TAboutPieces AboutPieces(const TVersionInfo &info)
+{
+    return {GetFileDescription(info), GetProductVersion(info), GetCompiledDate(),
+            GetCompanyName(info),     GetLegalCopyright(info), GetLegalTrademarks(info),
+            GetLCLVersion(),          GetCompilerInfo(),       GetTargetInfo(),
+            GetWidgetSet(),           GetCPUInfo()};
+}
+
+QString AboutText(const TAboutPieces &p)
+{
+    const QString nl = QStringLiteral("\r\n");
+    return p.fileDescription + nl + nl + "Version:" + nl + p.productVersion + " Build " +
+           p.compiledDate + nl + p.companyName + nl + p.legalCopyright + nl + p.legalTrademarks +
+           nl + nl + "Compiled:" + nl + p.toolkitVersion + ", " + p.compilerInfo + ", " +
+           p.targetInfo + nl + "Widget: " + p.widgetSet + ", " + nl + p.cpuInfo + nl + nl +
+           SplashText + CmdLineHelp;
+}
+
+// Opened from the message loop, once the menu has closed.
+void TJUXfrontF::aboutmnClick()
+{
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 4099, 0);
+}
+
+void TJUXfrontF::ShowAbout()
+{
+    // The label breaks lines at LF; a CR before it would show as a mark of its own.
+    const QString text = AboutText(AboutPieces()).replace("\r\n", "\n");
+    QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok, this);
+    box.setObjectName("aboutbox");
+    box.setTextFormat(Qt::PlainText);
+    ExecMessageBox(box);
+}
+
+// The picture is drawn on the main window's own background; it stays until the graph window,
+// shown once a supply is identified, takes its place.
+void TJUXfrontF::DrawSplashPicture()
+{
+    FormChangeBounds();
+    QCoreApplication::processEvents();
+    QPixmap picture;
+    if (!picture.load(SplashResource, "PNG")) {
+        ui->runpan->setText("NoPic!");
+        return;
+    }
+    m_splash = picture;
+    ui->centralwidget->update();
+}
+
+void TJUXfrontF::PaintSplash()
+{
+    if (m_splash.isNull())
+        return;
+    if (NgrafF && NgrafF->isVisible()) {
+        m_splash = QPixmap(); // covered for good: released
+        return;
+    }
+    const int left = ui->panelp->x();
+    const int top = ui->panelp->y() + ui->panelv->height() + 8;
+    QWidget *canvas = ui->centralwidget;
+    QPainter p(canvas);
+    p.fillRect(QRect(QPoint(left, top), QPoint(canvas->width() - left, SplashAreaBottom)),
+               canvas->palette().color(QPalette::Window));
+    p.drawPixmap(left, top, m_splash);
+    const QString sign = StripControlChars(SplashText);
+    const int signWidth = p.fontMetrics().horizontalAdvance(sign);
+    const int signTop = ui->panelp->y() + ui->panelv->height() + 10;
+    p.drawText(QRect(m_splash.width() - signWidth, signTop, signWidth, p.fontMetrics().height()),
+               Qt::AlignLeft | Qt::AlignTop, sign);
+}

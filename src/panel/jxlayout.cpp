@@ -1,0 +1,195 @@
+// The main window's two layouts with the graph window placed inside, the colour scheme, the
+// home-page item and the side-by-side placement beside another running copy.
+#include "app/commonvars.h"
+#include "app/msgwu_beacon.h"
+#include "app/sidebyside.h"
+#include "panel/jxabout.h"
+#include "panel/jxfront.h"
+#include "panel/layoutrules.h"
+#include "platform/colors.h"
+#include "platform/versionres.h"
+#include "record/jxgraf.h"
+#include "ui_jxfront.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QUrl>
+
+namespace {
+
+void setWindowColor(QWidget *w, std::uint32_t bgr)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, BgrColor(bgr));
+    w->setPalette(pal);
+}
+
+} // namespace
+
+// The items of this file's handlers, and the start-up picture registered with the resources.
+void TJUXfrontF::SetupLayout()
+{
+    RegisterSplashPicture();
+    connect(ui->narrowMN, &QAction::triggered, this, &TJUXfrontF::narrowMNClick);
+    connect(ui->wideMN, &QAction::triggered, this, &TJUXfrontF::wideMNClick);
+    connect(ui->mirbMN, &QAction::triggered, this, &TJUXfrontF::mirbMNClick);
+    connect(ui->aboutmn, &QAction::triggered, this, &TJUXfrontF::aboutmnClick);
+}
+
+bool TJUXfrontF::IsDarkTheme()
+{
+    const QPalette pal = QGuiApplication::palette();
+    return IsDarkColors(pal.color(QPalette::Window), pal.color(QPalette::WindowText));
+}
+
+void TJUXfrontF::ApplyColorScheme()
+{
+    const TSchemeControls c = ApplySchemeColors(DarkTheme);
+    setWindowColor(ui->panelp, c.panel);
+    setWindowColor(ui->panelr, c.panel);
+    if (c.greyRunpanFont) {
+        QPalette pal = ui->runpan->palette();
+        pal.setColor(QPalette::WindowText, BgrColor(0x808080));
+        ui->runpan->setPalette(pal);
+    }
+    SetTag(ui->Output, c.outputOn);
+}
+
+void TJUXfrontF::narrowMNClick()
+{
+    if (Wide) {
+        WideWidth = width();
+        WideHeight = height();
+    }
+    Wide = false;
+    resize(NarrowWidth, NarrowHeight);
+    PlaceLowerHalf(NarrowTabTop, NarrowStatusRowTop);
+    setMaximumWidth(NarrowWidth);
+    ShowLayout(false);
+}
+
+void TJUXfrontF::wideMNClick()
+{
+    Wide = true;
+    setMaximumWidth(QWIDGETSIZE_MAX);
+    QCoreApplication::processEvents();
+    resize(WideWidth, WideHeight);
+    PlaceLowerHalf(WideTabTop, WideStatusRowTop);
+    setMaximumWidth(QWIDGETSIZE_MAX);
+    ShowLayout(true);
+}
+
+// The status row and the lower half at the layout's heights.
+void TJUXfrontF::PlaceLowerHalf(int tabTop, int statusRowTop)
+{
+    ui->tabInfo->move(ui->tabInfo->x(), tabTop);
+    for (QWidget *w : {static_cast<QWidget *>(ui->runpan), static_cast<QWidget *>(ui->Output),
+                       static_cast<QWidget *>(ui->freezel)})
+        w->move(w->x(), statusRowTop);
+    FitLowerHalf();
+}
+
+// The View menu's marks, the maximize button and the graph's place follow the layout.
+void TJUXfrontF::ShowLayout(bool wide)
+{
+    ui->narrowMN->setChecked(!wide);
+    ui->wideMN->setChecked(wide);
+    SetMaximizeButton(wide);
+    FormChangeBounds();
+}
+
+// A change of the border icons makes the toolkit show the window anew; that is no new showing
+// of the window for its own handlers.
+void TJUXfrontF::SetMaximizeButton(bool on)
+{
+    if (bool(windowFlags() & Qt::WindowMaximizeButtonHint) == on)
+        return;
+    const bool visible = isVisible();
+    m_changingFlags = true;
+    setWindowFlag(Qt::WindowMaximizeButtonHint, on);
+    if (visible)
+        show();
+    m_changingFlags = false;
+}
+
+// The lower half is anchored to the bottom of the window.
+void TJUXfrontF::FitLowerHalf()
+{
+    QRect g = ui->tabInfo->geometry();
+    g.setHeight(std::max(0, ui->centralwidget->height() - g.top() - 8));
+    ui->tabInfo->setGeometry(g);
+}
+
+void TJUXfrontF::CentralResized()
+{
+    FitLowerHalf();
+    FormChangeBounds();
+}
+
+void TJUXfrontF::FormChangeBounds()
+{
+    if (!NgrafF)
+        return;
+    TLayoutPlaces p;
+    p.panelv = ui->panelv->geometry();
+    p.panelp = ui->panelp->geometry();
+    p.tabInfo = ui->tabInfo->geometry();
+    p.runpanTop = ui->runpan->y();
+    p.windowWidth = width();
+    p.clientWidth = ui->centralwidget->width();
+    const QRect g = GraphBounds(Wide, p);
+    if (NgrafF->parentWidget() != ui->centralwidget) {
+        const bool visible = NgrafF->isVisible();
+        NgrafF->setParent(ui->centralwidget);
+        NgrafF->setGeometry(g);
+        // Shown when a supply is identified, not with the main window.
+        NgrafF->setVisible(visible);
+    }
+    NgrafF->setGeometry(g);
+}
+
+void TJUXfrontF::resizeEvent(QResizeEvent *e)
+{
+    QMainWindow::resizeEvent(e);
+    FormResize();
+}
+
+void TJUXfrontF::FormResize()
+{
+    if (hMsgWnd != 0 && WMirbMsg)
+        WMirbMsg->move(pos());
+    ui->spointsl->move(ui->spointsl->x(), ui->sruntime->y());
+}
+
+void TJUXfrontF::FormDblClick()
+{
+    resize(width(), NarrowHeight);
+}
+
+// Only a web address is handed to the desktop: the setting cannot start anything else.
+void TJUXfrontF::mirbMNClick()
+{
+    const QUrl url(ProductHomePage(), QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != "https" && url.scheme() != "http")) {
+        ui->frontstb->showMessage(" No home page is set for this build");
+        return;
+    }
+    QDesktopServices::openUrl(url);
+}
+
+void TJUXfrontF::PlaceBesidePeer(LParam peerLeft)
+{
+    const QRect desktop = screen() ? screen()->virtualGeometry() : QRect();
+    const TPeerPlacement r = PlaceBesidePeerRule(PosFromCmdLine, TileLeftMax, peerLeft,
+                                                 frameGeometry().width(), desktop);
+    TileLeftMax = r.tileLeftMax;
+    if (r.moveTo)
+        move(*r.moveTo);
+    TracePlacement(QStringLiteral("placement: at %1,%2 width %3 TileLeftMax %4")
+                       .arg(x())
+                       .arg(y())
+                       .arg(frameGeometry().width())
+                       .arg(TileLeftMax));
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Ends what CreateAndStart made in a test: closes the main window without the question, lets
+// the link thread finish and end, then frees the graph and communication windows.
+#include "app/commonvars.h"
+#include "link/vcomm.h"
+#include "panel/jxfront.h"
+#include "record/jxgraf.h"
+#include "support/pump.h"
+#include "ui_jxfront.h"
+
+#include <QPointer>
+
+inline void EndStartedProgram(QPointer<TJUXfrontF> &main)
+{
+    if (main) {
+        SetTag(main->ui->connectmi, 2);
+        main->close();
+    }
+    PumpUntil([&] { return main.isNull(); }, 2000);
+    PumpUntil([] { return !Connected; }, 3000);
+    PumpUntil([] { return false; }, 100); // the thread's last messages and its own deletion
+    delete NgrafF;
+    NgrafF = nullptr;
+    delete psucomf;
+    psucomf = nullptr;
+    JUXfrontF = nullptr;
+}
