@@ -52,6 +52,8 @@ TJUXfrontF::TJUXfrontF(QWidget *parent) : QMainWindow(parent), ui(new Ui::TJUXfr
     ConnectHandlers();
     ConnectDisplayHandlers();
     ConnectCurveHandlers();
+    ConnectDmmHandlers();
+    ConnectViewHandlers();
     FormCreate();
 }
 

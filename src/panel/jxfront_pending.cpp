@@ -1,5 +1,5 @@
 // Entry points of the main window whose bodies come with later parts of the front panel (the
-// start-up picture, layout and colour scheme, the multimeter tab and the side-by-side placement).
+// start-up picture, layout and colour scheme and the side-by-side placement).
 // Until then they keep their callers' calls in place and do nothing.
 #include "panel/jxfront.h"
 
@@ -8,7 +8,4 @@ void TJUXfrontF::ApplyColorScheme() {}
 bool TJUXfrontF::IsDarkTheme() { return false; }
 void TJUXfrontF::wideMNClick() {}
 void TJUXfrontF::ShowAbout() {}
-void TJUXfrontF::RestoreDmmFunction() {}
-void TJUXfrontF::RestoreDmmRange() {}
-void TJUXfrontF::ShowDmmIndicators() {}
 void TJUXfrontF::PlaceBesidePeer(LParam) {}
