@@ -11,6 +11,7 @@
 #include "ui_jxfront.h"
 
 #include <QRadioButton>
+#include <limits>
 
 double DmmLastRange = 0;
 
@@ -139,6 +140,10 @@ void TJUXfrontF::dmmRangRGClick()
     if (Tag(ui->dmmRangRG) == 1)
         return;
     QueueDmmCommands(DmmRangeCommand(DmmFunction, CheckedIndex(ui->dmmRangRG), AutoFix));
+    // The next display update shows the range the supply reports even when it stays the same
+    // (a refused command, or Auto within the present range): the operator's pick alone is no
+    // range in force.
+    DmmLastRange = std::numeric_limits<double>::quiet_NaN();
 }
 
 void TJUXfrontF::ShowDmmFunction()

@@ -197,6 +197,27 @@ TEST_F(DmmTab, RangeClickQueuesTheReportedFunctionsCommand)
     EXPECT_EQ(Queued(), "");
 }
 
+// The pick is shown until the next display update, which shows the range the supply reports,
+// changed or not (a supply that refused the command stays in its range).
+TEST_F(DmmTab, AfterARangeClickTheDisplayShowsTheReportedRangeAgain)
+{
+    PsuVolt = 5;
+    PsuCurr = 0.1;
+    DmmValue = 0.1;
+    DmmFunction = 0;
+    DmmRange = 2;
+    w->UpdateDisplay(true, 0);
+    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 2);
+    ClickRange(4);
+    EXPECT_EQ(Queued(), "volt:dc:rang 200");
+    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 4);
+    w->UpdateDisplay(true, 0);
+    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 2);
+    DmmRange = 200;
+    w->UpdateDisplay(true, 0);
+    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 4);
+}
+
 TEST_F(DmmTab, ZeroTakesTheNegatedReadingAndRefusesAnOverload)
 {
     DmmValue = 1.25;
