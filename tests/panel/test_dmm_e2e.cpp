@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -95,12 +96,15 @@ protected:
                 out << b->text();
         return out;
     }
-    // The page shows this function and range item (-1: none).
-    bool Shows(int function, int range, int ms = WaitMs)
+    // A display update of a reading with this range (as dmmstat shows it) left the page showing
+    // this function and range item (-1: none).
+    bool Shows(int function, int range, const char *reported)
     {
-        return PumpUntil([&] { return CheckedIndex(ui->dmmFuncRG) == function
+        const QString tail = QStringLiteral("  Range: ") + QLatin1String(reported);
+        return PumpUntil([&] { return ui->dmmstat->text().endsWith(tail)
+                                      && CheckedIndex(ui->dmmFuncRG) == function
                                       && CheckedIndex(ui->dmmRangRG) == range; },
-                         ms);
+                         WaitMs);
     }
     std::string Page() const
     {
@@ -137,46 +141,52 @@ TEST_F(DmmEndToEnd, FunctionAndRangeReachTheSupplyAndThePageFollowsIt)
     Start();
     // The simulated meter starts on DC voltage, auto ranging: 0 V of the output, which is off,
     // in its 200 mV range.
-    ASSERT_TRUE(Shows(0, 1)) << Page();
+    ASSERT_TRUE(Shows(0, 1, "0.2")) << Page();
     EXPECT_EQ(ui->infoDMM->text(), "AUTO");
 
     ClickFunction(4);
     EXPECT_TRUE(WaitForCommands({"func:res"}));
     // 10 kΩ: the 20k range, where the thermistor mode is possible.
-    ASSERT_TRUE(Shows(4, 3)) << Page();
+    ASSERT_TRUE(Shows(4, 3, "20000")) << Page();
     EXPECT_EQ(RangeTexts().join(','), "Auto,200,2k,20k,200k,2M,20M,100M,Min,Max");
     EXPECT_TRUE(ui->ThermistorCalcMN->isEnabled());
 
     ClickRange(4);
     EXPECT_TRUE(WaitForCommands({"res:rang 200e3"}));
-    ASSERT_TRUE(Shows(4, 4)) << Page();
+    ASSERT_TRUE(Shows(4, 4, "200000")) << Page();
     EXPECT_TRUE(PumpUntil([&] { return ui->infoDMM->text() == "Manual"; }, WaitMs));
 
     ClickRange(0);
     EXPECT_TRUE(WaitForCommands({"res:rang:auto on", ""}));
-    EXPECT_TRUE(Shows(4, 3)) << Page();
+    EXPECT_TRUE(Shows(4, 3, "20000")) << Page();
     EXPECT_TRUE(PumpUntil([&] { return ui->infoDMM->text() == "AUTO"; }, WaitMs));
 
     ClickFunction(0);
     EXPECT_TRUE(WaitForCommands({"func:volt:dc"}));
-    ASSERT_TRUE(Shows(0, 1)) << Page();
+    ASSERT_TRUE(Shows(0, 1, "0.2")) << Page();
     ClickRange(0); // Auto, the top range first
     EXPECT_TRUE(WaitForCommands({"volt:dc:rang 1000", "volt:dc:rang:auto on", ""}));
     ClickRange(3);
     EXPECT_TRUE(WaitForCommands({"volt:dc:rang 20"}));
-    EXPECT_TRUE(Shows(0, 3)) << Page();
+    EXPECT_TRUE(Shows(0, 3, "20")) << Page();
+    EXPECT_EQ(ui->infoDMM->text(), "Manual");
     EXPECT_EQ(RangeTexts().join(','), "Auto,200m,2,20,200,1000,Min,Max");
     EXPECT_EQ(Commands().mid(5), QStringList({"func:res", "res:rang 200e3", "res:rang:auto on", "",
                                               "func:volt:dc", "volt:dc:rang 1000",
                                               "volt:dc:rang:auto on", "", "volt:dc:rang 20"}))
         << Commands().join('|').toStdString();
+
+    // Rendered for review: the build folder's screenshots/.
+    const QString shots = QFileInfo(QStringLiteral(DRALTO_PATH)).absolutePath() + "/screenshots";
+    QDir().mkpath(shots);
+    EXPECT_TRUE(main->grab().save(shots + "/main_tabdmm.png"));
 }
 
 TEST_F(DmmEndToEnd, ThermistorModeShowsDegreesFromTheResistance)
 {
     Start();
     ClickFunction(4);
-    ASSERT_TRUE(Shows(4, 3)) << Page();
+    ASSERT_TRUE(Shows(4, 3, "20000")) << Page();
     ASSERT_TRUE(ui->ThermistorCalcMN->isEnabled());
     ui->ThermistorCalcMN->trigger();
     // 10 kΩ is 25 °C for the 10 kΩ thermistor.
@@ -214,7 +224,7 @@ TEST_F(DmmEndToEnd, RestoreAtIdentificationSendsTheSavedFunctionThenRange)
           "DmmSetAuto=0\n",
           {"--latency", "40"});
     EXPECT_TRUE(WaitForCommands({"func:res", "res:rang 200e3"})) << Commands().join('|').toStdString();
-    EXPECT_TRUE(Shows(4, 4)) << Page();
+    EXPECT_TRUE(Shows(4, 4, "200000")) << Page();
     EXPECT_EQ(Commands().filter(QRegularExpression("^(func|res)")),
               QStringList({"func:res", "res:rang 200e3"}));
 }
@@ -224,24 +234,24 @@ TEST_F(DmmEndToEnd, RestoreAtIdentificationSendsTheSavedFunctionThenRange)
 TEST_F(DmmEndToEnd, RefusedCommandsAndUnknownReportsSendNothingMore)
 {
     Start();
-    ASSERT_TRUE(Shows(0, 1)) << Page();
+    ASSERT_TRUE(Shows(0, 1, "0.2")) << Page();
     ASSERT_TRUE(sim->Control("dmmrefuse 1"));
     ClickFunction(4);
     EXPECT_TRUE(PumpUntil([] { return psucomf->ui->LogMemo->toPlainText().contains("Send: [func:res] Recv: [ERR]"); },
                           WaitMs));
     // The supply stayed on DC voltage, and so does the page.
-    EXPECT_TRUE(Shows(0, 1)) << Page();
+    EXPECT_TRUE(Shows(0, 1, "0.2")) << Page();
     ClickRange(3);
     EXPECT_TRUE(PumpUntil([] { return psucomf->ui->LogMemo->toPlainText().contains("Send: [volt:dc:rang 20] Recv: [ERR]"); },
                           WaitMs));
     // The range in force, not the refused pick.
-    EXPECT_TRUE(Shows(0, 1)) << Page();
+    EXPECT_TRUE(Shows(0, 1, "0.2")) << Page();
 
     ASSERT_TRUE(sim->Control("dmmreply TEMP:C,+23.5C,AUTO,300C"));
-    EXPECT_TRUE(Shows(-1, -1)) << Page();
+    EXPECT_TRUE(Shows(-1, -1, "-1")) << Page();
     EXPECT_FALSE(ui->ThermistorCalcMN->isEnabled());
     ASSERT_TRUE(sim->Control("dmmreply VOLT:DC,+1.500V,AUTO,3V"));
-    EXPECT_TRUE(Shows(0, -1)) << Page();
+    EXPECT_TRUE(Shows(0, -1, "-1")) << Page();
     EXPECT_EQ(RangeTexts().join(','), "Auto,200m,2,20,200,1000,Min,Max");
 
     const int polls = Polls();
