@@ -50,10 +50,10 @@ TJUXfrontF::TJUXfrontF(QWidget *parent) : QMainWindow(parent), ui(new Ui::TJUXfr
     ui->setupUi(this);
     SetupForm();
     ConnectHandlers();
-    ConnectDisplayHandlers();
-    ConnectCurveHandlers();
     ConnectDmmHandlers();
     ConnectViewHandlers();
+    ConnectDisplayHandlers();
+    ConnectCurveHandlers();
     FormCreate();
 }
 

@@ -9,6 +9,7 @@
 #include "panel/jxfront.h"
 #include "record/jxgraf.h"
 #include "closewindows.h"
+#include "dmmpage.h"
 #include "support/psusim.h"
 #include "support/pump.h"
 #include "ui_jxfront.h"
@@ -78,24 +79,8 @@ protected:
         AutoFix = true;
     }
 
-    static QList<QRadioButton *> Items(const QWidget *group)
-    {
-        return group->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly);
-    }
-    static void Click(QRadioButton *b)
-    {
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
-    }
-    void ClickFunction(int i) { Click(Items(ui->dmmFuncRG)[i]); }
-    void ClickRange(int i) { Click(Items(ui->dmmRangRG)[i]); }
-    QStringList RangeTexts() const
-    {
-        QStringList out;
-        for (QRadioButton *b : Items(ui->dmmRangRG))
-            if (!b->isHidden())
-                out << b->text();
-        return out;
-    }
+    void ClickFunction(int i) { ClickItem(GroupItems(ui->dmmFuncRG)[i]); }
+    void ClickRange(int i) { ClickItem(GroupItems(ui->dmmRangRG)[i]); }
     // A display update of a reading with this range (as dmmstat shows it) left the page showing
     // this function and range item (-1: none).
     bool Shows(int function, int range, const char *reported)
@@ -111,7 +96,7 @@ protected:
         return QString("function %1, range %2 of [%3], dmmstat [%4]")
             .arg(CheckedIndex(ui->dmmFuncRG))
             .arg(CheckedIndex(ui->dmmRangRG))
-            .arg(RangeTexts().join(','), ui->dmmstat->text())
+            .arg(RangeTexts(ui).join(','), ui->dmmstat->text())
             .toStdString();
     }
     // What the supply received apart from the measurement polls.
@@ -148,7 +133,7 @@ TEST_F(DmmEndToEnd, FunctionAndRangeReachTheSupplyAndThePageFollowsIt)
     EXPECT_TRUE(WaitForCommands({"func:res"}));
     // 10 kΩ: the 20k range, where the thermistor mode is possible.
     ASSERT_TRUE(Shows(4, 3, "20000")) << Page();
-    EXPECT_EQ(RangeTexts().join(','), "Auto,200,2k,20k,200k,2M,20M,100M,Min,Max");
+    EXPECT_EQ(RangeTexts(ui).join(','), "Auto,200,2k,20k,200k,2M,20M,100M,Min,Max");
     EXPECT_TRUE(ui->ThermistorCalcMN->isEnabled());
 
     ClickRange(4);
@@ -170,7 +155,7 @@ TEST_F(DmmEndToEnd, FunctionAndRangeReachTheSupplyAndThePageFollowsIt)
     EXPECT_TRUE(WaitForCommands({"volt:dc:rang 20"}));
     EXPECT_TRUE(Shows(0, 3, "20")) << Page();
     EXPECT_EQ(ui->infoDMM->text(), "Manual");
-    EXPECT_EQ(RangeTexts().join(','), "Auto,200m,2,20,200,1000,Min,Max");
+    EXPECT_EQ(RangeTexts(ui).join(','), "Auto,200m,2,20,200,1000,Min,Max");
     EXPECT_EQ(Commands().mid(5), QStringList({"func:res", "res:rang 200e3", "res:rang:auto on", "",
                                               "func:volt:dc", "volt:dc:rang 1000",
                                               "volt:dc:rang:auto on", "", "volt:dc:rang 20"}))
@@ -252,7 +237,7 @@ TEST_F(DmmEndToEnd, RefusedCommandsAndUnknownReportsSendNothingMore)
     EXPECT_FALSE(ui->ThermistorCalcMN->isEnabled());
     ASSERT_TRUE(sim->Control("dmmreply VOLT:DC,+1.500V,AUTO,3V"));
     EXPECT_TRUE(Shows(0, -1, "-1")) << Page();
-    EXPECT_EQ(RangeTexts().join(','), "Auto,200m,2,20,200,1000,Min,Max");
+    EXPECT_EQ(RangeTexts(ui).join(','), "Auto,200m,2,20,200,1000,Min,Max");
 
     const int polls = Polls();
     ASSERT_TRUE(PumpUntil([&] { return Polls() >= polls + 10; }, WaitMs));

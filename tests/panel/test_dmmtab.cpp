@@ -1,11 +1,11 @@
 // The multimeter page on the main window: what the operator's choices queue for the supply, what
 // the page shows of the reported function and range, the zero toggle, the menu items and the
 // restore of the saved function and range.
+#include "dmmpage.h"
 #include "frontfixture.h"
 #include "link/linkvars.h"
 #include "link/vcomm.h"
 
-#include <QRadioButton>
 #include <QStatusBar>
 
 namespace {
@@ -55,22 +55,8 @@ protected:
 
     // The command list waiting for the thread; empty when none.
     static QString Queued() { return PendingCmdCode() == tcCmdList ? PendingCmdTextNow() : QString(); }
-    static QList<QRadioButton *> Items(const QWidget *group)
-    {
-        return group->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly);
-    }
-    QStringList RangeTexts() const
-    {
-        QStringList out;
-        for (QRadioButton *b : Items(ui->dmmRangRG))
-            if (!b->isHidden())
-                out << b->text();
-        return out;
-    }
-    // A click on the item's round mark, which is inside the clickable part whatever the text.
-    static void Click(QRadioButton *b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
-    void ClickFunction(int i) { Click(Items(ui->dmmFuncRG)[i]); }
-    void ClickRange(int i) { Click(Items(ui->dmmRangRG)[i]); }
+    void ClickFunction(int i) { ClickItem(GroupItems(ui->dmmFuncRG)[i]); }
+    void ClickRange(int i) { ClickItem(GroupItems(ui->dmmRangRG)[i]); }
     // The supply reports a function and range, and the page shows them as the display does.
     void Report(int function, double range)
     {
@@ -84,6 +70,16 @@ protected:
     {
         QCoreApplication::processEvents();
         return comm->Count(code);
+    }
+    // A full display update of a valid reading with the multimeter's function and range.
+    void ShowReading(int function, double range)
+    {
+        PsuVolt = 5;
+        PsuCurr = 0.1;
+        DmmValue = 0.1;
+        DmmFunction = function;
+        DmmRange = range;
+        w->UpdateDisplay(true, 0);
     }
     int Starts8194(LParam count) const
     {
@@ -107,7 +103,7 @@ TEST_F(DmmTab, FunctionClickQueuesItsCommandAndRestartsTheStatistics)
     // Shown from code: nothing sent, no countdown.
     PutPendingCmd(tcNone, QString());
     Report(2, 0.2);
-    EXPECT_TRUE(Items(ui->dmmFuncRG)[2]->isChecked());
+    EXPECT_TRUE(GroupItems(ui->dmmFuncRG)[2]->isChecked());
     Report(-1, -1);
     EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), -1);
     EXPECT_EQ(Queued(), "");
@@ -141,7 +137,7 @@ TEST_F(DmmTab, RangeGroupFollowsTheReportedRange)
     for (const auto &r : rows) {
         SCOPED_TRACE(testing::Message() << r.function << " " << r.range);
         Report(r.function, r.range);
-        EXPECT_EQ(RangeTexts().join(','), QString::fromUtf8(r.items));
+        EXPECT_EQ(RangeTexts(ui).join(','), QString::fromUtf8(r.items));
         EXPECT_EQ(CheckedIndex(ui->dmmRangRG), r.index);
         EXPECT_EQ(ui->dmmRangRG->isEnabled(), r.enabled);
         EXPECT_EQ(ui->ThermistorCalcMN->isEnabled(), r.thermistor);
@@ -156,24 +152,17 @@ TEST_F(DmmTab, RangeGroupFollowsTheReportedRange)
 // The display update rebuilds the range group only when the reported range changes.
 TEST_F(DmmTab, ANewFunctionWithTheSameRangeKeepsTheItemsUntilTheRangeChanges)
 {
-    PsuVolt = 5;
-    PsuCurr = 0.1;
-    DmmValue = 0.1;
-    DmmFunction = 0;
-    DmmRange = 0.2;
-    w->UpdateDisplay(true, 0);
+    ShowReading(0, 0.2);
     EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), 0);
-    EXPECT_EQ(RangeTexts().first(), "Auto");
+    EXPECT_EQ(RangeTexts(ui).first(), "Auto");
     EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 1);
 
-    DmmFunction = 2;
-    w->UpdateDisplay(true, 0);
+    ShowReading(2, 0.2);
     EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), 2);
-    EXPECT_EQ(RangeTexts().first(), "Auto");
+    EXPECT_EQ(RangeTexts(ui).first(), "Auto");
 
-    DmmRange = 10;
-    w->UpdateDisplay(true, 0);
-    EXPECT_EQ(RangeTexts().join(','), "200m,10,Min,Max");
+    ShowReading(2, 10);
+    EXPECT_EQ(RangeTexts(ui).join(','), "200m,10,Min,Max");
     EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 1);
     EXPECT_EQ(Queued(), "");
 }
@@ -201,20 +190,14 @@ TEST_F(DmmTab, RangeClickQueuesTheReportedFunctionsCommand)
 // changed or not (a supply that refused the command stays in its range).
 TEST_F(DmmTab, AfterARangeClickTheDisplayShowsTheReportedRangeAgain)
 {
-    PsuVolt = 5;
-    PsuCurr = 0.1;
-    DmmValue = 0.1;
-    DmmFunction = 0;
-    DmmRange = 2;
-    w->UpdateDisplay(true, 0);
+    ShowReading(0, 2);
     EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 2);
     ClickRange(4);
     EXPECT_EQ(Queued(), "volt:dc:rang 200");
     EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 4);
-    w->UpdateDisplay(true, 0);
+    ShowReading(0, 2);
     EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 2);
-    DmmRange = 200;
-    w->UpdateDisplay(true, 0);
+    ShowReading(0, 200);
     EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 4);
 }
 
