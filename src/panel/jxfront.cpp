@@ -50,6 +50,8 @@ TJUXfrontF::TJUXfrontF(QWidget *parent) : QMainWindow(parent), ui(new Ui::TJUXfr
     ui->setupUi(this);
     SetupForm();
     ConnectHandlers();
+    ConnectDmmHandlers();
+    ConnectViewHandlers();
     ConnectDisplayHandlers();
     ConnectCurveHandlers();
     SetupLayout();

@@ -103,12 +103,38 @@ public:
     void StatSGPrepareCanvas(class QStyleOptionViewItem &option, int aCol, int aRow) const;
     // Connects the handlers above and installs the grid's delegate; the constructor calls it.
     void ConnectDisplayHandlers();
-    // Called by the display update; their bodies come with the multimeter tab and the recording.
+    // Called by the display update: the multimeter page (jxdmm.cpp) and the recording.
     void ShowDmmRange();
     void ShowDmmFunction();
     void AddMeasurementRecord(double Volt, double Amp, double DmmValue, std::uint32_t Flag,
                               const QString &DmmUnit);
     // ---- end of display update and statistics ----
+
+    // ---- multimeter page (jxdmm.cpp); ShowDmmRange and ShowDmmFunction above ----
+    void SetDmmRangeItems(std::int32_t function);
+    void dmmFuncRGClick();
+    void dmmRangRGClick();
+    void dmmZeroTBClick();
+    void tabdmmEnter();
+    void ThermistorCalcMNClick();
+    void FilterDMMreadingMNClick();
+    void infoDMMClick();
+    void DispKeyMNClick();
+    // RestoreDmmFunction (210), RestoreDmmRange (211) and ShowDmmIndicators (230) below.
+
+    // ---- view options (jxview.cpp) ----
+    void fixedscalemnClick();
+    void adaptfixmnClick();
+    void runpanClick(); // also runpan1
+    void singlemeasuremnClick();
+    void statvClick();
+    void stataClick();
+    void statpClick();
+    void statrClick();
+    void statDMMClick();
+    void cur_filter_mnClick();
+    void DMMfiltMNClick();
+    void ClerGraphMNClick();
 
     // ---- U/I curve: grid (jxcurve.cpp), runner (jxcurverun.cpp), files (jxcurvefile.cpp) ----
     // Copies the grid's step rows into CurveTab. A V or A cell that holds no number stops it
@@ -176,6 +202,8 @@ private:
     void SetupForm();
     void ConnectHandlers();
     void ShowDmmControls(bool dmm);
+    void ConnectDmmHandlers();
+    void ConnectViewHandlers();
 
     // Layout helpers.
     void SetupLayout();

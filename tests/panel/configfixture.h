@@ -60,31 +60,6 @@ protected:
     int Posted(WParam code) const { return m_notes->Count(code); }
 
 private:
-    // Sees the main window's notifications as they are delivered and as they are posted.
-    class NotifyWatcher : public QObject
-    {
-    public:
-        explicit NotifyWatcher(QObject &window)
-        {
-            for (QObject *child : window.children())
-                if (dynamic_cast<MessageSink *>(child))
-                    child->installEventFilter(this);
-        }
-        int Count(WParam code) const
-        {
-            QCoreApplication::sendPostedEvents();
-            return int(std::count(m_codes.begin(), m_codes.end(), code));
-        }
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == WinMsgEvent::type())
-                m_codes.push_back(static_cast<WinMsgEvent *>(e)->message.wParam);
-            return false;
-        }
-
-    private:
-        std::vector<WParam> m_codes;
-    };
     std::unique_ptr<NotifyWatcher> m_notes;
     QTemporaryDir cfgHome;
 };

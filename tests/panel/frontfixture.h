@@ -59,6 +59,39 @@ private:
     std::unique_ptr<MessageSink> m_sink;
 };
 
+// Sees a window's notifications as they are delivered (posted ones once they are handed on).
+class NotifyWatcher : public QObject
+{
+public:
+    explicit NotifyWatcher(QObject &window)
+    {
+        for (QObject *child : window.children())
+            if (dynamic_cast<MessageSink *>(child))
+                child->installEventFilter(this);
+    }
+    // How many notifications with this code were delivered, those posted so far included.
+    int Count(WParam code) const { return int(Args(code).size()); }
+    // Their lParams, in order.
+    std::vector<LParam> Args(WParam code) const
+    {
+        QCoreApplication::sendPostedEvents();
+        std::vector<LParam> out;
+        for (const WinMsg &m : m_msgs)
+            if (m.wParam == code)
+                out.push_back(m.lParam);
+        return out;
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == WinMsgEvent::type())
+            m_msgs.push_back(static_cast<WinMsgEvent *>(e)->message);
+        return false;
+    }
+
+private:
+    std::vector<WinMsg> m_msgs;
+};
+
 class FrontPanelTest : public ::testing::Test
 {
 protected:

@@ -1,5 +1,6 @@
 // The graph window drawing a known history: traces at their pixels, legends and time span in
 // each scale mode, the cursor and its readout, pause, scroll and resume.
+#include "graphprobe.h"
 #include "link/graphhist.h"
 #include "record/jxgraf.h"
 #include "support/pump.h"
@@ -17,39 +18,15 @@
 
 namespace {
 
-constexpr QRgb Volt = qRgb(0x00, 0x40, 0x80);
+constexpr QRgb Volt = TraceRgb[0];
 constexpr QRgb Cursor = qRgb(0xC0, 0xC0, 0xC0);
-const QRgb TraceRgb[5] = {Volt, qRgb(0x40, 0x00, 0x00), qRgb(0x80, 0x00, 0xFF),
-                          qRgb(0xFF, 0x80, 0x00), qRgb(0x00, 0xA0, 0xA0)};
-
-// Samples one second apart from 2024-03-15 12:00:00; field(i) gives each trace's value of the
-// sample i places behind the newest.
-void History(int n, const std::function<double(int, int)> &field)
-{
-    ClearGraphHistory();
-    for (int i = n - 1; i >= 0; --i) {
-        TGraphSample s;
-        s.time = 45366.5 + (n - 1 - i) / 86400.0;
-        s.volt = field(i, 0);
-        s.curr = field(i, 1);
-        s.power = field(i, 2);
-        s.res = field(i, 3);
-        s.dmm = field(i, 4);
-        PushGraphSample(s);
-    }
-}
 
 class GraphWindow : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ColorVolt = 0x804000;
-        ColorAmp = 0x000040;
-        ColorPow = 0xFF0080;
-        ColorRes = 0x0080FF;
-        ColorDmm = 0xA0A000;
-        ColorAux1 = 0x009080;
+        UseProbeColors();
         FixedScale = AdaptiveScale = DmmMathOn = false;
         DmmPresent = true;
         DmmUnit = QStringLiteral("mV");
@@ -73,17 +50,10 @@ protected:
         GraphPaused = false;
         ClearGraphHistory();
     }
-    const QImage &Bitmap() const { return g->ui->GrafIM->Bitmap; }
-    QRgb Pixel(int x, int y) const { return Bitmap().pixel(x, y); }
-    QRgb Background() const { return g->palette().color(QPalette::Window).rgb(); }
-    int Drawn(const QRect &r) const
-    {
-        int n = 0;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                n += Pixel(x, y) != Background();
-        return n;
-    }
+    const QImage &Bitmap() const { return GraphPixels(*g).Bitmap(); }
+    QRgb Pixel(int x, int y) const { return GraphPixels(*g).Pixel(x, y); }
+    QRgb Background() const { return GraphPixels(*g).Background(); }
+    int Drawn(const QRect &r) const { return GraphPixels(*g).Drawn(r); }
     void ShowOnly(int t)
     {
         bool *flags[5] = {&ShowVolt, &ShowAmp, &ShowPow, &ShowRes, &ShowDmm};

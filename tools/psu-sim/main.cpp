@@ -48,6 +48,8 @@ acknowledged on standard output with "ok <command>" or "bad <command>" once it i
   dmmvalue X|default  multimeter reading of the present function in V, A, ohm or F
   measreply [TEXT]    answer "MEAS:ALL:INFO?" with TEXT verbatim; no text: simulate again
   dmmreply [TEXT]     answer "CONF:ALL?" with TEXT verbatim; no text: simulate again
+  dmmrefuse 0|1       answer the multimeter's set commands (function, range) with "ERR" and
+                      keep its settings
   eol crlf|lf|cr|lfcr change the line end of the replies
 
 Ends on SIGTERM, SIGINT or SIGHUP, when the --parent-pid process ends, or when standard output

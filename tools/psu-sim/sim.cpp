@@ -337,6 +337,8 @@ bool Sim::Control(const std::string &line)
         supply_.SetMeasReply(arg.empty() ? std::nullopt : std::optional<std::string>(arg));
     else if (cmd == "dmmreply")
         supply_.SetDmmReply(arg.empty() ? std::nullopt : std::optional<std::string>(arg));
+    else if (cmd == "dmmrefuse" && (arg == "0" || arg == "1"))
+        supply_.SetDmmRefusal(arg == "1");
     else if (cmd == "dmmvalue" && arg == "default")
         supply_.Meter().SetValue(std::nullopt);
     else if (cmd == "dmmvalue" && !arg.empty()) {

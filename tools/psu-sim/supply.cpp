@@ -287,6 +287,8 @@ bool Supply::DmmCommand(const std::vector<std::string> &nodes, bool query, const
         replies.push_back(Dmm::Name(dmm_.Function()));
         return true;
     }
+    if (!query && dmmRefuse_)
+        return false;
     size_t n = 0, m = 0;
     for (int f = 0; f < Dmm::FuncCount && !query; ++f) {
         if (Match(nodes, 0, "FUNCtion", n) && Match(nodes, n, Dmm::Mnemonic(Dmm::Func(f)), m)

@@ -43,6 +43,8 @@ public:
     // Replaces the measurement line or the multimeter line verbatim; none: simulated again.
     void SetMeasReply(std::optional<std::string> text) { measReply_ = std::move(text); }
     void SetDmmReply(std::optional<std::string> text) { dmmReply_ = std::move(text); }
+    // Answers every multimeter set command (function, range) with "ERR" and ignores it.
+    void SetDmmRefusal(bool on) { dmmRefuse_ = on; }
     Dmm &Meter() { return dmm_; }
     bool Remote() const { return remote_; }
 
@@ -64,7 +66,7 @@ private:
     Dmm dmm_;
     double voltSet_ = 0, currSet_ = 0, voltLimit_ = 0, currLimit_ = 0;
     double load_ = 10;
-    bool output_ = false, remote_ = false;
+    bool output_ = false, remote_ = false, dmmRefuse_ = false;
     bool ovp_ = false, ocp_ = false, otp_ = false;
     std::optional<std::string> measReply_, dmmReply_;
 };

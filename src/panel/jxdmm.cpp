@@ -1,0 +1,255 @@
+// The multimeter page: function and range chosen by the operator and sent to the supply as
+// command lists, the groups following what the supply reports, the zero offset, the thermistor
+// mode, the reading filter, the display key, and the restore of the saved function and range.
+#include "app/commonvars.h"
+#include "link/linkvars.h"
+#include "link/vcomm.h"
+#include "panel/clickfilter.h"
+#include "panel/displaystate.h"
+#include "panel/dmmrules.h"
+#include "panel/jxfront.h"
+#include "ui_jxfront.h"
+
+#include <QRadioButton>
+#include <limits>
+
+double DmmLastRange = 0;
+
+namespace {
+
+// The range group's items sit in six columns.
+constexpr int RangeColumns = 6;
+constexpr int GroupMargin = 8;
+constexpr int GroupTop = 22;
+constexpr int RowHeight = 22;
+constexpr int ButtonHeight = 20;
+
+QList<QRadioButton *> RadioButtons(const QWidget *group)
+{
+    return group->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly);
+}
+
+// Selects the item of a radio group; an index outside its shown items selects none.
+void SetCheckedIndex(QWidget *group, int index)
+{
+    const QList<QRadioButton *> buttons = RadioButtons(group);
+    for (int i = 0; i < buttons.size(); ++i) {
+        QRadioButton *b = buttons[i];
+        const bool on = i == index && !b->isHidden();
+        if (b->isChecked() == on)
+            continue;
+        // An exclusive button cannot be unchecked by itself.
+        b->setAutoExclusive(false);
+        b->setChecked(on);
+        b->setAutoExclusive(true);
+    }
+}
+
+// The guard that keeps the click handlers out while code sets a control.
+class TagGuard
+{
+public:
+    explicit TagGuard(QObject *control) : m_control(control) { SetTag(m_control, 1); }
+    ~TagGuard() { SetTag(m_control, 0); }
+    TagGuard(const TagGuard &) = delete;
+    TagGuard &operator=(const TagGuard &) = delete;
+
+private:
+    QObject *m_control;
+};
+
+// The range restore waits, one countdown pass at a time, while the restored function's command
+// still sits in the pending-command slot: queued now, the range would replace it, and the supply
+// would never get the function. Bounded, so a thread that stops taking commands ends the wait.
+constexpr int MaxRestoreWaitPasses = 5000;
+int RestoreWaitPasses = 0;
+
+bool FunctionCommandWaiting()
+{
+    return Connected && PendingCmdCode() == tcCmdList;
+}
+
+void QueueDmmCommands(const QString &list)
+{
+    if (!list.isEmpty() && psucomf)
+        psucomf->QueueCommandList(list);
+}
+
+} // namespace
+
+void TJUXfrontF::ConnectDmmHandlers()
+{
+    for (int i = 0; i < DmmMaxRangeItems; ++i) {
+        auto *b = new QRadioButton(ui->dmmRangRG);
+        b->setObjectName(QStringLiteral("dmmRang%1").arg(i));
+        b->hide();
+        connect(b, &QRadioButton::clicked, this, &TJUXfrontF::dmmRangRGClick);
+    }
+    for (QRadioButton *b : RadioButtons(ui->dmmFuncRG))
+        connect(b, &QRadioButton::clicked, this, &TJUXfrontF::dmmFuncRGClick);
+    connect(ui->dmmZeroTB, &QPushButton::clicked, this, &TJUXfrontF::dmmZeroTBClick);
+    connect(ui->ThermistorCalcMN, &QAction::triggered, this, &TJUXfrontF::ThermistorCalcMNClick);
+    connect(ui->FilterDMMreadingMN, &QAction::triggered, this,
+            &TJUXfrontF::FilterDMMreadingMNClick);
+    connect(ui->DispKeyMN, &QAction::triggered, this, &TJUXfrontF::DispKeyMNClick);
+    connect(ui->tabInfo, &QTabWidget::currentChanged, this, [this] {
+        if (ui->tabInfo->currentWidget() == ui->tabdmm)
+            tabdmmEnter();
+    });
+    auto *clicks = new TClickFilter(this, [this](QObject *) { infoDMMClick(); });
+    clicks->Watch({ui->infoDMM});
+}
+
+void TJUXfrontF::SetDmmRangeItems(std::int32_t function)
+{
+    const TDmmRangeItems r = DmmRangeItems(function);
+    if (r.replace) {
+        SetCheckedIndex(ui->dmmRangRG, -1);
+        const QList<QRadioButton *> buttons = RadioButtons(ui->dmmRangRG);
+        const int n = int(r.items.size());
+        const int columnWidth = (ui->dmmRangRG->width() - 2 * GroupMargin) / RangeColumns;
+        for (int i = 0; i < buttons.size(); ++i) {
+            QRadioButton *b = buttons[i];
+            if (i >= n) {
+                b->hide();
+                continue;
+            }
+            // A lone item (the fixed ranges) may use the whole width for its longer text.
+            const int width = n == 1 ? ui->dmmRangRG->width() - 2 * GroupMargin : columnWidth - 2;
+            b->setGeometry(GroupMargin + (i % RangeColumns) * columnWidth,
+                           GroupTop + (i / RangeColumns) * RowHeight, width, ButtonHeight);
+            b->setText(r.items[i]);
+            b->show();
+        }
+    }
+    if (r.enabling != TDmmRangeItems::Unchanged)
+        ui->dmmRangRG->setEnabled(r.enabling == TDmmRangeItems::Enable);
+}
+
+void TJUXfrontF::dmmFuncRGClick()
+{
+    if (Tag(ui->dmmFuncRG) == 1)
+        return;
+    QueueDmmCommands(DmmFunctionCommand(CheckedIndex(ui->dmmFuncRG)));
+    // The multimeter statistics start again with readings of the new function.
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8194, 400);
+}
+
+void TJUXfrontF::dmmRangRGClick()
+{
+    if (Tag(ui->dmmRangRG) == 1)
+        return;
+    QueueDmmCommands(DmmRangeCommand(DmmFunction, CheckedIndex(ui->dmmRangRG), AutoFix));
+    // The next display update shows the range the supply reports even when it stays the same
+    // (a refused command, or Auto within the present range): the operator's pick alone is no
+    // range in force.
+    DmmLastRange = std::numeric_limits<double>::quiet_NaN();
+}
+
+void TJUXfrontF::ShowDmmFunction()
+{
+    TagGuard guard(ui->dmmFuncRG);
+    SetCheckedIndex(ui->dmmFuncRG, DmmFunction);
+}
+
+void TJUXfrontF::ShowDmmRange()
+{
+    const double range = DmmRange;
+    const int function = DmmFunction;
+    TagGuard guard(ui->dmmRangRG);
+    SetDmmRangeItems(function);
+    const TDmmRangeView v = DmmRangeView(function, range);
+    SetCheckedIndex(ui->dmmRangRG, v.index);
+    if (v.disable)
+        ui->dmmRangRG->setEnabled(false);
+    if (!v.thermistor && ui->ThermistorCalcMN->isChecked()) {
+        ui->ThermistorCalcMN->setChecked(false);
+        NtcMode = 0;
+    }
+    ui->ThermistorCalcMN->setEnabled(v.thermistor);
+    DmmLastRange = range;
+}
+
+void TJUXfrontF::dmmZeroTBClick()
+{
+    if (Tag(ui->dmmZeroTB) != 0)
+        return;
+    const TDmmZero z = DmmZeroFor(ui->dmmZeroTB->isChecked(), DmmValue);
+    if (!z.accepted) {
+        // An overload has no value: taking its marker as the offset would shift every later
+        // reading by it.
+        TagGuard guard(ui->dmmZeroTB);
+        ui->dmmZeroTB->setChecked(false);
+        ui->frontstb->showMessage(QStringLiteral(" Zero not set: the multimeter shows no valid reading "));
+        return;
+    }
+    DmmZero = z.zero;
+    PostMessage(hCommWnd, WM_COMM_REQUEST, 210, 0);
+}
+
+void TJUXfrontF::ShowDmmIndicators()
+{
+    {
+        TagGuard guard(ui->dmmZeroTB);
+        if (DmmZero != 0)
+            ui->dmmZeroTB->setChecked(true);
+    }
+    ui->dmmXpBL->setVisible(DmmMathOn);
+}
+
+void TJUXfrontF::tabdmmEnter()
+{
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 230, 0);
+}
+
+void TJUXfrontF::ThermistorCalcMNClick()
+{
+    NtcMode = ui->ThermistorCalcMN->isChecked() ? 1 : 0;
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8194, 20);
+    PostMessage(hCommWnd, WM_COMM_REQUEST, 12, 0);
+}
+
+void TJUXfrontF::FilterDMMreadingMNClick()
+{
+    if (ui->FilterDMMreadingMN->isChecked())
+        PostMessage(hCommWnd, WM_COMM_REQUEST, 12, 0);
+}
+
+void TJUXfrontF::infoDMMClick()
+{
+    ui->dmmstat->setVisible(ui->dmmstat->isHidden());
+}
+
+void TJUXfrontF::DispKeyMNClick()
+{
+    QueueDmmCommands(DmmDisplayKeyCommand);
+}
+
+void TJUXfrontF::RestoreDmmFunction()
+{
+    {
+        TagGuard guard(ui->dmmFuncRG);
+        SetCheckedIndex(ui->dmmFuncRG, -1);
+        SetCheckedIndex(ui->dmmFuncRG, DmmSetFunc);
+    }
+    DmmFunction = DmmSetFunc;
+    dmmFuncRGClick();
+    RestoreWaitPasses = 0;
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8193, 20);
+}
+
+void TJUXfrontF::RestoreDmmRange()
+{
+    if (FunctionCommandWaiting() && ++RestoreWaitPasses < MaxRestoreWaitPasses) {
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8193, 0);
+        return;
+    }
+    {
+        TagGuard guard(ui->dmmRangRG);
+        SetCheckedIndex(ui->dmmRangRG, -1);
+        SetDmmRangeItems(DmmSetFunc);
+        SetCheckedIndex(ui->dmmRangRG, RestoredRangeIndex(DmmSetFunc, DmmSetRange, DmmSetAuto));
+    }
+    DmmFunction = DmmSetFunc;
+    dmmRangRGClick();
+}

@@ -1,0 +1,272 @@
+// End to end: the multimeter page and the graph history of the real windows, communication thread
+// and serial port against a simulated SPM supply. The operator's clicks go into the main window;
+// the supply's side is read from what the simulator received.
+#include "app/commonvars.h"
+#include "app/dralto.h"
+#include "link/graphhist.h"
+#include "link/vcomm.h"
+#include "panel/displaystate.h"
+#include "panel/jxfront.h"
+#include "record/jxgraf.h"
+#include "closewindows.h"
+#include "dmmpage.h"
+#include "support/psusim.h"
+#include "support/pump.h"
+#include "ui_jxfront.h"
+#include "ui_vcomm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString Poll = QStringLiteral("MEAS:ALL:INFO?;CONF:ALL?");
+constexpr int WaitMs = 20000;
+
+class DmmEndToEnd : public ::testing::Test
+{
+protected:
+    // The program with its own configuration folder (and file, when given), started against
+    // the simulated supply with the command line's port.
+    void Start(const QByteArray &config = {}, const QStringList &simOptions = {})
+    {
+        sim = std::make_unique<PsuSim>(QStringList{"--model", "SPM3103", "--serial", "DMM42"} + simOptions);
+        ASSERT_TRUE(sim->Started()) << sim->Error().toStdString();
+        PsuVolt = PsuCurr = PsuCurrFilt = 0;
+        PsuStatusWord = 0;
+        OutputRequest = false;
+        OutputCmd = 0;
+        LastStatusBits = 0;
+        DmmLastRange = 0;
+        InitModules();
+        ASSERT_TRUE(cfg.isValid());
+        CfgDir = cfg.path() + "/";
+        if (!config.isEmpty()) {
+            QFile f(CfgDir + "JUX-PSU.ini");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(config), config.size());
+        }
+        SetCommandLine({"//address=" + sim->Path(), "/c"});
+        CreateAndStart();
+        main = JUXfrontF;
+        main->show();
+        ui = main->ui;
+        ASSERT_TRUE(PumpUntil([&] { return main->windowTitle() == "JUX Controller: SPM3103 DMM42"; },
+                              WaitMs))
+            << psucomf->ui->LogMemo->toPlainText().toStdString();
+        ASSERT_TRUE(PumpUntil([&] { return ui->tabInfo->currentWidget() == ui->tabdmm; }, WaitMs));
+        // The identification shows the graph window, which takes the activation; the operator
+        // comes back to the main window.
+        ASSERT_TRUE(PumpUntil([] { return NgrafF && NgrafF->isVisible(); }, WaitMs));
+        QApplication::setActiveWindow(main);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    }
+    void TearDown() override
+    {
+        CloseProgramWindows(main);
+        sim.reset();
+        NtcMode = 0;
+        DmmZero = 0;
+        AutoFix = true;
+    }
+
+    void ClickFunction(int i) { ClickItem(GroupItems(ui->dmmFuncRG)[i]); }
+    void ClickRange(int i) { ClickItem(GroupItems(ui->dmmRangRG)[i]); }
+    // A display update of a reading with this range (as dmmstat shows it) left the page showing
+    // this function and range item (-1: none).
+    bool Shows(int function, int range, const char *reported)
+    {
+        const QString tail = QStringLiteral("  Range: ") + QLatin1String(reported);
+        return PumpUntil([&] { return ui->dmmstat->text().endsWith(tail)
+                                      && CheckedIndex(ui->dmmFuncRG) == function
+                                      && CheckedIndex(ui->dmmRangRG) == range; },
+                         WaitMs);
+    }
+    std::string Page() const
+    {
+        return QString("function %1, range %2 of [%3], dmmstat [%4]")
+            .arg(CheckedIndex(ui->dmmFuncRG))
+            .arg(CheckedIndex(ui->dmmRangRG))
+            .arg(RangeTexts(ui).join(','), ui->dmmstat->text())
+            .toStdString();
+    }
+    // What the supply received apart from the measurement polls.
+    QStringList Commands() const
+    {
+        QStringList out;
+        for (const QString &l : sim->Lines())
+            if (l != Poll)
+                out << l;
+        return out;
+    }
+    // Waits until these lines arrived one right after the other (polls aside).
+    bool WaitForCommands(const QStringList &lines, int ms = WaitMs)
+    {
+        return PumpUntil([&] { return Commands().join('\n').contains(lines.join('\n')); }, ms);
+    }
+    int Polls() const { return int(sim->Lines().count(Poll)); }
+
+    QTemporaryDir cfg;
+    std::unique_ptr<PsuSim> sim;
+    QPointer<TJUXfrontF> main;
+    Ui::TJUXfrontF *ui = nullptr;
+};
+
+TEST_F(DmmEndToEnd, FunctionAndRangeReachTheSupplyAndThePageFollowsIt)
+{
+    Start();
+    // The simulated meter starts on DC voltage, auto ranging: 0 V of the output, which is off,
+    // in its 200 mV range.
+    ASSERT_TRUE(Shows(0, 1, "0.2")) << Page();
+    EXPECT_EQ(ui->infoDMM->text(), "AUTO");
+
+    ClickFunction(4);
+    EXPECT_TRUE(WaitForCommands({"func:res"}));
+    // 10 kΩ: the 20k range, where the thermistor mode is possible.
+    ASSERT_TRUE(Shows(4, 3, "20000")) << Page();
+    EXPECT_EQ(RangeTexts(ui).join(','), "Auto,200,2k,20k,200k,2M,20M,100M,Min,Max");
+    EXPECT_TRUE(ui->ThermistorCalcMN->isEnabled());
+
+    ClickRange(4);
+    EXPECT_TRUE(WaitForCommands({"res:rang 200e3"}));
+    ASSERT_TRUE(Shows(4, 4, "200000")) << Page();
+    EXPECT_TRUE(PumpUntil([&] { return ui->infoDMM->text() == "Manual"; }, WaitMs));
+
+    ClickRange(0);
+    EXPECT_TRUE(WaitForCommands({"res:rang:auto on", ""}));
+    EXPECT_TRUE(Shows(4, 3, "20000")) << Page();
+    EXPECT_TRUE(PumpUntil([&] { return ui->infoDMM->text() == "AUTO"; }, WaitMs));
+
+    ClickFunction(0);
+    EXPECT_TRUE(WaitForCommands({"func:volt:dc"}));
+    ASSERT_TRUE(Shows(0, 1, "0.2")) << Page();
+    ClickRange(0); // Auto, the top range first
+    EXPECT_TRUE(WaitForCommands({"volt:dc:rang 1000", "volt:dc:rang:auto on", ""}));
+    ClickRange(3);
+    EXPECT_TRUE(WaitForCommands({"volt:dc:rang 20"}));
+    EXPECT_TRUE(Shows(0, 3, "20")) << Page();
+    EXPECT_EQ(ui->infoDMM->text(), "Manual");
+    EXPECT_EQ(RangeTexts(ui).join(','), "Auto,200m,2,20,200,1000,Min,Max");
+    EXPECT_EQ(Commands().mid(5), QStringList({"func:res", "res:rang 200e3", "res:rang:auto on", "",
+                                              "func:volt:dc", "volt:dc:rang 1000",
+                                              "volt:dc:rang:auto on", "", "volt:dc:rang 20"}))
+        << Commands().join('|').toStdString();
+
+    // Rendered for review: the build folder's screenshots/.
+    const QString shots = QFileInfo(QStringLiteral(DRALTO_PATH)).absolutePath() + "/screenshots";
+    QDir().mkpath(shots);
+    EXPECT_TRUE(main->grab().save(shots + "/main_tabdmm.png"));
+}
+
+TEST_F(DmmEndToEnd, ThermistorModeShowsDegreesFromTheResistance)
+{
+    Start();
+    ClickFunction(4);
+    ASSERT_TRUE(Shows(4, 3, "20000")) << Page();
+    ASSERT_TRUE(ui->ThermistorCalcMN->isEnabled());
+    ui->ThermistorCalcMN->trigger();
+    // 10 kΩ is 25 °C for the 10 kΩ thermistor.
+    ASSERT_TRUE(PumpUntil([&] { return ui->statDMM->text().endsWith("°C"); }, WaitMs))
+        << ui->statDMM->text().toStdString();
+    EXPECT_NEAR(ui->statDMM->text().chopped(2).trimmed().toDouble(), 25.0, 0.05)
+        << ui->statDMM->text().toStdString();
+
+    // Out of the thermistor's window the reading is an overload.
+    ASSERT_TRUE(sim->Control("dmmvalue 500"));
+    EXPECT_TRUE(PumpUntil([&] { return ui->statDMM->text() == " << OL >> "; }, WaitMs))
+        << ui->statDMM->text().toStdString();
+    ASSERT_TRUE(sim->Control("dmmvalue default"));
+    ui->ThermistorCalcMN->trigger();
+    EXPECT_TRUE(PumpUntil([&] { return ui->statDMM->text().endsWith(QChar(0x03A9)); }, WaitMs))
+        << ui->statDMM->text().toStdString();
+}
+
+TEST_F(DmmEndToEnd, DisplayKeySendsItsThreeLines)
+{
+    Start();
+    ui->DispKeyMN->trigger();
+    EXPECT_TRUE(WaitForCommands({"syst:loc", "SIM:KEY:DISP", "syst:rem"}))
+        << Commands().join('|').toStdString();
+}
+
+// The configuration asks for the saved function and range at identification; the poll is slowed
+// down, so the function's command may still wait for the thread when the range's turn comes.
+TEST_F(DmmEndToEnd, RestoreAtIdentificationSendsTheSavedFunctionThenRange)
+{
+    Start("[Device]\n"
+          "RestoreDMMSettings=1\n"
+          "DmmSetFunc=4\n"
+          "DmmSetRange=4\n"
+          "DmmSetAuto=0\n",
+          {"--latency", "40"});
+    EXPECT_TRUE(WaitForCommands({"func:res", "res:rang 200e3"})) << Commands().join('|').toStdString();
+    EXPECT_TRUE(Shows(4, 4, "200000")) << Page();
+    EXPECT_EQ(Commands().filter(QRegularExpression("^(func|res)")),
+              QStringList({"func:res", "res:rang 200e3"}));
+}
+
+// A supply that refuses the commands, then reports a function and ranges the page does not know:
+// the page shows what it can, and nothing more is sent.
+TEST_F(DmmEndToEnd, RefusedCommandsAndUnknownReportsSendNothingMore)
+{
+    Start();
+    ASSERT_TRUE(Shows(0, 1, "0.2")) << Page();
+    ASSERT_TRUE(sim->Control("dmmrefuse 1"));
+    ClickFunction(4);
+    EXPECT_TRUE(PumpUntil([] { return psucomf->ui->LogMemo->toPlainText().contains("Send: [func:res] Recv: [ERR]"); },
+                          WaitMs));
+    // The supply stayed on DC voltage, and so does the page.
+    EXPECT_TRUE(Shows(0, 1, "0.2")) << Page();
+    ClickRange(3);
+    EXPECT_TRUE(PumpUntil([] { return psucomf->ui->LogMemo->toPlainText().contains("Send: [volt:dc:rang 20] Recv: [ERR]"); },
+                          WaitMs));
+    // The range in force, not the refused pick.
+    EXPECT_TRUE(Shows(0, 1, "0.2")) << Page();
+
+    ASSERT_TRUE(sim->Control("dmmreply TEMP:C,+23.5C,AUTO,300C"));
+    EXPECT_TRUE(Shows(-1, -1, "-1")) << Page();
+    EXPECT_FALSE(ui->ThermistorCalcMN->isEnabled());
+    ASSERT_TRUE(sim->Control("dmmreply VOLT:DC,+1.500V,AUTO,3V"));
+    EXPECT_TRUE(Shows(0, -1, "-1")) << Page();
+    EXPECT_EQ(RangeTexts(ui).join(','), "Auto,200m,2,20,200,1000,Min,Max");
+
+    const int polls = Polls();
+    ASSERT_TRUE(PumpUntil([&] { return Polls() >= polls + 10; }, WaitMs));
+    EXPECT_EQ(Commands().filter(QRegularExpression("^(func|volt|res|curr|cap)")),
+              QStringList({"func:res", "volt:dc:rang 20"}));
+}
+
+// Clearing the graph while the supply keeps being polled: the history holds only samples taken
+// after the clear, counted from 0.
+TEST_F(DmmEndToEnd, ClearingTheGraphLeavesOnlyNewerSamples)
+{
+    Start();
+    std::vector<TGraphSample> history(GraphBufSize);
+    std::int64_t count = 0;
+    ASSERT_TRUE(PumpUntil([&] { return CopyGraphHistory(history.data(), 1, &count) && count >= 20; },
+                          WaitMs));
+    const double newest = history[0].time;
+    ui->ClerGraphMN->trigger();
+    ASSERT_TRUE(PumpUntil([&] {
+        CopyGraphHistory(history.data(), 1, &count);
+        return count >= 5;
+    }, WaitMs));
+    const int n = CopyGraphHistory(history.data(), GraphBufSize, &count);
+    ASSERT_EQ(n, count);
+    EXPECT_LT(count, 20 + 5 + 100);
+    for (int i = 0; i < n; ++i)
+        EXPECT_GT(history[i].time, newest) << i;
+    QMutexLocker lock(&GraphLock);
+    EXPECT_EQ(GraphBuf[size_t(GraphCount)].time, 0); // the first record beyond them is cleared
+}
+
+} // namespace

@@ -1,0 +1,332 @@
+// The multimeter page on the main window: what the operator's choices queue for the supply, what
+// the page shows of the reported function and range, the zero toggle, the menu items and the
+// restore of the saved function and range.
+#include "dmmpage.h"
+#include "frontfixture.h"
+#include "link/linkvars.h"
+#include "link/vcomm.h"
+
+#include <QStatusBar>
+
+namespace {
+
+class DmmTab : public FrontPanelTest
+{
+protected:
+    void SetUp() override
+    {
+        // The real communication window takes the command lists into the pending slot; its
+        // requests go to the recorder that the main window's fixture puts in its place.
+        psucomf = new Tpsucomf();
+        FrontPanelTest::SetUp();
+        notes = std::make_unique<NotifyWatcher>(*w);
+        DmmPresent = true;
+        AutoFix = true;
+        DmmZero = 0;
+        DmmValue = 0;
+        DmmMathOn = false;
+        NtcMode = 0;
+        DmmFunction = -1;
+        DmmRange = -1;
+        DmmSetFunc = DmmSetRange = -1;
+        DmmSetAuto = false;
+        Connected = false;
+        PutPendingCmd(tcNone, QString());
+        // As the device information shows it for a multimeter model.
+        for (QAction *a : {ui->DMMfiltMN, ui->ThermistorCalcMN, ui->CrearDMMStatMN, ui->DispKeyMN})
+            a->setVisible(true);
+        ui->tabInfo->setTabVisible(ui->tabInfo->indexOf(ui->tabdmm), true);
+        ui->tabInfo->setCurrentWidget(ui->tabdmm);
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        notes.reset();
+        FrontPanelTest::TearDown();
+        delete psucomf;
+        psucomf = nullptr;
+        Connected = false;
+        DmmZero = 0;
+        NtcMode = 0;
+        DmmMathOn = false;
+        AutoFix = true;
+        PutPendingCmd(tcNone, QString());
+    }
+
+    // The command list waiting for the thread; empty when none.
+    static QString Queued() { return PendingCmdCode() == tcCmdList ? PendingCmdTextNow() : QString(); }
+    void ClickFunction(int i) { ClickItem(GroupItems(ui->dmmFuncRG)[i]); }
+    void ClickRange(int i) { ClickItem(GroupItems(ui->dmmRangRG)[i]); }
+    // The supply reports a function and range, and the page shows them as the display does.
+    void Report(int function, double range)
+    {
+        DmmFunction = function;
+        DmmRange = range;
+        w->ShowDmmRange();
+        w->ShowDmmFunction();
+    }
+    // The communication window's requests with this code, those posted so far included.
+    int Requests(WParam code)
+    {
+        QCoreApplication::processEvents();
+        return comm->Count(code);
+    }
+    // A full display update of a valid reading with the multimeter's function and range.
+    void ShowReading(int function, double range)
+    {
+        PsuVolt = 5;
+        PsuCurr = 0.1;
+        DmmValue = 0.1;
+        DmmFunction = function;
+        DmmRange = range;
+        w->UpdateDisplay(true, 0);
+    }
+    int Starts8194(LParam count) const
+    {
+        const std::vector<LParam> a = notes->Args(8194);
+        return int(std::count(a.begin(), a.end(), count));
+    }
+
+    std::unique_ptr<NotifyWatcher> notes;
+};
+
+TEST_F(DmmTab, FunctionClickQueuesItsCommandAndRestartsTheStatistics)
+{
+    DisplayStats.DmmCount = 5;
+    ClickFunction(5);
+    EXPECT_EQ(Queued(), "func:cap");
+    EXPECT_EQ(Starts8194(400), 1);
+    // The statistics start again after the 401 passes, not at once.
+    EXPECT_EQ(DisplayStats.DmmCount, 5);
+    EXPECT_TRUE(PumpUntil([] { return DisplayStats.DmmCount == 0; }, 15000));
+
+    // Shown from code: nothing sent, no countdown.
+    PutPendingCmd(tcNone, QString());
+    Report(2, 0.2);
+    EXPECT_TRUE(GroupItems(ui->dmmFuncRG)[2]->isChecked());
+    Report(-1, -1);
+    EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), -1);
+    EXPECT_EQ(Queued(), "");
+    EXPECT_EQ(Starts8194(400), 1);
+}
+
+// The range group as the display update leaves it for each reported function and range.
+TEST_F(DmmTab, RangeGroupFollowsTheReportedRange)
+{
+    ui->ThermistorCalcMN->setChecked(true);
+    NtcMode = 1;
+    const struct {
+        int function;
+        double range;
+        const char *items;
+        int index;
+        bool enabled, thermistor;
+    } rows[] = {
+        {5, 2e-6, "Auto,2n,20n,200n,2µ,20µ,200µ,2m,10m,Min,Max", 4, false, false},
+        {0, 0.2, "Auto,200m,2,20,200,1000,Min,Max", 1, true, false},
+        {2, 0.2, "200m,10,Min,Max", 0, true, false},
+        {4, 20000, "Auto,200,2k,20k,200k,2M,20M,100M,Min,Max", 3, true, true},
+        {4, 201, "Auto,200,2k,20k,200k,2M,20M,100M,Min,Max", 1, true, false},
+        {6, 2.01, "Fixed 2V", 0, false, false},
+        {7, 200.1, "Fixed 200Ω / Beep < 50Ω", 0, false, false},
+        {-1, 0.2, "Fixed 200Ω / Beep < 50Ω", -1, false, false}, // unknown: items kept
+        {1, 750, "Auto,200m,2,20,200,750,Min,Max", 5, true, false},
+        {2, 0.002, "200m,10,Min,Max", -1, true, false}, // "2mA": no such item
+        {0, -1, "Auto,200m,2,20,200,1000,Min,Max", -1, true, false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.function << " " << r.range);
+        Report(r.function, r.range);
+        EXPECT_EQ(RangeTexts(ui).join(','), QString::fromUtf8(r.items));
+        EXPECT_EQ(CheckedIndex(ui->dmmRangRG), r.index);
+        EXPECT_EQ(ui->dmmRangRG->isEnabled(), r.enabled);
+        EXPECT_EQ(ui->ThermistorCalcMN->isEnabled(), r.thermistor);
+        EXPECT_EQ(DmmLastRange, r.range);
+    }
+    // The 200 Ω range took the thermistor mode away.
+    EXPECT_FALSE(ui->ThermistorCalcMN->isChecked());
+    EXPECT_EQ(NtcMode, 0);
+    EXPECT_EQ(Queued(), "");
+}
+
+// The display update rebuilds the range group only when the reported range changes.
+TEST_F(DmmTab, ANewFunctionWithTheSameRangeKeepsTheItemsUntilTheRangeChanges)
+{
+    ShowReading(0, 0.2);
+    EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), 0);
+    EXPECT_EQ(RangeTexts(ui).first(), "Auto");
+    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 1);
+
+    ShowReading(2, 0.2);
+    EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), 2);
+    EXPECT_EQ(RangeTexts(ui).first(), "Auto");
+
+    ShowReading(2, 10);
+    EXPECT_EQ(RangeTexts(ui).join(','), "200m,10,Min,Max");
+    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 1);
+    EXPECT_EQ(Queued(), "");
+}
+
+// A range item's command follows the function the supply reports, not the function group.
+TEST_F(DmmTab, RangeClickQueuesTheReportedFunctionsCommand)
+{
+    Report(0, 2);
+    DmmFunction = 1; // the supply moved to AC; the range is still the one shown
+    ClickRange(0);
+    EXPECT_EQ(Queued(), "volt:ac:rang 750\nvolt:ac:rang:auto on\n\n");
+    AutoFix = false;
+    ClickRange(0);
+    EXPECT_EQ(Queued(), "volt:ac:rang:auto on");
+    ClickRange(3);
+    EXPECT_EQ(Queued(), "volt:ac:rang 20");
+
+    PutPendingCmd(tcNone, QString());
+    DmmFunction = 5;
+    ClickRange(2);
+    EXPECT_EQ(Queued(), "");
+}
+
+// The pick is shown until the next display update, which shows the range the supply reports,
+// changed or not (a supply that refused the command stays in its range).
+TEST_F(DmmTab, AfterARangeClickTheDisplayShowsTheReportedRangeAgain)
+{
+    ShowReading(0, 2);
+    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 2);
+    ClickRange(4);
+    EXPECT_EQ(Queued(), "volt:dc:rang 200");
+    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 4);
+    ShowReading(0, 2);
+    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 2);
+    ShowReading(0, 200);
+    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 4);
+}
+
+TEST_F(DmmTab, ZeroTakesTheNegatedReadingAndRefusesAnOverload)
+{
+    DmmValue = 1.25;
+    QTest::mouseClick(ui->dmmZeroTB, Qt::LeftButton);
+    EXPECT_TRUE(ui->dmmZeroTB->isChecked());
+    EXPECT_EQ(DmmZero, -1.25);
+    EXPECT_EQ(Requests(210), 1);
+
+    QTest::mouseClick(ui->dmmZeroTB, Qt::LeftButton);
+    EXPECT_FALSE(ui->dmmZeroTB->isChecked());
+    EXPECT_EQ(DmmZero, 0);
+    EXPECT_EQ(Requests(210), 2);
+
+    // Overload: the marker is no reading to zero on.
+    DmmValue = InvalidReading;
+    QTest::mouseClick(ui->dmmZeroTB, Qt::LeftButton);
+    EXPECT_FALSE(ui->dmmZeroTB->isChecked());
+    EXPECT_EQ(DmmZero, 0);
+    EXPECT_EQ(Requests(210), 2);
+    EXPECT_TRUE(ui->frontstb->currentMessage().contains("no valid reading"))
+        << ui->frontstb->currentMessage().toStdString();
+
+    // An offset set elsewhere stays when the overload is zeroed.
+    DmmZero = 0.5;
+    QTest::mouseClick(ui->dmmZeroTB, Qt::LeftButton);
+    EXPECT_EQ(DmmZero, 0.5);
+}
+
+// Notification 230: the toggle shows an offset that is on; dmmXpBL shows the scaling.
+TEST_F(DmmTab, IndicatorsShowTheZeroAndTheScaling)
+{
+    DmmZero = 0.5;
+    DmmMathOn = true;
+    Notify(230);
+    EXPECT_TRUE(ui->dmmZeroTB->isChecked());
+    EXPECT_FALSE(ui->dmmXpBL->isHidden());
+    EXPECT_EQ(Requests(210), 0); // set from code: no click
+
+    // Zero set to 0 on the adjustment page: the toggle stays pressed.
+    DmmZero = 0;
+    DmmMathOn = false;
+    Notify(230);
+    EXPECT_TRUE(ui->dmmZeroTB->isChecked());
+    EXPECT_TRUE(ui->dmmXpBL->isHidden());
+
+    // Entering the page asks for the indicators.
+    ui->tabInfo->setCurrentWidget(ui->Tabcurve);
+    const int before = notes->Count(230);
+    ui->tabInfo->setCurrentWidget(ui->tabdmm);
+    EXPECT_EQ(notes->Count(230), before + 1);
+}
+
+TEST_F(DmmTab, MenuItemsAndTheRangeIndicator)
+{
+    ui->ThermistorCalcMN->trigger();
+    EXPECT_EQ(NtcMode, 1);
+    EXPECT_EQ(Starts8194(20), 1);
+    EXPECT_EQ(Requests(12), 1);
+    ui->ThermistorCalcMN->trigger();
+    EXPECT_EQ(NtcMode, 0);
+    EXPECT_EQ(Requests(12), 2);
+
+    ui->FilterDMMreadingMN->trigger(); // on: the filter starts from the present reading
+    EXPECT_EQ(Requests(12), 3);
+    ui->FilterDMMreadingMN->trigger(); // off
+    EXPECT_EQ(Requests(12), 3);
+
+    ui->DispKeyMN->trigger();
+    EXPECT_EQ(Queued(), "syst:loc\nSIM:KEY:DISP\nsyst:rem\n");
+
+    EXPECT_TRUE(ui->dmmstat->isHidden());
+    QTest::mouseClick(ui->infoDMM, Qt::LeftButton);
+    EXPECT_FALSE(ui->dmmstat->isHidden());
+    QTest::mouseClick(ui->infoDMM, Qt::LeftButton);
+    EXPECT_TRUE(ui->dmmstat->isHidden());
+}
+
+// Notification 210 restores the function at once and, after its countdown, the range.
+TEST_F(DmmTab, RestoreQueuesTheSavedFunctionThenTheSavedRange)
+{
+    const struct {
+        int func, range;
+        bool autoOn;
+        const char *function, *rangeList;
+        int shownRange;
+    } rows[] = {
+        {4, 4, false, "func:res", "res:rang 200e3", 4},
+        {0, 3, true, "func:volt:dc", "volt:dc:rang 1000\nvolt:dc:rang:auto on\n\n", 0},
+        {2, 1, true, "func:curr:dc", "curr:dc:rang 10", 1},
+        {5, 3, false, "func:cap", "", 3},  // no range commands for capacitance
+        {42, 7, false, "", "", -1},        // saved values the page does not know
+        {0, 12, false, "func:volt:dc", "", -1},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.func);
+        PutPendingCmd(tcNone, QString());
+        DmmSetFunc = r.func;
+        DmmSetRange = r.range;
+        DmmSetAuto = r.autoOn;
+        const int restored = notes->Count(211);
+        Notify(210);
+        EXPECT_EQ(Queued(), QString::fromUtf8(r.function));
+        EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), r.func < 8 ? r.func : -1);
+        ASSERT_TRUE(PumpUntil([&] { return notes->Count(211) > restored; }, 15000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Queued(), QString::fromUtf8(*r.rangeList ? r.rangeList : r.function));
+        EXPECT_EQ(CheckedIndex(ui->dmmRangRG), r.shownRange);
+    }
+}
+
+// Connected, the range waits while the thread has not taken the function yet: queued at once it
+// would replace the function's command in the single slot.
+TEST_F(DmmTab, RestoredRangeWaitsForTheThreadToTakeTheFunction)
+{
+    Connected = true;
+    DmmSetFunc = 4;
+    DmmSetRange = 4;
+    Notify(210);
+    EXPECT_EQ(Queued(), "func:res");
+    // Far more passes than the 21 of the countdown.
+    ASSERT_TRUE(PumpUntil([&] { return notes->Count(8193) > 100; }, 15000));
+    EXPECT_EQ(Queued(), "func:res");
+
+    PutPendingCmd(tcMeasure); // the thread takes it
+    EXPECT_TRUE(PumpUntil([] { return Queued() == "res:rang 200e3"; }, 15000));
+    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 4);
+}
+
+} // namespace
