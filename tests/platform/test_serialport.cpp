@@ -1,12 +1,17 @@
 // The serial layer: line cutting in memory, then the real port on pseudo-terminals, against a
 // bare terminal of our own (exact bytes and timing) and against the simulated supply.
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryFile>
 #include <QTest>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <time.h>
@@ -67,20 +72,53 @@ TEST(SerialLineBuffer, LongLineEndsAt64KiB)
     buf.Append(QByteArray(kMax - 1, 'x'));
     EXPECT_FALSE(buf.TakeLine(line));
     EXPECT_EQ(buf.Room(), 1);
-    buf.Append(QByteArray(kMax + 10, 'y') + "\n");
+    buf.Append(QByteArray(kMax / 2, 'y') + "\n");
     ASSERT_TRUE(buf.TakeLine(line));
     EXPECT_EQ(line, QByteArray(kMax - 1, 'x') + "y");
     ASSERT_TRUE(buf.TakeLine(line));
-    EXPECT_EQ(line.size(), kMax);
-    ASSERT_TRUE(buf.TakeLine(line));
-    EXPECT_EQ(line, QByteArray(9, 'y'));
+    EXPECT_EQ(line, QByteArray(kMax / 2 - 1, 'y'));
     EXPECT_FALSE(buf.TakeLine(line));
+    EXPECT_EQ(buf.Dropped(), 0);
 
     // A line of exactly the cap with its line end is one line, not one plus an empty one.
     buf.Append(QByteArray(kMax, 'z') + "\r\n");
     ASSERT_TRUE(buf.TakeLine(line));
     EXPECT_EQ(line.size(), kMax);
     EXPECT_FALSE(buf.TakeLine(line));
+}
+
+// A device that sends more than is read: the oldest whole lines give way, the newest stay.
+TEST(SerialLineBuffer, UnreadLinesBeyondTheBoundGiveWayOldestFirst)
+{
+    constexpr int kBound = SerialLineBuffer::kMaxBuffered;
+    ASSERT_EQ(kBound, 131072);
+    SerialLineBuffer buf;
+    QByteArray lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += QByteArray::number(i).rightJustified(10, '0') + "\r\n"; // 12 bytes a line
+    buf.Append(lines);
+    // 240000 bytes: the first 108928 must go, and the cut moves on to the end of line 9077.
+    EXPECT_EQ(buf.Dropped(), 108936);
+    EXPECT_EQ(buf.Size(), 240000 - 108936);
+    QByteArray line;
+    ASSERT_TRUE(buf.TakeLine(line));
+    EXPECT_EQ(line, "0000009078");
+
+    // A cut right after a CR: the LF that follows in the next read ends no extra line.
+    SerialLineBuffer split;
+    split.Append(QByteArray(kBound, 'a') + "\r");
+    EXPECT_EQ(split.Dropped(), kBound + 1);
+    split.Append("\nnext\n");
+    ASSERT_TRUE(split.TakeLine(line));
+    EXPECT_EQ(line, "next");
+
+    // No line end at all: only the excess goes, and the rest is cut at the line cap.
+    SerialLineBuffer run;
+    run.Append(QByteArray(kBound + 10, 'x'));
+    EXPECT_EQ(run.Dropped(), 10);
+    EXPECT_EQ(run.Size(), kBound);
+    ASSERT_TRUE(run.TakeLine(line));
+    EXPECT_EQ(line.size(), kMax);
 }
 
 // ---- a bare pseudo-terminal ---------------------------------------------------------------
@@ -276,15 +314,72 @@ TEST(SerialOpen, FailuresGiveTheSystemsNumbers)
     }
 }
 
+int OpenErrorOf(const QString &path)
+{
+    TBlockSerial port;
+    port.Connect(path);
+    return port.LastError();
+}
+
+// Root opens anything, so as root the port is tried by a child process that has dropped to the
+// unprivileged user "nobody"; its exit status carries the error number.
+int OpenErrorAsUser(const QString &path)
+{
+    if (geteuid() != 0)
+        return OpenErrorOf(path);
+    const passwd *nobody = getpwnam("nobody");
+    if (!nobody)
+        return -1;
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+            _exit(255);
+        _exit(std::min(OpenErrorOf(path), 254));
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST(SerialOpen, UnreadablePortGivesPermissionDenied)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root opens anything";
     BarePty pty;
+    ASSERT_FALSE(pty.path.isEmpty());
     ASSERT_EQ(::chmod(QFile::encodeName(pty.path).constData(), 0), 0);
+    EXPECT_EQ(OpenErrorAsUser(pty.path), 13);
+}
+
+// The port's lock file is named after its whole path: a path that makes that name longer than a
+// file name may be is reported as such, not as a permission problem.
+TEST(SerialOpen, OverlongPortPathReportsTheLockFileName)
+{
+    BarePty pty;
+    ASSERT_FALSE(pty.path.isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString deep = dir.path() + "/" + QString(120, 'a') + "/" + QString(120, 'b');
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString link = deep + "/tty";
+    ASSERT_EQ(::symlink(QFile::encodeName(pty.path).constData(), QFile::encodeName(link).constData()), 0);
     TBlockSerial port;
-    port.Connect(pty.path);
-    EXPECT_EQ(port.LastError(), 13);
+    port.Connect(link);
+    EXPECT_EQ(port.LastError(), 36);
+    // "LCK.." and the whole path, its "/" made "_".
+    const qsizetype lockName = 5 + link.toUtf8().size();
+    ASSERT_GT(lockName, 255);
+    EXPECT_EQ(port.LastErrorDesc(),
+              QString("File name too long: lock file name for this port path has %1 bytes "
+                      "(at most 255)")
+                  .arg(lockName));
+    // The same port by its short name opens.
+    TBlockSerial shortName;
+    shortName.Connect(pty.path);
+    EXPECT_EQ(shortName.LastError(), 0) << shortName.LastErrorDesc().toStdString();
 }
 
 // ---- against the simulated supply --------------------------------------------------------
@@ -441,6 +536,40 @@ TEST(SerialSim, SupplyAnswersLikeTheRealOne)
         if (i > 0)
             EXPECT_GE(log[i].ms, log[i - 1].ms);
     }
+}
+
+// A supply that never stops sending: every read gets a whole line, the bytes held in this
+// process stay under the bound after every call, and what waits beyond it is dropped.
+TEST(SerialSim, FloodingSupplyKeepsTheReadBufferBounded)
+{
+    const QString flood = "1.000,0.100,0.100,OFF,OFF,OFF,1";
+    PsuSim sim({"--flood", flood});
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    TBlockSerial port;
+    Open(port, sim.Path());
+    const QDeadlineTimer deadline(20000);
+    int reads = 0;
+    while (port.DroppedBytes() < 4 * SerialLineBuffer::kMaxBuffered && !deadline.hasExpired()) {
+        port.SendString("MEAS:ALL:INFO?\n");
+        ASSERT_EQ(port.LastError(), 0) << port.LastErrorDesc().toStdString();
+        const QString line = port.RecvString(1000);
+        ASSERT_EQ(port.LastError(), 0);
+        ASSERT_TRUE(line == flood || line == "0.000,0.000,0.000,OFF,OFF,OFF,0")
+            << line.left(80).toStdString();
+        ASSERT_LE(port.Buffered(), SerialLineBuffer::kMaxBuffered);
+        ++reads;
+    }
+    EXPECT_GE(port.DroppedBytes(), 4 * SerialLineBuffer::kMaxBuffered) << reads << " reads";
+    ASSERT_TRUE(sim.Control("flood"));
+    // Once the flood stops, what still waits is read off and the supply's replies come through.
+    port.Purge();
+    port.SendString("*IDN?\n");
+    QString idn;
+    while (!deadline.hasExpired() && idn != "OWON,SPE3103,24371986,FV:V5.2.0") {
+        idn = port.RecvString(1000);
+        ASSERT_EQ(port.LastError(), 0);
+    }
+    EXPECT_EQ(idn, "OWON,SPE3103,24371986,FV:V5.2.0");
 }
 
 TEST(SerialSim, GarbageEveryNthReply)
