@@ -96,22 +96,30 @@ bool IsValidReading(double volt, double curr)
     return volt > InvalidReading && curr > InvalidReading;
 }
 
-void ApplyElectrical(TElecState &st, double volt, double curr, std::int64_t elapsedMs,
+bool ApplyElectrical(TElecState &st, double volt, double curr, std::int64_t elapsedMs,
                      bool useFiltCurr, double filtA, double filtB, double &powerPeak)
 {
+    TElecState next = st;
+    double energyStep = 0;
     if (curr > 0) {
         const double hours = double(elapsedMs) * MsToHours;
-        st.energy += hours * (volt * curr);
-        st.charge += hours * curr;
+        energyStep = hours * (volt * curr);
+        next.energy += energyStep;
+        next.charge += hours * curr;
     }
-    st.currFilt = filtA * st.currFilt + filtB * curr;
-    const double i = useFiltCurr ? st.currFilt : curr;
-    st.shownCurr = i;
-    st.power = volt * i;
-    const double a = std::fabs(st.power);
-    if (a > powerPeak)
-        powerPeak = a;
-    else
-        powerPeak = 0.9 * powerPeak + 0.1 * a;
-    st.resist = a > 0 ? volt / i : 0;
+    next.currFilt = filtA * st.currFilt + filtB * curr;
+    const double i = useFiltCurr ? next.currFilt : curr;
+    next.shownCurr = i;
+    next.power = volt * i;
+    const double a = std::fabs(next.power);
+    const double peak = a > powerPeak ? a : 0.9 * powerPeak + 0.1 * a;
+    next.resist = a > 0 ? volt / i : 0;
+    for (double v : {volt, curr, energyStep, next.energy, next.charge, next.currFilt, next.power,
+                     next.resist, peak}) {
+        if (!std::isfinite(v))
+            return false;
+    }
+    st = next;
+    powerPeak = peak;
+    return true;
 }

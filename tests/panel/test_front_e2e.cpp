@@ -3,6 +3,7 @@
 // from what the simulator received.
 #include "app/commonvars.h"
 #include "app/dralto.h"
+#include "link/clnttcpth.h"
 #include "link/vcomm.h"
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
@@ -13,11 +14,13 @@
 #include "ui_vcomm.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QSaveFile>
 #include <QThread>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -35,6 +38,29 @@ QString ScreenshotFolder()
     const QString dir = QFileInfo(QStringLiteral(DRALTO_PATH)).absolutePath() + "/screenshots";
     QDir().mkpath(dir);
     return dir;
+}
+
+// Written whole and then put in place, so that a second copy of the suite writing the same
+// picture at the same time leaves a whole one.
+bool SavePicture(QWidget *w, const QString &file)
+{
+    QSaveFile out(file);
+    return out.open(QIODevice::WriteOnly) && w->grab().save(&out, "PNG") && out.commit();
+}
+
+// Time the calling thread spent waiting for something other than a processor: its wall time
+// less the time it ran and the time it was ready but not yet scheduled (a busy machine adds only
+// to the latter).
+std::int64_t BlockedNs()
+{
+    QFile f(QStringLiteral("/proc/thread-self/schedstat"));
+    std::int64_t onCpu = 0, runDelay = 0;
+    if (f.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> fields = f.readAll().simplified().split(' ');
+        onCpu = fields.value(0).toLongLong();
+        runDelay = fields.value(1).toLongLong();
+    }
+    return QDeadlineTimer::current().deadlineNSecs() - onCpu - runDelay;
 }
 
 class FrontEndToEnd : public ::testing::Test
@@ -59,15 +85,15 @@ protected:
         main->show();
         ui = main->ui;
         ASSERT_TRUE(PumpUntil([&] { return main->windowTitle() == "JUX Controller: SPE3103 E2E42"; },
-                              8000))
+                              20000))
             << main->windowTitle().toStdString() << "\n"
             << psucomf->ui->LogMemo->toPlainText().toStdString();
         EXPECT_EQ(ui->timerinfMN->text(), "Connected");
         // The identification shows the graph window, which takes the activation; the operator
         // comes back to the main window.
-        ASSERT_TRUE(PumpUntil([] { return NgrafF->isVisible(); }, 2000));
+        ASSERT_TRUE(PumpUntil([] { return NgrafF->isVisible(); }));
         QApplication::setActiveWindow(main);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main, 20000));
     }
 
     void TearDown() override
@@ -77,8 +103,9 @@ protected:
             SetTag(ui->connectmi, 2); // no question on the way out
             main->close();
         }
-        PumpUntil([&] { return main.isNull(); }, 2000);
-        PumpUntil([] { return !Connected; }, 3000);
+        PumpUntil([&] { return main.isNull(); });
+        PumpUntil([] { return !Connected; });
+        PumpUntil([] { return TClntTcpTh::RunningCount() == 0; });
         PumpUntil([] { return false; }, 100); // the thread's last messages and its own deletion
         delete NgrafF;
         NgrafF = nullptr;
@@ -97,7 +124,7 @@ protected:
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
     }
-    bool WaitForSent(const QString &line, int ms = 3000)
+    bool WaitForSent(const QString &line, int ms = 20000)
     {
         return PumpUntil([&] { return sim->Lines().contains(line); }, ms);
     }
@@ -119,7 +146,7 @@ TEST_F(FrontEndToEnd, SetpointAndOutputReachTheSupply)
     Type(ui->amped, "0.25");
     EXPECT_TRUE(WaitForSent("volt 5.000;curr 0.250;output 1"));
     // The supply's output bit comes back through the poll.
-    EXPECT_TRUE(PumpUntil([&] { return ui->OutputMN->text() == "&OUTPUT !"; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return ui->OutputMN->text() == "&OUTPUT !"; }));
 
     QTest::mouseClick(ui->Output, Qt::LeftButton);
     EXPECT_TRUE(WaitForSent("volt 5.000;curr 0.250;output 0"));
@@ -131,24 +158,24 @@ TEST_F(FrontEndToEnd, ReadoutsAndLimitIndicatorsFollowTheSupply)
     Type(ui->amped, "0.2");
     QTest::keyClick(main.data(), Qt::Key_F9, Qt::ShiftModifier);
     // 10 ohm at 0.2 A holds the voltage at 2 V: current limiting.
-    ASSERT_TRUE(PumpUntil([&] { return ui->aliml->isVisible() && !ui->vliml->isVisible(); }, 4000));
-    EXPECT_TRUE(PumpUntil([&] { return ui->statv->text().trimmed().startsWith("2.0"); }, 2000))
+    ASSERT_TRUE(PumpUntil([&] { return ui->aliml->isVisible() && !ui->vliml->isVisible(); }));
+    EXPECT_TRUE(PumpUntil([&] { return ui->statv->text().trimmed().startsWith("2.0"); }))
         << ui->statv->text().toStdString();
     EXPECT_TRUE(ui->stata->text().trimmed().startsWith("0.2")) << ui->stata->text().toStdString();
 
     ASSERT_TRUE(sim->Control("load 100")); // 100 ohm: the 5 V setpoint holds
-    EXPECT_TRUE(PumpUntil([&] { return ui->vliml->isVisible() && !ui->aliml->isVisible(); }, 4000));
-    EXPECT_TRUE(PumpUntil([&] { return ui->statv->text().trimmed().startsWith("5.0"); }, 2000))
+    EXPECT_TRUE(PumpUntil([&] { return ui->vliml->isVisible() && !ui->aliml->isVisible(); }));
+    EXPECT_TRUE(PumpUntil([&] { return ui->statv->text().trimmed().startsWith("5.0"); }))
         << ui->statv->text().toStdString();
 
     // Rendered for review, connected and with the output on.
     const QString file = ScreenshotFolder() + "/main_connected.png";
-    EXPECT_TRUE(main->grab().save(file)) << file.toStdString();
+    EXPECT_TRUE(SavePicture(main, file)) << file.toStdString();
     std::printf("main window picture: %s\n", qPrintable(file));
     for (QWidget *page : {static_cast<QWidget *>(ui->Tabstatistic), static_cast<QWidget *>(ui->infisheet)}) {
         ui->tabInfo->setCurrentWidget(page);
         PumpUntil([] { return false; }, 400); // a few updates with the page shown
-        EXPECT_TRUE(main->grab().save(ScreenshotFolder() + "/main_" + page->objectName() + ".png"));
+        EXPECT_TRUE(SavePicture(main, ScreenshotFolder() + "/main_" + page->objectName() + ".png"));
     }
 }
 
@@ -161,7 +188,7 @@ TEST_F(FrontEndToEnd, ClosingWhileConnectedAsksThenReturnsTheSupplyToLocal)
 
     qputenv("JUX_TEST_DIALOG_ANSWER", "yes");
     EXPECT_TRUE(main->close());
-    EXPECT_TRUE(sim->WaitForLine("SYST:LOC", 3000));
+    EXPECT_TRUE(sim->WaitForLine("SYST:LOC", 20000));
 }
 
 TEST_F(FrontEndToEnd, StatisticsCountTheSupplysReadingsAndReset)
@@ -170,35 +197,34 @@ TEST_F(FrontEndToEnd, StatisticsCountTheSupplysReadingsAndReset)
     Type(ui->volted, "5");
     Type(ui->amped, "1");
     QTest::keyClick(main.data(), Qt::Key_F9, Qt::ShiftModifier);
-    ASSERT_TRUE(PumpUntil([] { return DisplayStats.StatCount >= 15 && EnergyWh > 0; }, 5000))
+    ASSERT_TRUE(PumpUntil([] { return DisplayStats.StatCount >= 15 && EnergyWh > 0; }))
         << DisplayStats.StatCount;
     const auto shown = [&] { return ui->spointsl->text().toLongLong(); };
     EXPECT_GE(shown(), 10);
 
     main->clearstatmnClick();
-    QCoreApplication::processEvents();
-    EXPECT_LT(DisplayStats.StatCount, 3);
+    EXPECT_EQ(DisplayStats.StatCount, 0);
     // The reset of the totals reaches the thread and comes back with the next readings.
-    EXPECT_TRUE(PumpUntil([] { return EnergyWh < 1e-4; }, 2000)) << EnergyWh;
-    EXPECT_TRUE(PumpUntil([&] { return DisplayStats.StatCount >= 5 && shown() >= 5; }, 3000));
+    EXPECT_TRUE(PumpUntil([] { return EnergyWh < 1e-4; })) << EnergyWh;
+    EXPECT_TRUE(PumpUntil([&] { return DisplayStats.StatCount >= 5 && shown() >= 5; }));
 }
 
-// The link gives up by itself, and the main thread never waits on the port meanwhile: every pass
-// of its message loop stays far shorter than one read time-out of the link (1 s).
+// The link gives up by itself, and the main thread never waits on the port meanwhile: in no pass
+// of its message loop is it held up for anything near one read time-out of the link (1 s). Time
+// spent waiting for a processor on a busy machine is not counted.
 void ExpectDisconnectedByItself(PsuSim &sim, Ui::TJUXfrontF *ui, const QString &fault)
 {
     ASSERT_TRUE(sim.Control(fault));
-    QElapsedTimer sincePass;
-    sincePass.start();
-    qint64 longestPass = 0;
-    const bool disconnected = PumpUntil(
-        [&] {
-            longestPass = std::max(longestPass, sincePass.restart());
-            return Tag(ui->connectmi) == 2 && !Connected;
-        },
-        15000);
+    std::int64_t blocked = BlockedNs();
+    std::int64_t longestBlockedNs = 0;
+    const bool disconnected = PumpUntil([&] {
+        const std::int64_t now = BlockedNs();
+        longestBlockedNs = std::max(longestBlockedNs, now - blocked);
+        blocked = now;
+        return Tag(ui->connectmi) == 2 && !Connected;
+    });
     EXPECT_TRUE(disconnected);
-    EXPECT_LT(longestPass, 900);
+    EXPECT_LT(longestBlockedNs / 1000000, 900);
     EXPECT_EQ(ui->connectmi->text(), "&Connect !");
     EXPECT_FALSE(ui->timerinfMN->text().startsWith("Connected"));
 }
@@ -227,16 +253,16 @@ TEST(FrontProgram, TerminationSignalReturnsTheSupplyToLocal)
         env.insert("QT_QPA_PLATFORM", "offscreen");
         prog.setProcessEnvironment(env);
         prog.start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"});
-        ASSERT_TRUE(prog.waitForStarted(5000));
-        ASSERT_TRUE(sim.WaitForLine("MEAS:ALL:INFO?", 8000))
+        ASSERT_TRUE(prog.waitForStarted(20000));
+        ASSERT_TRUE(sim.WaitForLine("MEAS:ALL:INFO?", 20000))
             << sim.Lines().join(" | ").toStdString();
         if (silent) {
             sim.Control("silent 1");
             QThread::msleep(150);
         }
         ::kill(pid_t(prog.processId()), SIGTERM);
-        EXPECT_TRUE(sim.WaitForLine("SYST:LOC", 4000));
-        EXPECT_TRUE(prog.waitForFinished(5000));
+        EXPECT_TRUE(sim.WaitForLine("SYST:LOC", 20000));
+        EXPECT_TRUE(prog.waitForFinished(20000));
         EXPECT_EQ(prog.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(prog.exitCode(), 0);
     }

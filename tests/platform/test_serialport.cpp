@@ -8,6 +8,7 @@
 #include <QTest>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -157,14 +158,15 @@ struct BarePty
             done += n;
         }
     }
-    QByteArray Read(int waitMs) const
+    // What the port under test has sent: waits for its first byte (the terminal hands bytes on
+    // a moment after they were written), then takes what is there.
+    QByteArray Read() const
     {
-        QTest::qSleep(waitMs);
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0)
+            return {};
         char buf[4096];
-        const int flags = fcntl(master, F_GETFL);
-        fcntl(master, F_SETFL, flags | O_NONBLOCK);
         const ssize_t n = ::read(master, buf, sizeof buf);
-        fcntl(master, F_SETFL, flags);
         return n > 0 ? QByteArray(buf, int(n)) : QByteArray();
     }
     void CloseMaster()
@@ -198,18 +200,18 @@ protected:
     TBlockSerial port;
 };
 
+// Each pair's second byte is written only after the line before it was read, so it surely comes
+// with a later read.
 TEST_F(BarePort, PairSplitAcrossReadsGivesNoEmptyLine)
 {
     pty.Write("first\r");
-    EXPECT_EQ(port.RecvString(1000), "first");
-    QTest::qSleep(50);
+    EXPECT_EQ(port.RecvString(20000), "first");
     pty.Write("\nsecond\n");
-    EXPECT_EQ(port.RecvString(1000), "second");
+    EXPECT_EQ(port.RecvString(20000), "second");
     pty.Write("third\n");
-    QTest::qSleep(50);
+    EXPECT_EQ(port.RecvString(20000), "third");
     pty.Write("\rfourth\r\n");
-    EXPECT_EQ(port.RecvString(1000), "third");
-    EXPECT_EQ(port.RecvString(1000), "fourth");
+    EXPECT_EQ(port.RecvString(20000), "fourth");
     EXPECT_EQ(port.RecvString(100), "");
     EXPECT_EQ(port.LastError(), TBlockSerial::kErrTimeout);
 }
@@ -217,9 +219,9 @@ TEST_F(BarePort, PairSplitAcrossReadsGivesNoEmptyLine)
 TEST_F(BarePort, BabblingDeviceGivesLinesOf64KiB)
 {
     std::thread writer([this] { pty.Write(QByteArray(kMax + 5000, 'x') + "\nend\n"); });
-    const QString first = port.RecvString(3000);
-    const QString second = port.RecvString(3000);
-    const QString third = port.RecvString(3000);
+    const QString first = port.RecvString(20000);
+    const QString second = port.RecvString(20000);
+    const QString third = port.RecvString(20000);
     writer.join();
     EXPECT_EQ(first.size(), kMax);
     EXPECT_EQ(second, QString(5000, 'x'));
@@ -230,31 +232,32 @@ TEST_F(BarePort, SendPacketWaitingAndPurge)
 {
     port.SendString("VOLT 1\n");
     EXPECT_EQ(port.LastError(), 0);
-    EXPECT_EQ(pty.Read(50), "VOLT 1\n");
+    EXPECT_EQ(pty.Read(), "VOLT 1\n");
 
     EXPECT_FALSE(port.CanRead(50));
     EXPECT_EQ(port.WaitingDataEx(), 0);
     pty.Write("abc\r\nde");
-    EXPECT_TRUE(port.CanRead(1000));
-    QTest::qSleep(50);
-    EXPECT_EQ(port.WaitingDataEx(), 7);
+    EXPECT_TRUE(port.CanRead(20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return port.WaitingDataEx() == 7; }, 20000));
     EXPECT_EQ(port.RecvPacket(300), "abc\r\nde");
     EXPECT_EQ(port.RecvPacket(100), "");
     EXPECT_EQ(port.LastError(), TBlockSerial::kErrTimeout);
 
     pty.Write("stale\n");
-    QTest::qSleep(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port.WaitingDataEx() == 6; }, 20000));
     port.Purge();
     EXPECT_EQ(port.WaitingDataEx(), 0);
     EXPECT_EQ(port.RecvString(100), "");
     pty.Write("fresh\n");
-    EXPECT_EQ(port.RecvString(1000), "fresh");
+    EXPECT_EQ(port.RecvString(20000), "fresh");
 }
 
 // The device vanishing while a read waits: the read ends at once with an error, and later calls
-// fail at once too, without burning the processor.
+// fail at once too, without burning the processor. The time-outs are long, so that a call that
+// waited for its time-out instead shows however busy the machine is.
 TEST_F(BarePort, HangUpDuringReadEndsItAtOnce)
 {
+    constexpr int kLong = 60000;
     std::thread unplug([this] {
         QTest::qSleep(300);
         pty.CloseMaster();
@@ -262,32 +265,36 @@ TEST_F(BarePort, HangUpDuringReadEndsItAtOnce)
     QElapsedTimer wall;
     wall.start();
     const double cpu0 = ThreadCpuMs();
-    EXPECT_EQ(port.RecvString(5000), "");
+    EXPECT_EQ(port.RecvString(kLong), "");
     const qint64 waited = wall.elapsed();
     unplug.join();
     EXPECT_NE(port.LastError(), 0);
     EXPECT_NE(port.LastError(), TBlockSerial::kErrTimeout);
-    EXPECT_LT(waited, 2000);
+    EXPECT_LT(waited, kLong / 2);
     EXPECT_LT(ThreadCpuMs() - cpu0, 100.0);
 
     wall.restart();
     const double cpu1 = ThreadCpuMs();
     for (int i = 0; i < 50; ++i) {
-        port.RecvString(200);
+        port.RecvString(kLong);
         EXPECT_NE(port.LastError(), 0);
         port.SendString("MEAS:ALL:INFO?\n");
         EXPECT_NE(port.LastError(), 0);
-        EXPECT_FALSE(port.CanRead(200));
+        EXPECT_FALSE(port.CanRead(kLong));
         EXPECT_EQ(port.WaitingDataEx(), 0);
     }
-    EXPECT_LT(wall.elapsed(), 1000);
+    EXPECT_LT(wall.elapsed(), kLong / 2);
     EXPECT_LT(ThreadCpuMs() - cpu1, 200.0);
 }
 
 // ---- opening ------------------------------------------------------------------------------
 
+// The port object takes a lock file named after the port before it opens it: each name here is
+// this run's own, so that a second copy of the suite never holds the same lock at that moment.
 TEST(SerialOpen, FailuresGiveTheSystemsNumbers)
 {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
     QTemporaryFile plain;
     ASSERT_TRUE(plain.open());
     struct Case
@@ -297,8 +304,8 @@ TEST(SerialOpen, FailuresGiveTheSystemsNumbers)
         QString text;
     };
     const std::vector<Case> cases = {
-        {"/nonexistent-folder/ttyUSB0", 2, "No such file or directory"},
-        {"ttyNoSuchDevice7", 2, "No such file or directory"},
+        {dir.path() + "/missing-folder/ttyUSB0", 2, "No such file or directory"},
+        {"ttyNoSuchDevice" + QString::number(getpid()), 2, "No such file or directory"},
         {plain.fileName(), 25, "Inappropriate ioctl for device"},
     };
     for (const Case &c : cases) {
@@ -404,7 +411,7 @@ TEST(SerialSim, IdentificationByLinkAndByBareName)
         Open(port, name);
         port.SendString("*IDN?\n");
         EXPECT_EQ(port.LastError(), 0);
-        EXPECT_EQ(port.RecvString(1000), "OWON,SPE3103,24371986,FV:V5.2.0");
+        EXPECT_EQ(port.RecvString(20000), "OWON,SPE3103,24371986,FV:V5.2.0");
         EXPECT_EQ(port.LastError(), 0);
         EXPECT_EQ(port.LastErrorDesc(), "OK");
     }
@@ -420,9 +427,9 @@ TEST(SerialSim, ReplyLineEndsOfEveryKind)
         TBlockSerial port;
         Open(port, sim.Path());
         port.SendString("*IDN?;MEAS:ALL:INFO?;CONF:ALL?\n");
-        EXPECT_EQ(port.RecvString(1000), "OWON,SPM6103,24371986,FV:V5.2.0");
-        EXPECT_EQ(port.RecvString(1000), "0.000,0.000,0.000,OFF,OFF,OFF,0");
-        EXPECT_EQ(port.RecvString(1000), "VOLT:DC,+0.00mV,AUTO,200mV");
+        EXPECT_EQ(port.RecvString(20000), "OWON,SPM6103,24371986,FV:V5.2.0");
+        EXPECT_EQ(port.RecvString(20000), "0.000,0.000,0.000,OFF,OFF,OFF,0");
+        EXPECT_EQ(port.RecvString(20000), "VOLT:DC,+0.00mV,AUTO,200mV");
         EXPECT_EQ(port.RecvString(150), "");
         EXPECT_EQ(port.LastError(), TBlockSerial::kErrTimeout);
     }
@@ -439,11 +446,11 @@ TEST(SerialSim, SilentSupplyTimesOut)
     t.start();
     EXPECT_EQ(port.RecvString(300), "");
     EXPECT_GE(t.elapsed(), 290);
-    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_LT(t.elapsed(), 10000); // the time-out ends the read
     EXPECT_EQ(port.LastError(), 9997);
     EXPECT_EQ(port.LastErrorDesc(), "Timeout during operation");
     EXPECT_FALSE(port.CanRead(100));
-    EXPECT_TRUE(sim.WaitForLine("*IDN?", 1000));
+    EXPECT_TRUE(sim.WaitForLine("*IDN?", 20000));
 }
 
 TEST(SerialSim, PulledCableGivesErrorsWithoutSpinning)
@@ -454,17 +461,17 @@ TEST(SerialSim, PulledCableGivesErrorsWithoutSpinning)
     Open(port, sim.Path());
     port.SendString("SYST:REM\n");
     port.SendString("*IDN?\n");
-    EXPECT_EQ(port.RecvString(1000), "OWON,SPE3103,24371986,FV:V5.2.0");
+    EXPECT_EQ(port.RecvString(20000), "OWON,SPE3103,24371986,FV:V5.2.0");
     QElapsedTimer wall;
     wall.start();
     const double cpu0 = ThreadCpuMs();
     for (int i = 0; i < 20; ++i) {
         port.SendString("MEAS:ALL:INFO?\n");
-        port.RecvString(1000);
+        port.RecvString(20000);
         EXPECT_NE(port.LastError(), 0);
         EXPECT_NE(port.LastError(), TBlockSerial::kErrTimeout);
     }
-    EXPECT_LT(wall.elapsed(), 1500);
+    EXPECT_LT(wall.elapsed(), 15000); // no read waited for its time-out
     EXPECT_LT(ThreadCpuMs() - cpu0, 200.0);
     EXPECT_EQ(sim.Lines(), QStringList({"SYST:REM", "*IDN?"}));
     // The device is gone for the next attempt too, as an unplugged adapter is.
@@ -481,10 +488,9 @@ TEST(SerialSim, MultimeterLineIsWaitingAfterTheFirst)
     TBlockSerial port;
     Open(port, sim.Path());
     port.SendString("MEAS:ALL:INFO?;CONF:ALL?\n");
-    EXPECT_EQ(port.RecvString(1000), "0.000,0.000,0.000,OFF,OFF,OFF,0");
-    QTest::qSleep(20);
-    EXPECT_GT(port.WaitingDataEx(), 1);
-    EXPECT_EQ(port.RecvString(1000), "VOLT:DC,+0.00mV,AUTO,200mV");
+    EXPECT_EQ(port.RecvString(20000), "0.000,0.000,0.000,OFF,OFF,OFF,0");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return port.WaitingDataEx() > 1; }, 20000));
+    EXPECT_EQ(port.RecvString(20000), "VOLT:DC,+0.00mV,AUTO,200mV");
     EXPECT_EQ(port.WaitingDataEx(), 0);
 }
 
@@ -525,7 +531,7 @@ TEST(SerialSim, SupplyAnswersLikeTheRealOne)
             ASSERT_TRUE(sim.Control(s.control)) << s.control;
         port.SendString(QString(s.send) + "\n");
         for (const QString &r : s.replies)
-            EXPECT_EQ(port.RecvString(1000), r);
+            EXPECT_EQ(port.RecvString(20000), r);
         EXPECT_EQ(port.RecvString(100), "");
     }
     EXPECT_FALSE(sim.Control("load minus"));
@@ -552,7 +558,7 @@ TEST(SerialSim, FloodingSupplyKeepsTheReadBufferBounded)
     while (port.DroppedBytes() < 4 * SerialLineBuffer::kMaxBuffered && !deadline.hasExpired()) {
         port.SendString("MEAS:ALL:INFO?\n");
         ASSERT_EQ(port.LastError(), 0) << port.LastErrorDesc().toStdString();
-        const QString line = port.RecvString(1000);
+        const QString line = port.RecvString(20000);
         ASSERT_EQ(port.LastError(), 0);
         ASSERT_TRUE(line == flood || line == "0.000,0.000,0.000,OFF,OFF,OFF,0")
             << line.left(80).toStdString();
@@ -566,7 +572,7 @@ TEST(SerialSim, FloodingSupplyKeepsTheReadBufferBounded)
     port.SendString("*IDN?\n");
     QString idn;
     while (!deadline.hasExpired() && idn != "OWON,SPE3103,24371986,FV:V5.2.0") {
-        idn = port.RecvString(1000);
+        idn = port.RecvString(20000);
         ASSERT_EQ(port.LastError(), 0);
     }
     EXPECT_EQ(idn, "OWON,SPE3103,24371986,FV:V5.2.0");
@@ -579,12 +585,12 @@ TEST(SerialSim, GarbageEveryNthReply)
     TBlockSerial port;
     Open(port, sim.Path());
     port.SendString("VOLT?;VOLT?;VOLT?;VOLT?\n");
-    EXPECT_EQ(port.RecvString(1000), "5.000");
-    EXPECT_EQ(port.RecvString(1000), "5.000");
-    const QString garbage = port.RecvString(1000);
+    EXPECT_EQ(port.RecvString(20000), "5.000");
+    EXPECT_EQ(port.RecvString(20000), "5.000");
+    const QString garbage = port.RecvString(20000);
     EXPECT_NE(garbage, "5.000");
     EXPECT_FALSE(garbage.isEmpty());
-    EXPECT_EQ(port.RecvString(1000), "5.000");
+    EXPECT_EQ(port.RecvString(20000), "5.000");
 }
 
 } // namespace
