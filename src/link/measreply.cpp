@@ -2,6 +2,7 @@
 
 #include "app/commonvars.h"
 
+#include <charconv>
 #include <cmath>
 
 QString NormaliseReply(const QString &raw)
@@ -34,14 +35,44 @@ QStringView TakeField(QStringView &rest)
     return field;
 }
 
+namespace {
+
+// The supply's numbers are short runs of digits, sign, point and exponent. Those are read
+// directly (from_chars rounds as the general parser does); anything else, or whatever that read
+// does not take whole, goes to the general parser, so every field reads as it always has.
+bool ReadPlainNumber(QStringView field, double &v)
+{
+    char buf[32];
+    const qsizetype n = field.size();
+    if (n == 0 || n >= qsizetype(sizeof buf))
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = field[i].unicode();
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e'
+              || c == u'E'))
+            return false;
+        buf[i] = char(c);
+    }
+    const char *first = buf;
+    if (*first == '+' && n > 1 && buf[1] != '-' && buf[1] != '+')
+        ++first; // a leading plus, which from_chars does not take
+    const auto [end, ec] = std::from_chars(first, buf + n, v);
+    return ec == std::errc() && end == buf + n;
+}
+
+} // namespace
+
 double ReplyNumber(QStringView field)
 {
-    bool ok = false;
-    const double v = field.toDouble(&ok);
+    double v = 0;
+    if (!ReadPlainNumber(field, v)) {
+        bool ok = false;
+        v = field.toDouble(&ok);
+        if (!ok)
+            return InvalidReading;
+    }
     // NaN or infinity would poison the totals and filters for good.
-    if (!ok || !std::isfinite(v))
-        return InvalidReading;
-    return v;
+    return std::isfinite(v) ? v : InvalidReading;
 }
 
 int ReplyMode(QStringView field)

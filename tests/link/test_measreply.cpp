@@ -73,6 +73,28 @@ TEST(MeasReply, FieldsNumbersAndStatusWord)
     }
 }
 
+// Numbers as the supply writes them, and the odd forms around them.
+TEST(MeasReply, ReplyNumberReadsEveryFormAsBefore)
+{
+    const double X = InvalidReading;
+    const struct {
+        const char *field;
+        double value;
+    } rows[] = {
+        {"4.987", 4.987}, {"+5", 5},      {"-.5", -0.5},     {"5.", 5},       {".5", 0.5},
+        {"1e5", 1e5},     {"1E-3", 1e-3}, {"1e+2", 100},     {"-0", 0},       {"+.5", 0.5},
+        {"00012.50", 12.5}, {" 5 ", 5},   {"5e-324", 5e-324}, {"-1e308", -1e308},
+        {"+-5", X},       {"-+5", X},     {"1e309", X},      {"1e-400", X},   {"0x10", X},
+        {"nan", X},       {"inf", X},     {"1.2.3", X},      {"", X},         {"+", X},
+        {"-", X},         {"e5", X},      {".", X},          {"1e", X},       {"12a", X},
+        {"\u00b55", X},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.field);
+        EXPECT_EQ(ReplyNumber(QString::fromUtf8(r.field)), r.value);
+    }
+}
+
 TEST(MeasReply, RestStartsAtTheModeField)
 {
     const QString work = MeasWorkText("4.9,0.5,2.4,OFF,OFF,OFF,1,VOLT:DC,+0.0006V,AUTO,2V");
