@@ -130,13 +130,14 @@ bool TClntTcpTh::Startup()
 
     Log(QStringLiteral("Running ..."));
     PutPendingCmd(tcNone);
-    Connected = true;
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 101, 0);
+    // The loop's time stamps are set before it is announced.
     const std::int64_t now = LinkClock();
     NextSecondMs = now + 1000;
     LastPollMs = now;
     LastGraphMs = NoGraphSampleYet;
     NextFullUpdateMs = 0;
+    Connected = true;
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 101, 0);
     return true;
 }
 

@@ -44,14 +44,7 @@ protected:
         wire = std::make_shared<FakeWire>();
         SerialFactory = [w = wire] { return std::unique_ptr<SerialLink>(new FakeSerial(w)); };
         RecvTimeoutMs = 40;
-        MeasPaused = false;
-        ResetOnConnect = false;
-        for (SharedText &s : InitStrs)
-            s.set({});
-        GraphPaused = false;
-        GraphDrawing = false;
-        DisplayBusy = false;
-        ProgramRunning = false;
+        ResetLinkSettings();
         GraphAddMs = 10;
         link = std::make_unique<LinkHarness>();
     }
@@ -61,14 +54,7 @@ protected:
         link.reset();
         SerialFactory = saveFactory;
         RecvTimeoutMs = 1000;
-        MeasPaused = false;
-        ResetOnConnect = false;
-        for (SharedText &s : InitStrs)
-            s.set({});
-        GraphPaused = false;
-        GraphDrawing = false;
-        DisplayBusy = false;
-        ProgramRunning = false;
+        ResetLinkSettings();
     }
     void Connect(const FakeWire::Responder &r)
     {

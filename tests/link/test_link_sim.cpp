@@ -55,11 +55,7 @@ protected:
     void SetUp() override
     {
         RecvTimeoutMs = 1000;
-        MeasPaused = false;
-        ResetOnConnect = false;
-        for (SharedText &s : InitStrs)
-            s.set({});
-        GraphPaused = false;
+        ResetLinkSettings();
         link = std::make_unique<LinkHarness>();
     }
     void TearDown() override

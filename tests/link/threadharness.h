@@ -28,6 +28,20 @@ inline void PumpFor(int ms)
     PumpUntil([] { return false; }, ms);
 }
 
+// The settings and flags that the thread reads as they stand, as a new run of the program has
+// them; each test starts and ends with these.
+inline void ResetLinkSettings()
+{
+    MeasPaused = false;
+    ResetOnConnect = false;
+    for (SharedText &s : InitStrs)
+        s.set({});
+    GraphPaused = false;
+    GraphDrawing = false;
+    DisplayBusy = false;
+    ProgramRunning = false;
+}
+
 // A clock for the communication thread that moves only when the test moves it. The thread reads
 // it once per pass of its loop, so its reads also tell how many passes have run.
 struct TestClock {
