@@ -400,7 +400,8 @@ void TBlockSerial::Purge()
     rx_.Clear();
     if (CheckOpen()) {
         port_->readAll();
-        port_->clear(QSerialPort::AllDirections);
+        // Input only: a line sent a moment ago may still be on its way out.
+        port_->clear(QSerialPort::Input);
     }
 }
 

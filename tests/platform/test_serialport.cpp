@@ -570,11 +570,15 @@ TEST(SerialSim, FloodingSupplyKeepsTheReadBufferBounded)
     // Once the flood stops, what still waits is read off and the supply's replies come through.
     port.Purge();
     port.SendString("*IDN?\n");
+    ASSERT_EQ(port.LastError(), 0) << port.LastErrorDesc().toStdString();
     QString idn;
-    while (!deadline.hasExpired() && idn != "OWON,SPE3103,24371986,FV:V5.2.0") {
+    const QDeadlineTimer idnDeadline(20000);
+    while (!idnDeadline.hasExpired() && idn != "OWON,SPE3103,24371986,FV:V5.2.0") {
         idn = port.RecvString(20000);
         ASSERT_EQ(port.LastError(), 0);
     }
+    // The line sent last reached the supply whole, however much was dropped on the way in.
+    EXPECT_EQ(sim.Lines().last(), "*IDN?");
     EXPECT_EQ(idn, "OWON,SPE3103,24371986,FV:V5.2.0");
 }
 

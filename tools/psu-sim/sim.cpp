@@ -269,13 +269,14 @@ void Sim::SendDue()
     }
 }
 
-// One write of flood lines per pass of the loop, so that due replies get their turn between
-// them; the terminal's own buffer decides how fast they go.
+// One write of flood lines per pass of the loop; a reply that is due (or half written) goes out
+// first, so that lines never mix. The terminal's own buffer decides how fast they go.
 void Sim::FloodMore()
 {
     if (master_ < 0)
         return;
-    if (floodOut_.empty() && !opt_.flood.empty()) {
+    const bool replyDue = !out_.empty() && out_.front().due <= Now();
+    if (floodOut_.empty() && !opt_.flood.empty() && !replyDue) {
         const std::string line = opt_.flood + opt_.eol;
         while (floodOut_.size() < 4096)
             floodOut_ += line;
