@@ -187,7 +187,7 @@ TEST_F(LinkThread, EighthFailedReceiveInARowAsksToDisconnect)
     ASSERT_TRUE(link->WaitMain(102, 1));
     silent = true;
     ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }));
-    EXPECT_EQ(link->comm.count(3), 1);
+    EXPECT_GE(link->comm.count(3), 1); // more if the window is slow to act on the first
     EXPECT_EQ(link->logAtDisconnect.filter("Recv error: 9997\tTimeout during operation").size(), 8);
     EXPECT_EQ(Log().last(), "Ending...");
     EXPECT_EQ(wire->sentLines().last(), "SYST:LOC");

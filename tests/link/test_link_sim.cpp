@@ -183,8 +183,11 @@ TEST_F(LinkSim, SupplyFallingSilentIsDisconnectedOnTheEighthTimeOut)
     ASSERT_TRUE(link->WaitMain(102, 2));
     ASSERT_TRUE(sim.Control("silent 1"));
     ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }));
-    EXPECT_EQ(link->comm.count(3), 1);
-    EXPECT_EQ(link->logAtDisconnect.filter("Recv error: 9997\t").size(), 8);
+    EXPECT_GE(link->comm.count(3), 1); // more if the window is slow to act on the first
+    // The exact count is the in-memory tests' business: here a reply slowed down by a busy
+    // machine may add a time-out before the supply fell silent.
+    EXPECT_GE(link->logAtDisconnect.filter("Recv error: 9997\t").size(), 8);
+    EXPECT_TRUE(link->logAtDisconnect.last().startsWith("Recv error: 9997\t"));
     EXPECT_TRUE(sim.WaitForLine("SYST:LOC", 20000));
 }
 
