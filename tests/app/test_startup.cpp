@@ -6,10 +6,8 @@
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTest>
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -135,20 +133,6 @@ TEST(SharedState, StartValues)
     EXPECT_FALSE(CfgDir.contains("//"));
 }
 
-// Whether a process has its own handler for SIGTERM yet (the "SigCgt" mask of /proc): before
-// that, the signal would end it outright however the program means to handle it.
-bool CatchesSigterm(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
-    }
-    return false;
-}
-
 QProcessEnvironment programEnvironment()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -188,7 +172,6 @@ TEST(Program, OddArgumentListsStartNormally)
         p.start(DRALTO_PATH, args);
         ASSERT_TRUE(p.waitForStarted(5000));
         EXPECT_FALSE(p.waitForFinished(1500)); // still running: it started normally
-        ASSERT_TRUE(QTest::qWaitFor([&] { return CatchesSigterm(p.processId()); }, 20000));
         ::kill(pid_t(p.processId()), SIGTERM);
         ASSERT_TRUE(p.waitForFinished(10000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);

@@ -129,6 +129,7 @@ TEST_F(VcommSimTest, WithoutAutoMeasuringTheLineGoesFirstThenOneMeasurement)
     ASSERT_TRUE(ConnectTo(sim.Path()));
     w->ui->measautomn->trigger();
     ASSERT_TRUE(MeasPaused);
+    ASSERT_TRUE(TestClock::WaitReads(2)); // a whole pass has begun since: the thread idles
     const int start = int(sim.Lines().size());
     TestClock::Advance(100); // a poll would be due, but measuring is off
     VoltSetpoint = 2.5;

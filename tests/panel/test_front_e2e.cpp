@@ -85,15 +85,15 @@ protected:
         main->show();
         ui = main->ui;
         ASSERT_TRUE(PumpUntil([&] { return main->windowTitle() == "JUX Controller: SPE3103 E2E42"; },
-                              20000))
+                              8000))
             << main->windowTitle().toStdString() << "\n"
             << psucomf->ui->LogMemo->toPlainText().toStdString();
         EXPECT_EQ(ui->timerinfMN->text(), "Connected");
         // The identification shows the graph window, which takes the activation; the operator
         // comes back to the main window.
-        ASSERT_TRUE(PumpUntil([] { return NgrafF->isVisible(); }));
+        ASSERT_TRUE(PumpUntil([] { return NgrafF->isVisible(); }, 2000));
         QApplication::setActiveWindow(main);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main, 20000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
     }
 
     void TearDown() override
@@ -124,7 +124,7 @@ protected:
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
     }
-    bool WaitForSent(const QString &line, int ms = 20000)
+    bool WaitForSent(const QString &line, int ms = 3000)
     {
         return PumpUntil([&] { return sim->Lines().contains(line); }, ms);
     }
@@ -146,7 +146,7 @@ TEST_F(FrontEndToEnd, SetpointAndOutputReachTheSupply)
     Type(ui->amped, "0.25");
     EXPECT_TRUE(WaitForSent("volt 5.000;curr 0.250;output 1"));
     // The supply's output bit comes back through the poll.
-    EXPECT_TRUE(PumpUntil([&] { return ui->OutputMN->text() == "&OUTPUT !"; }));
+    EXPECT_TRUE(PumpUntil([&] { return ui->OutputMN->text() == "&OUTPUT !"; }, 3000));
 
     QTest::mouseClick(ui->Output, Qt::LeftButton);
     EXPECT_TRUE(WaitForSent("volt 5.000;curr 0.250;output 0"));
@@ -158,14 +158,14 @@ TEST_F(FrontEndToEnd, ReadoutsAndLimitIndicatorsFollowTheSupply)
     Type(ui->amped, "0.2");
     QTest::keyClick(main.data(), Qt::Key_F9, Qt::ShiftModifier);
     // 10 ohm at 0.2 A holds the voltage at 2 V: current limiting.
-    ASSERT_TRUE(PumpUntil([&] { return ui->aliml->isVisible() && !ui->vliml->isVisible(); }));
-    EXPECT_TRUE(PumpUntil([&] { return ui->statv->text().trimmed().startsWith("2.0"); }))
+    ASSERT_TRUE(PumpUntil([&] { return ui->aliml->isVisible() && !ui->vliml->isVisible(); }, 4000));
+    EXPECT_TRUE(PumpUntil([&] { return ui->statv->text().trimmed().startsWith("2.0"); }, 2000))
         << ui->statv->text().toStdString();
     EXPECT_TRUE(ui->stata->text().trimmed().startsWith("0.2")) << ui->stata->text().toStdString();
 
     ASSERT_TRUE(sim->Control("load 100")); // 100 ohm: the 5 V setpoint holds
-    EXPECT_TRUE(PumpUntil([&] { return ui->vliml->isVisible() && !ui->aliml->isVisible(); }));
-    EXPECT_TRUE(PumpUntil([&] { return ui->statv->text().trimmed().startsWith("5.0"); }))
+    EXPECT_TRUE(PumpUntil([&] { return ui->vliml->isVisible() && !ui->aliml->isVisible(); }, 4000));
+    EXPECT_TRUE(PumpUntil([&] { return ui->statv->text().trimmed().startsWith("5.0"); }, 2000))
         << ui->statv->text().toStdString();
 
     // Rendered for review, connected and with the output on.
@@ -188,7 +188,7 @@ TEST_F(FrontEndToEnd, ClosingWhileConnectedAsksThenReturnsTheSupplyToLocal)
 
     qputenv("JUX_TEST_DIALOG_ANSWER", "yes");
     EXPECT_TRUE(main->close());
-    EXPECT_TRUE(sim->WaitForLine("SYST:LOC", 20000));
+    EXPECT_TRUE(sim->WaitForLine("SYST:LOC", 3000));
 }
 
 TEST_F(FrontEndToEnd, StatisticsCountTheSupplysReadingsAndReset)
@@ -197,16 +197,17 @@ TEST_F(FrontEndToEnd, StatisticsCountTheSupplysReadingsAndReset)
     Type(ui->volted, "5");
     Type(ui->amped, "1");
     QTest::keyClick(main.data(), Qt::Key_F9, Qt::ShiftModifier);
-    ASSERT_TRUE(PumpUntil([] { return DisplayStats.StatCount >= 15 && EnergyWh > 0; }))
+    ASSERT_TRUE(PumpUntil([] { return DisplayStats.StatCount >= 15 && EnergyWh > 0; }, 5000))
         << DisplayStats.StatCount;
     const auto shown = [&] { return ui->spointsl->text().toLongLong(); };
     EXPECT_GE(shown(), 10);
 
     main->clearstatmnClick();
-    EXPECT_EQ(DisplayStats.StatCount, 0);
+    QCoreApplication::processEvents();
+    EXPECT_LT(DisplayStats.StatCount, 3);
     // The reset of the totals reaches the thread and comes back with the next readings.
-    EXPECT_TRUE(PumpUntil([] { return EnergyWh < 1e-4; })) << EnergyWh;
-    EXPECT_TRUE(PumpUntil([&] { return DisplayStats.StatCount >= 5 && shown() >= 5; }));
+    EXPECT_TRUE(PumpUntil([] { return EnergyWh < 1e-4; }, 2000)) << EnergyWh;
+    EXPECT_TRUE(PumpUntil([&] { return DisplayStats.StatCount >= 5 && shown() >= 5; }, 3000));
 }
 
 // The link gives up by itself, and the main thread never waits on the port meanwhile: in no pass

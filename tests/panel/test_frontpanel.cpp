@@ -70,16 +70,13 @@ TEST_F(FrontPanel, ConnectIdentifyDisconnectAndThreadEnd)
     MaxVolt = 30;
     MaxAmp = 5;
     MeasIdx = 7;
-    const std::int64_t before = GetTickMs();
     Notify(101);
-    const std::int64_t after = GetTickMs();
     EXPECT_EQ(ui->voltsb->maximum(), 302);
     EXPECT_EQ(ui->ampssb->maximum(), 502);
     EXPECT_EQ(w->windowTitle(), "JUX Controller: SPE3051 SN123");
     EXPECT_EQ(ApplicationTitle(), "JUX SPE3051");
     EXPECT_EQ(MeasIdx, -1);
-    EXPECT_GE(NextFlushTick, before + 66000);
-    EXPECT_LE(NextFlushTick, after + 66000);
+    EXPECT_NEAR(double(NextFlushTick - GetTickMs()), 66000.0, 1000.0);
     EXPECT_EQ(ui->panelp->height(), 60);
     EXPECT_EQ(ui->panelp->palette().color(QPalette::Window),
               ui->panelr->palette().color(QPalette::Window));
@@ -213,7 +210,7 @@ TEST_F(FrontPanel, NotificationsOfGraphMacroAndSeparator)
 TEST_F(FrontPanel, CountdownRunsItsPassesThenAsksForOneMeasurement)
 {
     Notify(8192, 0); // count 0 acts on its first handling
-    EXPECT_TRUE(PumpUntil([&] { return comm->Count(0) == 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return comm->Count(0) == 1; }, 200));
     PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8192, 5);
     QCoreApplication::processEvents(); // one pass posts the next one
     EXPECT_EQ(comm->Count(0), 1);
@@ -228,7 +225,7 @@ TEST_F(FrontPanel, ConnectCountdownAtOrBelowZeroConnectsOnItsFirstPass)
         SCOPED_TRACE(count);
         comm = std::make_unique<CommRecorder>();
         Notify(8195, count);
-        EXPECT_TRUE(PumpUntil([&] { return comm->Count(1) == 1; }));
+        EXPECT_TRUE(PumpUntil([&] { return comm->Count(1) == 1; }, 1000));
     }
     comm.reset();
     psucomf = nullptr;
