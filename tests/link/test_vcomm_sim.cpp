@@ -80,6 +80,7 @@ TEST_F(VcommSimTest, ConnectCommandsSetpointsDisconnectAndConnectAgain)
     PsuSim sim;
     ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
     w->ui->porte->setText(QStringLiteral("9600x"));
+    LinkClock = &TestClock::Read; // the thread polls when the test moves its clock on
     ASSERT_TRUE(ConnectTo(sim.Path()));
     ExpectLook(true);
     ASSERT_EQ(MainGot(1).size(), 1u);
@@ -98,15 +99,25 @@ TEST_F(VcommSimTest, ConnectCommandsSetpointsDisconnectAndConnectAgain)
     EXPECT_TRUE(sim.WaitForLine(QStringLiteral("volt 5.000;curr 1.000;output 1"), 20000));
     EXPECT_TRUE(LogHas(QStringLiteral("SEND> volt 5.000;curr 1.000;output 1")));
 
-    // The thread integrates and counts on its own; the window's requests still take effect.
-    ASSERT_TRUE(WaitFor([] { return EnergyWh > 0.0002; }, 20000));
+    // The thread integrates and counts on its own; the window's requests still take effect and
+    // come back with the next reading.
+    const auto reading = [&] {
+        const size_t readings = MainGot(102).size();
+        TestClock::Advance(85);
+        return WaitFor([&] { return MainGot(102).size() > readings; }, 20000);
+    };
+    ASSERT_TRUE(reading() && reading() && reading());
     const double before = EnergyWh;
+    EXPECT_GT(before, 0);
     Request(41);
-    EXPECT_TRUE(WaitFor([&] { return EnergyWh < before; }, 20000));
+    ASSERT_TRUE(reading());
+    EXPECT_LT(EnergyWh.load(), before);
     Request(51, 1234);
-    EXPECT_TRUE(WaitFor([] { return ProgramSeconds == 1234; }, 20000));
+    ASSERT_TRUE(reading());
+    EXPECT_EQ(ProgramSeconds.load(), 1234);
     Request(50);
-    EXPECT_TRUE(WaitFor([] { return ProgramSeconds == 0; }, 20000));
+    ASSERT_TRUE(reading());
+    EXPECT_EQ(ProgramSeconds.load(), 0);
 
     ASSERT_TRUE(DisconnectAndWaitEnd());
     ExpectLook(false);
