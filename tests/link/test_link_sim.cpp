@@ -264,12 +264,14 @@ TEST(ProgramOnSim, IdentifiesThenPollsTheSupply)
     prog.setArguments({"//address=" + sim.Path(), "/c"});
     prog.start();
     ASSERT_TRUE(prog.waitForStarted(20000));
-    const bool polled = sim.WaitForLineCount(4 + 20, 20000);
+    const bool polled = sim.WaitForLineCount(5 + 20, 20000);
     prog.terminate();
     if (!prog.waitForFinished(20000))
         prog.kill();
     ASSERT_TRUE(polled) << sim.Lines().join('|').toStdString();
-    const QStringList lines = sim.Lines();
+    QStringList lines = sim.Lines();
+    if (lines.value(0) == "*rst") // the configuration may have the supply reset on connecting
+        lines.removeFirst();
     EXPECT_EQ(lines.mid(0, 4).join('|'), "*IDN?|SYSTem:REMote|VOLT:LIM?|CURR:LIM?");
     EXPECT_GE(lines.count("MEAS:ALL:INFO?;CONF:ALL?"), 20);
 }

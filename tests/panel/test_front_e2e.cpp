@@ -3,7 +3,6 @@
 // from what the simulator received.
 #include "app/commonvars.h"
 #include "app/dralto.h"
-#include "link/clnttcpth.h"
 #include "link/vcomm.h"
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
@@ -103,9 +102,8 @@ protected:
             SetTag(ui->connectmi, 2); // no question on the way out
             main->close();
         }
-        PumpUntil([&] { return main.isNull(); });
-        PumpUntil([] { return !Connected; });
-        PumpUntil([] { return TClntTcpTh::RunningCount() == 0; });
+        PumpUntil([&] { return main.isNull(); }, 2000);
+        PumpUntil([] { return !Connected; }, 3000);
         PumpUntil([] { return false; }, 100); // the thread's last messages and its own deletion
         delete NgrafF;
         NgrafF = nullptr;

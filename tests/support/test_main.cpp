@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <clocale>
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -13,14 +12,9 @@ int main(int argc, char **argv)
     if (home.isValid()) {
         QDir(home.path()).mkpath("config");
         QDir(home.path()).mkpath("Documents");
-        QDir(home.path()).mkpath("runtime");
-        QFile::setPermissions(home.path() + "/runtime",
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("HOME", home.path().toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
         qputenv("XDG_DOCUMENTS_DIR", (home.path() + "/Documents").toLocal8Bit());
-        // Qt's per-user runtime folder, which would otherwise be one for every test program.
-        qputenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toLocal8Bit());
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
