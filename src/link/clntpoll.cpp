@@ -33,9 +33,8 @@ TDmmSettings CurrentDmmSettings()
 
 } // namespace
 
-void TClntTcpTh::Measure()
+void TClntTcpTh::Measure(std::int64_t pollStart)
 {
-    const std::int64_t pollStart = GetTickMs();
     const std::int64_t elapsed = pollStart - LastPollMs;
     if (elapsed <= MeasPeriodMs) {
         Sleep(IdleSleepMs);
@@ -59,8 +58,8 @@ void TClntTcpTh::Measure()
         PendingLine = QString::number(LastErr) + QLatin1Char('\t') + reply + QLatin1Char(' ')
             + QString::asprintf("%.2f %.2f %.2f %d", r.volt, r.curr, r.powerReply, r.status);
     }
-    if (IsValidReading(r.volt, r.curr)) {
-        MeasureValid(pollStart, elapsed, f.rest, reply);
+    if (IsValidReading(r.volt, r.curr) && TakeElectrical(elapsed)) {
+        MeasureValid(pollStart, f.rest, reply);
     } else {
         LogWithErr(QStringLiteral("Reading Error: [") + reply + QLatin1Char(']'));
         if (r.volt == InvalidReading)
@@ -72,13 +71,21 @@ void TClntTcpTh::Measure()
     LastPollMs = pollStart;
 }
 
-void TClntTcpTh::MeasureValid(std::int64_t pollStart, std::int64_t elapsed, QStringView rest,
-                              const QString &reply)
+// Integration, current filter, power peak and resistance; false (nothing taken in) when the
+// reading's values or what follows from them are not finite.
+bool TClntTcpTh::TakeElectrical(std::int64_t elapsed)
 {
     TThreadReading &r = ThrReading;
     double peak = PowerPeak;
-    ApplyElectrical(r.elec, r.volt, r.curr, elapsed, UseFiltCurr, CurrFiltA, CurrFiltB, peak);
+    if (!ApplyElectrical(r.elec, r.volt, r.curr, elapsed, UseFiltCurr, CurrFiltA, CurrFiltB, peak))
+        return false;
     PowerPeak = peak;
+    return true;
+}
+
+void TClntTcpTh::MeasureValid(std::int64_t pollStart, QStringView rest, const QString &reply)
+{
+    TThreadReading &r = ThrReading;
     if (DmmPresent) {
         const QStringList logs = DecodeDmm(r.dmm, rest, reply, CurrentDmmSettings());
         for (const QString &line : logs)

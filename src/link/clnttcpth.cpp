@@ -129,16 +129,15 @@ bool TClntTcpTh::Startup()
     }
 
     Log(QStringLiteral("Running ..."));
-    {
-        QMutexLocker lock(&CommLock);
-        PendingCmd = tcNone;
-    }
-    Connected = true;
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 101, 0);
-    NextSecondMs = GetTickMs() + 1000;
-    LastPollMs = GetTickMs();
+    PutPendingCmd(tcNone);
+    // The loop's time stamps are set before it is announced.
+    const std::int64_t now = LinkClock();
+    NextSecondMs = now + 1000;
+    LastPollMs = now;
     LastGraphMs = NoGraphSampleYet;
     NextFullUpdateMs = 0;
+    Connected = true;
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 101, 0);
     return true;
 }
 
@@ -235,15 +234,17 @@ void TClntTcpTh::ClosePort()
 
 // ---- command loop ----
 
+// One pass reads the clock once: the program second and the poll decide on the same time.
 void TClntTcpTh::CommandLoop()
 {
     while (!isInterruptionRequested()) {
         if (!TakeUnchangedCommand() && !RunOnMain([this] { FetchCommand(); }))
             break; // the program is closing
         TakeMainRequests();
-        CountProgramSecond();
+        const std::int64_t now = LinkClock();
+        CountProgramSecond(now);
         try {
-            DoCommand();
+            DoCommand(now);
         } catch (...) {
             Sleep(IdleSleepMs);
         }
@@ -270,16 +271,21 @@ void TClntTcpTh::FetchCommand()
     Cmd = PendingCmd;
     PendingCmd = MeasPaused ? tcIdle : tcMeasure;
     CmdText = Cmd == tcMacro ? MacroCmdText.get() : PendingCmdText;
+    m_slotRefill = PendingCmd;
+    m_slotWrites = PendingCmdWrites.load(std::memory_order_relaxed);
+    m_slotKnown = true;
 }
 
 // Most passes find the slot as the previous pass left it: measure, or idle while measuring is
-// paused. Taking it then changes nothing, so the main thread is not woken for it; anything else
-// in the slot is taken by FetchCommand on the main thread.
+// paused. Taking it then changes nothing, so neither the lock nor the main thread is needed: no
+// writer has touched the slot since FetchCommand refilled it, and the refill is still the one
+// due. Anything else in the slot is taken by FetchCommand on the main thread.
 bool TClntTcpTh::TakeUnchangedCommand()
 {
-    QMutexLocker lock(&CommLock);
     const int refill = MeasPaused ? tcIdle : tcMeasure;
-    if (PendingCmd != refill || QCoreApplication::closingDown())
+    if (!m_slotKnown || refill != m_slotRefill
+        || PendingCmdWrites.load(std::memory_order_acquire) != m_slotWrites
+        || QCoreApplication::closingDown())
         return false;
     Cmd = refill;
     return true;
@@ -298,20 +304,20 @@ void TClntTcpTh::TakeMainRequests()
     }
 }
 
-void TClntTcpTh::CountProgramSecond()
+void TClntTcpTh::CountProgramSecond(std::int64_t now)
 {
-    if (GetTickMs() < NextSecondMs)
+    if (now < NextSecondMs)
         return;
     if (ThrReading.programRunning)
         ++ThrReading.seconds;
     NextSecondMs += 1000;
 }
 
-void TClntTcpTh::DoCommand()
+void TClntTcpTh::DoCommand(std::int64_t now)
 {
     switch (Cmd) {
     case tcMeasure:
-        Measure();
+        Measure(now);
         break;
     case tcSendText:
         SendCmd(CmdText);
@@ -471,5 +477,8 @@ void TClntTcpTh::ThreeBeeps()
 
 void TClntTcpTh::Sleep(int ms)
 {
-    QThread::msleep(static_cast<unsigned long>(ms));
+    if (LinkSleep)
+        LinkSleep(ms);
+    else
+        QThread::msleep(static_cast<unsigned long>(ms));
 }

@@ -64,15 +64,15 @@ private:
     void CommandLoop();
     bool TakeUnchangedCommand();
     void Finish();
-    void DoCommand();
+    void DoCommand(std::int64_t now);
     void DoCommandList();
-    void Measure();
-    void MeasureValid(std::int64_t pollStart, std::int64_t elapsed, QStringView rest,
-                      const QString &reply);
+    void Measure(std::int64_t pollStart);
+    bool TakeElectrical(std::int64_t elapsed);
+    void MeasureValid(std::int64_t pollStart, QStringView rest, const QString &reply);
     void AddGraphSample(std::int64_t pollStart);
     void Notify(std::int64_t pollStart, std::int64_t elapsed);
     void TakeMainRequests();
-    void CountProgramSecond();
+    void CountProgramSecond(std::int64_t now);
 
     void Log(const QString &text);
     void LogWithErr(const QString &text);
@@ -92,4 +92,8 @@ private:
     std::int64_t LastPollMs = 0;
     std::int64_t LastGraphMs = 0;
     std::int64_t NextFullUpdateMs = 0;
+    // What FetchCommand left in the slot, and the slot's write count then.
+    bool m_slotKnown = false;
+    int m_slotRefill = 0;
+    std::uint32_t m_slotWrites = 0;
 };

@@ -1,6 +1,7 @@
 #include "link/linkvars.h"
 
 #include "app/commonvars.h"
+#include "app/msgwu.h"
 #include "platform/serialport.h"
 
 #include <QMutexLocker>
@@ -8,6 +9,9 @@
 std::atomic<int> CommBaud{115200};
 int PendingCmd = -1;
 QString PendingCmdText;
+std::atomic<std::uint32_t> PendingCmdWrites{0};
+LinkClockFn LinkClock = &GetTickMs;
+std::function<void(int ms)> LinkSleep;
 QString PendingLog;
 std::atomic<int> RecvTimeoutMs{1000};
 
@@ -15,6 +19,7 @@ void PutPendingCmd(int code)
 {
     QMutexLocker lock(&CommLock);
     PendingCmd = code;
+    PendingCmdWrites.fetch_add(1, std::memory_order_release);
 }
 
 void PutPendingCmd(int code, const QString &text)
@@ -22,6 +27,7 @@ void PutPendingCmd(int code, const QString &text)
     QMutexLocker lock(&CommLock);
     PendingCmdText = text;
     PendingCmd = code;
+    PendingCmdWrites.fetch_add(1, std::memory_order_release);
 }
 
 int PendingCmdCode()
@@ -52,10 +58,17 @@ void RequestProgramSeconds(int secs)
     secondsPending = SecondsRequested | static_cast<std::uint32_t>(secs);
 }
 
-bool TakeTotalsReset() { return totalsResetPending.exchange(false); }
+// Both are looked at in every pass of the thread: a plain read first, so that a pass with no
+// request writes nothing shared.
+bool TakeTotalsReset()
+{
+    return totalsResetPending.load(std::memory_order_relaxed) && totalsResetPending.exchange(false);
+}
 
 bool TakeProgramSeconds(int &secs)
 {
+    if (secondsPending.load(std::memory_order_relaxed) == 0)
+        return false;
     const std::uint64_t v = secondsPending.exchange(0);
     if ((v & SecondsRequested) == 0)
         return false;

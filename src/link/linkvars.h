@@ -3,6 +3,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "platform/seriallink.h"
 
@@ -11,6 +12,9 @@ extern std::atomic<int> CommBaud;
 // The single pending-command slot; touched under CommLock only.
 extern int PendingCmd;
 extern QString PendingCmdText;
+// Counts the writes of the slot by its writers (under CommLock), so that the thread can pass over
+// an unchanged slot without taking the lock.
+extern std::atomic<std::uint32_t> PendingCmdWrites;
 // The slot's writers and readers; each holds CommLock while it touches the slot. A new command
 // replaces one the thread has not taken yet.
 void PutPendingCmd(int code); // the text stays as it is
@@ -24,6 +28,12 @@ extern std::atomic<int> RecvTimeoutMs;
 
 // Creates the serial port of a new connection; tests replace it with an in-memory fake.
 extern SerialLinkFactory SerialFactory;
+
+// The communication thread's millisecond clock (GetTickMs) and its sleep; tests set their own
+// before a thread starts, so that the poll timing is decided on a clock they move.
+using LinkClockFn = std::int64_t (*)();
+extern LinkClockFn LinkClock;
+extern std::function<void(int ms)> LinkSleep; // empty: sleep for real
 
 // Requests of the main thread that change the thread's own counters. The thread applies them in
 // its own update step, so neither side's change is lost.

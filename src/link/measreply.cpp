@@ -2,6 +2,7 @@
 
 #include "app/commonvars.h"
 
+#include <charconv>
 #include <cmath>
 
 QString NormaliseReply(const QString &raw)
@@ -34,14 +35,44 @@ QStringView TakeField(QStringView &rest)
     return field;
 }
 
+namespace {
+
+// The supply's numbers are short runs of digits, sign, point and exponent. Those are read
+// directly (from_chars rounds as the general parser does); anything else, or whatever that read
+// does not take whole, goes to the general parser, so every field reads as it always has.
+bool ReadPlainNumber(QStringView field, double &v)
+{
+    char buf[32];
+    const qsizetype n = field.size();
+    if (n == 0 || n >= qsizetype(sizeof buf))
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = field[i].unicode();
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e'
+              || c == u'E'))
+            return false;
+        buf[i] = char(c);
+    }
+    const char *first = buf;
+    if (*first == '+' && n > 1 && buf[1] != '-' && buf[1] != '+')
+        ++first; // a leading plus, which from_chars does not take
+    const auto [end, ec] = std::from_chars(first, buf + n, v);
+    return ec == std::errc() && end == buf + n;
+}
+
+} // namespace
+
 double ReplyNumber(QStringView field)
 {
-    bool ok = false;
-    const double v = field.toDouble(&ok);
+    double v = 0;
+    if (!ReadPlainNumber(field, v)) {
+        bool ok = false;
+        v = field.toDouble(&ok);
+        if (!ok)
+            return InvalidReading;
+    }
     // NaN or infinity would poison the totals and filters for good.
-    if (!ok || !std::isfinite(v))
-        return InvalidReading;
-    return v;
+    return std::isfinite(v) ? v : InvalidReading;
 }
 
 int ReplyMode(QStringView field)
@@ -96,22 +127,30 @@ bool IsValidReading(double volt, double curr)
     return volt > InvalidReading && curr > InvalidReading;
 }
 
-void ApplyElectrical(TElecState &st, double volt, double curr, std::int64_t elapsedMs,
+bool ApplyElectrical(TElecState &st, double volt, double curr, std::int64_t elapsedMs,
                      bool useFiltCurr, double filtA, double filtB, double &powerPeak)
 {
+    TElecState next = st;
+    double energyStep = 0;
     if (curr > 0) {
         const double hours = double(elapsedMs) * MsToHours;
-        st.energy += hours * (volt * curr);
-        st.charge += hours * curr;
+        energyStep = hours * (volt * curr);
+        next.energy += energyStep;
+        next.charge += hours * curr;
     }
-    st.currFilt = filtA * st.currFilt + filtB * curr;
-    const double i = useFiltCurr ? st.currFilt : curr;
-    st.shownCurr = i;
-    st.power = volt * i;
-    const double a = std::fabs(st.power);
-    if (a > powerPeak)
-        powerPeak = a;
-    else
-        powerPeak = 0.9 * powerPeak + 0.1 * a;
-    st.resist = a > 0 ? volt / i : 0;
+    next.currFilt = filtA * st.currFilt + filtB * curr;
+    const double i = useFiltCurr ? next.currFilt : curr;
+    next.shownCurr = i;
+    next.power = volt * i;
+    const double a = std::fabs(next.power);
+    const double peak = a > powerPeak ? a : 0.9 * powerPeak + 0.1 * a;
+    next.resist = a > 0 ? volt / i : 0;
+    for (double v : {volt, curr, energyStep, next.energy, next.charge, next.currFilt, next.power,
+                     next.resist, peak}) {
+        if (!std::isfinite(v))
+            return false;
+    }
+    st = next;
+    powerPeak = peak;
+    return true;
 }

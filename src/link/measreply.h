@@ -57,6 +57,8 @@ struct TElecState {
 constexpr double MsToHours = 2.778e-7;
 
 // What one valid reading adds: totals (only while current flows out of the supply), the current
-// filter, power, the decaying power peak and the load resistance.
-void ApplyElectrical(TElecState &st, double volt, double curr, std::int64_t elapsedMs,
+// filter, power, the decaying power peak and the load resistance. A reading whose values or
+// anything derived from them (power, resistance, an energy step, a total) would not be finite
+// (1e308 V times 1e308 A) is invalid: it changes nothing and false is returned.
+bool ApplyElectrical(TElecState &st, double volt, double curr, std::int64_t elapsedMs,
                      bool useFiltCurr, double filtA, double filtB, double &powerPeak);

@@ -67,6 +67,7 @@ Tpsucomf::Tpsucomf(QWidget *parent) : QMainWindow(parent), ui(new Ui::Tpsucomf)
     restartfiltertimer->setSingleShot(true);
     restartfiltertimer->setInterval(1000);
     m_waitingMeasure = new QTimer(this);
+    m_waitingMeasure->setObjectName(QStringLiteral("waitingMeasure"));
     m_waitingMeasure->setInterval(WaitingMeasurePollMs);
 
     connect(ui->connectb, &QPushButton::clicked, this, &Tpsucomf::connectbClick);

@@ -62,7 +62,8 @@ TOutputView OutputViewFor(std::uint32_t word)
 
 bool ReadingIsValid(double volt, double rawCurr)
 {
-    return volt > InvalidReading && rawCurr > InvalidReading;
+    return volt > InvalidReading && rawCurr > InvalidReading && std::isfinite(volt)
+           && std::isfinite(rawCurr) && std::isfinite(volt * rawCurr);
 }
 
 double LoadResistance(double volt, double curr, std::uint32_t word)
@@ -99,8 +100,26 @@ void FollowResistanceMean(TDisplayStats &s, std::uint32_t word)
         s.LastResistance = s.StatSum4 / static_cast<double>(s.StatCount);
 }
 
+namespace {
+
+// An infinite or undefined value would leave its mean at "inf" for good.
+bool SampleStaysFinite(const TDisplayStats &s, double volt, double curr, double power, double res)
+{
+    const double resAdded = res > 0.0001 ? res : s.LastResistance;
+    for (double v : {volt, curr, power, res, s.StatSum1 + volt, s.StatSum2 + curr,
+                     s.StatSum3 + power, s.StatSum4 + resAdded}) {
+        if (!std::isfinite(v))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool CountSample(TDisplayStats &s, double volt, double curr, double power, double res, double dmm)
 {
+    if (!SampleStaysFinite(s, volt, curr, power, res))
+        return false;
     ++s.StatCount;
     // The resistance triple starts at zero before its first reset; a zero minimum would stick.
     if (s.StatMin4 == 0)
@@ -116,7 +135,7 @@ bool CountSample(TDisplayStats &s, double volt, double curr, double power, doubl
     EnterTriple(curr, s.StatMax2, s.StatMin2, s.StatSum2);
     EnterTriple(volt, s.StatMax1, s.StatMin1, s.StatSum1);
     EnterTriple(power, s.StatMax3, s.StatMin3, s.StatSum3);
-    if (dmm > InvalidReading) {
+    if (dmm > InvalidReading && std::isfinite(s.DmmSum + dmm)) {
         EnterTriple(dmm, s.DmmMax, s.DmmMin, s.DmmSum);
         ++s.DmmCount;
     }

@@ -44,7 +44,8 @@ struct TOutputView {
 TOutputView OutputViewFor(std::uint32_t word);
 
 // ---- one reading ----
-// Both voltage and the raw current must be above InvalidReading.
+// Both voltage and the raw current must be above InvalidReading, and they and their product
+// finite (1e308 V at 1e308 A is no reading).
 bool ReadingIsValid(double volt, double rawCurr);
 
 // Load resistance from the displayed voltage and current; 0 when it cannot be told (too little
@@ -74,7 +75,8 @@ void ResetTriple(double &max, double &min, double &sum);
 // With the output off the resistance readout falls back to the running mean.
 void FollowResistanceMean(TDisplayStats &s, std::uint32_t word);
 
-// Counts one sample; returns whether the resistance was valid (it entered its triple).
+// Counts one sample; returns whether the resistance was valid (it entered its triple). A
+// sample whose values, or the sums they would make, are not finite is not counted at all (false).
 bool CountSample(TDisplayStats &s, double volt, double curr, double power, double res,
                  double dmm);
 

@@ -1,6 +1,8 @@
 #include "platform/serialport.h"
 
+#include <QFile>
 #include <QSerialPort>
+#include <climits>
 #include <algorithm>
 #include <cerrno>
 #include <poll.h>
@@ -8,6 +10,43 @@
 #include <system_error>
 
 // ---- SerialLineBuffer ---------------------------------------------------------------------
+
+namespace {
+// The port object's own read buffer: it never holds more, and it is emptied into the line
+// buffer after every wait, so what it keeps is bounded twice over.
+constexpr qint64 kPortReadBuffer = SerialLineBuffer::kMaxLine;
+} // namespace
+
+void SerialLineBuffer::Append(const QByteArray &bytes)
+{
+    buf_ += bytes;
+    if (buf_.size() > kMaxBuffered)
+        DropOldest();
+}
+
+// Drops at least the bytes beyond kMaxBuffered from the front, up to and including the next line
+// end, so that the next line taken is a whole one. Without a line end in reach the rest is one
+// overlong line, which TakeLine cuts at kMaxLine anyway.
+void SerialLineBuffer::DropOldest()
+{
+    const qsizetype excess = buf_.size() - kMaxBuffered;
+    qsizetype cut = excess;
+    partner_ = 0;
+    for (qsizetype i = excess - 1; i < buf_.size(); ++i) {
+        const char c = buf_.at(i);
+        if (!IsLineEnd(c))
+            continue;
+        cut = i + 1;
+        const char other = c == '\r' ? '\n' : '\r';
+        if (anyEnd_ && cut == buf_.size())
+            partner_ = other; // the pair's second byte may come with the next read
+        else if (anyEnd_ && buf_.at(cut) == other)
+            ++cut;
+        break;
+    }
+    buf_.remove(0, cut);
+    dropped_ += cut;
+}
 
 bool SerialLineBuffer::TakeLine(QByteArray &line)
 {
@@ -18,8 +57,7 @@ bool SerialLineBuffer::TakeLine(QByteArray &line)
     }
     qsizetype end = -1;
     for (qsizetype i = 0, n = qMin<qsizetype>(buf_.size(), kMaxLine + 1); i < n; ++i) {
-        const char c = buf_.at(i);
-        if (c == '\n' || (anyEnd_ && c == '\r')) {
+        if (IsLineEnd(buf_.at(i))) {
             end = i;
             break;
         }
@@ -112,11 +150,31 @@ void TBlockSerial::SetPortError()
     }
 }
 
+// The port object takes a lock file named "LCK.." followed by the port's path below /dev/ (its
+// whole path elsewhere) with "/" made "_". A long path makes that name too long for a file
+// name, which the port object reports as a permission problem.
+bool TBlockSerial::LockFileNameTooLong()
+{
+    QString name = port_->portName();
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const qsizetype bytes = QFile::encodeName(QStringLiteral("LCK..") + name).size();
+    if (bytes <= NAME_MAX)
+        return false;
+    SetError(ENAMETOOLONG,
+             SerialErrorText(ENAMETOOLONG)
+                 + QStringLiteral(": lock file name for this port path has %1 bytes (at most %2)")
+                       .arg(bytes)
+                       .arg(NAME_MAX));
+    return true;
+}
+
 // errno still holds the reason of a failed open(); it is used when it fits the kind of failure
 // the port object reports (the lock file handling may have left an unrelated value behind).
 void TBlockSerial::SetOpenError(int savedErrno)
 {
     const auto kind = port_->error();
+    if (kind == QSerialPort::PermissionError && LockFileNameTooLong())
+        return;
     const int e = savedErrno;
     bool fits = false;
     if (kind == QSerialPort::DeviceNotFoundError)
@@ -138,7 +196,15 @@ void TBlockSerial::SetOpenError(int savedErrno)
 
 // ---- TBlockSerial -------------------------------------------------------------------------
 
-TBlockSerial::TBlockSerial() : port_(std::make_unique<QSerialPort>()) { ClearError(); }
+TBlockSerial::TBlockSerial() : port_(std::make_unique<QSerialPort>())
+{
+    // Unbounded by default: every wait of the port object (also the one for bytes written) reads
+    // whatever has arrived into it.
+    port_->setReadBufferSize(kPortReadBuffer);
+    ClearError();
+}
+
+qint64 TBlockSerial::Buffered() const { return rx_.Size() + port_->bytesAvailable(); }
 
 TBlockSerial::~TBlockSerial()
 {
@@ -242,11 +308,12 @@ bool TBlockSerial::CheckAlive()
     return true;
 }
 
+// Empties the port object's buffer into ours, where the oldest lines give way when too much
+// waits unread.
 void TBlockSerial::TakeFromPort()
 {
-    const qint64 n = qMin<qint64>(port_->bytesAvailable(), rx_.Room());
-    if (n > 0)
-        rx_.Append(port_->read(n));
+    if (port_->bytesAvailable() > 0)
+        rx_.Append(port_->readAll());
 }
 
 // Brings more received bytes into rx_, waiting for them until the deadline.
@@ -317,10 +384,10 @@ bool TBlockSerial::CanRead(int timeoutMs)
 int TBlockSerial::WaitingDataEx()
 {
     ClearError();
-    qint64 n = rx_.Size();
     if (!CheckAlive())
-        return int(n);
-    n += port_->bytesAvailable();
+        return rx_.Size();
+    TakeFromPort();
+    qint64 n = rx_.Size();
     int queued = 0;
     if (::ioctl(int(port_->handle()), FIONREAD, &queued) == 0)
         n += queued;
@@ -333,7 +400,8 @@ void TBlockSerial::Purge()
     rx_.Clear();
     if (CheckOpen()) {
         port_->readAll();
-        port_->clear(QSerialPort::AllDirections);
+        // Input only: a line sent a moment ago may still be on its way out.
+        port_->clear(QSerialPort::Input);
     }
 }
 
@@ -360,6 +428,7 @@ void TBlockSerial::SendString(const QString &text)
             return;
         }
         port_->waitForBytesWritten(0);
+        TakeFromPort(); // that wait also reads what has arrived
         const auto e = port_->error();
         if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError) {
             if (CheckAlive())

@@ -15,14 +15,17 @@ class QSerialPort;
 // Cuts the received byte stream into lines. With any-line-end on, CR, LF, CR LF and LF CR each
 // end one line; the second byte of a pair is dropped even when it arrives in a later read. With
 // it off only LF ends a line and a CR stays part of it. A line that reaches kMaxLine bytes
-// without a line end ends there, so a babbling device cannot make the buffer grow.
+// without a line end ends there. At most kMaxBuffered bytes wait unread: a device that sends
+// more than is read (babbling, or streaming at the line's full rate) pushes the oldest whole
+// lines out, as those are the ones nobody will read any more; Dropped() counts their bytes.
 class SerialLineBuffer
 {
 public:
     static constexpr int kMaxLine = 64 * 1024;
+    static constexpr int kMaxBuffered = 2 * kMaxLine;
 
     void SetAnyLineEnd(bool on) { anyEnd_ = on; }
-    void Append(const QByteArray &bytes) { buf_ += bytes; }
+    void Append(const QByteArray &bytes);
     // Takes the next complete (or capped) line without its line end.
     bool TakeLine(QByteArray &line);
     // Everything buffered, as it came.
@@ -31,9 +34,14 @@ public:
     int Size() const { return int(buf_.size()); }
     // How many more bytes may be taken in before a line is certain to be complete.
     int Room() const { return buf_.size() >= kMaxLine ? 0 : kMaxLine - int(buf_.size()); }
+    qint64 Dropped() const { return dropped_; }
 
 private:
+    bool IsLineEnd(char c) const { return c == '\n' || (anyEnd_ && c == '\r'); }
+    void DropOldest();
+
     QByteArray buf_;
+    qint64 dropped_ = 0;
     char partner_ = 0; // second byte of a CR LF / LF CR pair still to come, 0 when none
     bool anyEnd_ = true;
 };
@@ -63,6 +71,11 @@ public:
     int LastError() const override { return error_; }
     QString LastErrorDesc() const override { return errorDesc_; }
 
+    // Received bytes held in this process (ours and the port object's) and those dropped
+    // unread so far; the former never exceeds SerialLineBuffer::kMaxBuffered between calls.
+    qint64 Buffered() const;
+    qint64 DroppedBytes() const { return rx_.Dropped(); }
+
 private:
     enum class Wait { Ready, Timeout, Failed };
 
@@ -75,6 +88,7 @@ private:
     void SetError(int code, const QString &desc = {});
     void SetPortError();
     void SetOpenError(int savedErrno);
+    bool LockFileNameTooLong();
     void ClearError();
 
     std::unique_ptr<QSerialPort> port_;

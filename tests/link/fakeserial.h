@@ -39,6 +39,17 @@ public:
         std::lock_guard<std::mutex> lock(m);
         return sent;
     }
+    // What happened on the line, in order: "send <line>", and whatever a test notes ("sleep 10").
+    void note(const QString &event)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        events << event;
+    }
+    QStringList eventList()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return events;
+    }
     int countSent(const QString &line)
     {
         std::lock_guard<std::mutex> lock(m);
@@ -49,6 +60,7 @@ public:
     std::condition_variable cv;
     std::deque<QString> input;
     QStringList sent;
+    QStringList events;
     Responder responder;
     QString openedName;
     int baud = 0;
@@ -102,6 +114,7 @@ public:
                 return;
             }
             w->sent << line;
+            w->events << QStringLiteral("send ") + line;
             r = w->responder;
             setErr(0, {});
         }

@@ -1,7 +1,6 @@
 // The communication thread against an in-memory port: start-up dialogue, command loop, poll,
 // error counting and the main thread's requests.
-#include "fakeserial.h"
-#include "threadharness.h"
+#include "linkthread.h"
 
 #include "app/commonvars.h"
 #include "link/graphhist.h"
@@ -14,70 +13,6 @@
 #include <stdexcept>
 
 namespace {
-
-const QString SpeIdn = QStringLiteral("OWON,SPE3103,24371986,FV:V5.2.0");
-const QString MeasReply = QStringLiteral("4.987,0.514,2.560,OFF,OFF,OFF,1");
-
-// A supply that answers like a real one: identification, limits, readings.
-FakeWire::Responder Supply(const QString &idn, std::function<QString()> meas = {})
-{
-    return [idn, meas](const QString &line) -> QStringList {
-        if (line == "*IDN?")
-            return {idn};
-        if (line == "VOLT:LIM?")
-            return {"30.000"};
-        if (line == "CURR:LIM?")
-            return {"10.000"};
-        if (line == "MEAS:ALL:INFO?") {
-            const QString r = meas ? meas() : MeasReply;
-            return r.isNull() ? QStringList() : QStringList{r};
-        }
-        if (line == "MEAS:ALL:INFO?;CONF:ALL?")
-            return {MeasReply, "VOLT:DC,+0.0006V,AUTO,2V"};
-        if (line.contains('?'))
-            return {"ECHO " + line};
-        return {};
-    };
-}
-
-class LinkThread : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        wire = std::make_shared<FakeWire>();
-        SerialFactory = [w = wire] { return std::unique_ptr<SerialLink>(new FakeSerial(w)); };
-        RecvTimeoutMs = 40;
-        MeasPaused = false;
-        ResetOnConnect = false;
-        for (SharedText &s : InitStrs)
-            s.set({});
-        GraphPaused = false;
-        GraphDrawing = false;
-        DisplayBusy = false;
-        ProgramRunning = false;
-        GraphAddMs = 10;
-        link = std::make_unique<LinkHarness>();
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(link->Stop());
-        link.reset();
-        SerialFactory = saveFactory;
-        RecvTimeoutMs = 1000;
-        MeasPaused = false;
-    }
-    void Connect(const FakeWire::Responder &r)
-    {
-        wire->setResponder(r);
-        link->Start("ttyFAKE", 9600);
-    }
-    QStringList Log() const { return link->comm.log; }
-
-    SerialLinkFactory saveFactory = SerialFactory;
-    std::shared_ptr<FakeWire> wire;
-    std::unique_ptr<LinkHarness> link;
-};
 
 TEST_F(LinkThread, SupportedSupplyStartsUpPollsAndEnds)
 {
@@ -133,22 +68,6 @@ TEST_F(LinkThread, SupportedSupplyStartsUpPollsAndEnds)
     EXPECT_EQ(link->main.msgs.last().wParam, 105);
     EXPECT_FALSE(Connected.load());
     EXPECT_TRUE(wire->closed);
-}
-
-TEST_F(LinkThread, PollsAreAtLeastThePeriodApartAndNotifyAsTold)
-{
-    Connect(Supply(SpeIdn));
-    ASSERT_TRUE(link->WaitMain(102, 8));
-    QList<std::int64_t> elapsed;
-    for (const WinMsg &m : link->main.msgs) {
-        if (m.msg == WM_MAIN_NOTIFY && m.wParam == 102)
-            elapsed << m.lParam;
-    }
-    for (std::int64_t e : elapsed)
-        EXPECT_GT(e, 80);
-    // Full updates about every 190 ms: fewer than the quick ones.
-    EXPECT_LT(link->main.count(0), link->main.count(102));
-    EXPECT_GE(link->main.count(0), 2);
 }
 
 TEST_F(LinkThread, MultimeterModelPollsBothAndPublishesTheMeter)
@@ -237,7 +156,7 @@ TEST_F(LinkThread, FailedStartUpClosesAndAsksToDisconnect)
             return line == "*IDN?" && !idn.isNull() ? QStringList{idn} : QStringList();
         });
         // The thread asks for the disconnect, the stand-in asks it to end, and it frees itself.
-        ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }));
         EXPECT_EQ(link->comm.count(3), 1);
         EXPECT_EQ(Log().first(), "Starting ... ttyFAKE at 9600");
         EXPECT_EQ(Log().last(), r.lastLog);
@@ -255,7 +174,7 @@ TEST_F(LinkThread, MissingPortKeepsTheSystemError)
     wire->connectError = 13;
     wire->connectErrorDesc = "Permission denied";
     Connect({});
-    ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }));
     EXPECT_EQ(LastConnectError.load(), 13);
     EXPECT_EQ(LastConnectErrorDesc.get(), "Permission denied");
     EXPECT_EQ(Log().value(1), "Connection error:13\r\nPermission denied. Connection closed!");
@@ -267,9 +186,9 @@ TEST_F(LinkThread, EighthFailedReceiveInARowAsksToDisconnect)
     Connect(Supply(SpeIdn, [&] { return silent ? QString() : MeasReply; }));
     ASSERT_TRUE(link->WaitMain(102, 1));
     silent = true;
-    ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }, 8000));
-    EXPECT_EQ(link->comm.count(3), 1);
-    EXPECT_EQ(link->comm.countLog("Recv error: 9997\tTimeout during operation"), 8);
+    ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }));
+    EXPECT_GE(link->comm.count(3), 1); // more if the window is slow to act on the first
+    EXPECT_EQ(link->logAtDisconnect.filter("Recv error: 9997\tTimeout during operation").size(), 8);
     EXPECT_EQ(Log().last(), "Ending...");
     EXPECT_EQ(wire->sentLines().last(), "SYST:LOC");
 }
@@ -279,7 +198,7 @@ TEST_F(LinkThread, AReplyBetweenFailuresStartsTheCountAgain)
     std::atomic<int> polls{0};
     // Every sixth poll gets its reply: never more than five failures in a row.
     Connect(Supply(SpeIdn, [&] { return ++polls % 6 == 0 ? MeasReply : QString(); }));
-    ASSERT_TRUE(PumpUntil([&] { return link->comm.countLog("Recv error:") >= 20; }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return link->comm.countLog("Recv error:") >= 20; }));
     EXPECT_EQ(link->comm.count(3), 0);
 }
 
@@ -317,33 +236,33 @@ TEST_F(LinkThread, GarbageIsLoggedAndChangesNoTotal)
 TEST_F(LinkThread, RequestsOfTheMainThreadAreNeverLost)
 {
     ProgramRunning = true;
+    LinkHarness::UseTestClock();
     Connect(Supply(SpeIdn));
-    ASSERT_TRUE(link->WaitMain(102, 3));
-    const double perPoll = 4.987 * 0.514 * 250 * 2.778e-7; // generous: a poll 250 ms long
+    ASSERT_TRUE(link->WaitMain(101));
+    ASSERT_TRUE(PollAfter(85));
+    // Each time the totals are cleared and the counter set while the thread runs its passes; the
+    // next reading then carries exactly one poll's energy and the second that was set.
     for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(i);
-        PumpFor(1); // what is queued so far has been handled
-        const int before = link->main.count(102);
         RequestTotalsReset();
         RequestProgramSeconds(5000 + i * 100);
-        ASSERT_TRUE(link->WaitMain(102, before + 2));
-        EXPECT_LT(EnergyWh.load(), 2 * perPoll);
-        EXPECT_LT(ChargeAh.load(), 2 * 0.514 * 250 * 2.778e-7);
-        EXPECT_GE(ProgramSeconds.load(), 5000 + i * 100);
-        EXPECT_LE(ProgramSeconds.load(), 5000 + i * 100 + 1);
+        ASSERT_TRUE(PollAfter(85));
+        EXPECT_DOUBLE_EQ(EnergyWh.load(), 85 * 2.778e-7 * 4.987 * 0.514);
+        EXPECT_DOUBLE_EQ(ChargeAh.load(), 85 * 2.778e-7 * 0.514);
+        EXPECT_EQ(ProgramSeconds.load(), 5000 + i * 100);
     }
-    ProgramRunning = false;
 }
 
 TEST_F(LinkThread, CommandsReachTheWire)
 {
     MeasPaused = true;
+    LinkHarness::UseTestClock();
     Connect(Supply(SpeIdn));
     ASSERT_TRUE(link->WaitLog("PSU Port: "));
+    // Taken once the slot is back to idle; carried out when the pass after it has begun.
     const auto run = [&](int code, const QString &text) {
         PutPendingCmd(code, text);
-        return PumpUntil([] { return PendingCmdCode() == tcIdle; }, 3000)
-            && (PumpFor(150), true);
+        return PumpUntil([] { return PendingCmdCode() == tcIdle; }) && TestClock::WaitReads(2);
     };
 
     ASSERT_TRUE(run(tcSendQuery, "VOLT 1;;CURR 2"));
@@ -363,7 +282,7 @@ TEST_F(LinkThread, CommandsReachTheWire)
 
     const int sentBefore = int(wire->sentLines().size());
     ASSERT_TRUE(run(tcCmdList, "func:res\n\nres:rang?\n"));
-    ASSERT_TRUE(PumpUntil([&] { return link->comm.count(12) >= 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return link->comm.count(12) >= 1; }));
     EXPECT_EQ(wire->sentLines().mid(sentBefore), QStringList({"func:res", "", "res:rang?"}));
     EXPECT_TRUE(link->comm.countLog("Send: [func:res] Recv: []"));
     EXPECT_TRUE(link->comm.countLog("Send: [res:rang?] Recv: [ECHO res:rang?]"));
@@ -378,15 +297,21 @@ TEST_F(LinkThread, CommandsReachTheWire)
 
 TEST_F(LinkThread, ReplyLoggingShowsEachReading)
 {
+    LinkHarness::UseTestClock();
     Connect(Supply(SpeIdn));
-    ASSERT_TRUE(link->WaitLog("PSU Port: "));
+    ASSERT_TRUE(link->WaitMain(101));
+    const QString line = "0\t" + MeasReply + " 4.99 0.51 2.56 65";
+    ASSERT_TRUE(PollAfter(85));
+    EXPECT_EQ(link->comm.countLog(line), 0);
     PutPendingCmd(tcLogOn, {});
-    ASSERT_TRUE(link->WaitLog("0\t" + MeasReply + " 4.99 0.51 2.56 65", 3000, 2));
+    ASSERT_TRUE(PumpUntil([] { return PendingCmdCode() == tcMeasure; }) && TestClock::WaitReads(2));
+    ASSERT_TRUE(PollAfter(85));
+    ASSERT_TRUE(PollAfter(85));
+    EXPECT_EQ(link->comm.countLog(line), 2);
     PutPendingCmd(tcLogOff, {});
-    PumpFor(200);
-    const int n = link->comm.countLog(" 4.99 0.51 2.56 65");
-    PumpFor(300);
-    EXPECT_EQ(link->comm.countLog(" 4.99 0.51 2.56 65"), n);
+    ASSERT_TRUE(PumpUntil([] { return PendingCmdCode() == tcMeasure; }) && TestClock::WaitReads(2));
+    ASSERT_TRUE(PollAfter(85));
+    EXPECT_EQ(link->comm.countLog(line), 2);
 }
 
 // Disconnect and Connect at once while the old thread still waits for a reply: the new one
@@ -405,14 +330,14 @@ TEST_F(LinkThread, NewConnectionWaitsForThePreviousThreadToEnd)
     ASSERT_TRUE(link->WaitMain(102, 1));
     silent = true;
     const int polls = wire->countSent("MEAS:ALL:INFO?");
-    ASSERT_TRUE(PumpUntil([&] { return wire->countSent("MEAS:ALL:INFO?") > polls; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return wire->countSent("MEAS:ALL:INFO?") > polls; }));
 
     QPointer<TClntTcpTh> old = link->thread;
     old->requestInterruption();
     link->Start("ttyFAKE", 9600);
-    ASSERT_TRUE(PumpUntil([&] { return old.isNull(); }, 5000));
-    ASSERT_TRUE(link->WaitLog("Running ...", 5000, 2));
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntil([&] { return old.isNull(); }));
+    ASSERT_TRUE(link->WaitLog("Running ...", 20000, 2));
+    ASSERT_TRUE(link->WaitMain(101, 2)); // posted once the new loop runs
     EXPECT_TRUE(Connected.load());
     const QStringList log = Log();
     EXPECT_LT(log.indexOf("Ending..."), log.lastIndexOf("Starting ... ttyFAKE at 9600"));
@@ -453,7 +378,7 @@ TEST_F(LinkThread, SendThatRaisesReportsTheErrorStillStanding)
     ASSERT_TRUE(link->WaitLog("Send error: "));
     EXPECT_EQ(Log().value(link->comm.indexOfLog("Send error: ")).toStdString(),
               "Send error: 9997\tTimeout during operation");
-    EXPECT_TRUE(PumpUntil([&] { return link->comm.count(3) >= 1; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return link->comm.count(3) >= 1; }));
 }
 
 TEST_F(LinkThread, UnpluggedCableEndsInADisconnectRequest)
@@ -465,7 +390,7 @@ TEST_F(LinkThread, UnpluggedCableEndsInADisconnectRequest)
         wire->unplugged = true;
     }
     wire->cv.notify_all();
-    ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }));
     EXPECT_GE(link->comm.count(3), 1);
     EXPECT_TRUE(link->comm.countLog("Send error: 5\tInput/output error"));
     EXPECT_EQ(link->main.count(105), 1);

@@ -9,39 +9,44 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QThread>
+#include <atomic>
+#include <pthread.h>
 #include <time.h>
 
 namespace {
 
-double ProcessCpuSeconds()
+// The communication thread names itself through its sleep, so that its own CPU time can be read.
+std::atomic<pthread_t> LinkThreadId{};
+
+void SleepAndNameThread(int ms)
 {
+    LinkThreadId = pthread_self();
+    QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+double ThreadCpuSeconds(pthread_t thread)
+{
+    clockid_t clock{};
     timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &ts) != 0)
+        return -1;
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// Times of the received lines that equal text.
-QList<qint64> TimesOf(const PsuSim &sim, const QString &text)
+// The gap before each reading, as the thread measured it on its own clock (lParam of 102): the
+// poll rule is checked where it is decided. On the wire only order and content are checked, as a
+// busy machine stretches and squeezes the gaps the simulator sees.
+void ExpectPollGapsOnTheProgramsClock(const WindowStandIn &main)
 {
-    QList<qint64> t;
-    for (const PsuSim::LogLine &l : sim.Log()) {
-        if (l.text == text)
-            t << l.ms;
+    int readings = 0;
+    for (const WinMsg &m : main.msgs) {
+        if (m.msg == WM_MAIN_NOTIFY && m.wParam == 102) {
+            EXPECT_GT(m.lParam, 80) << "reading " << readings;
+            ++readings;
+        }
     }
-    return t;
-}
-
-// The program starts a poll only after more than 80 ms (its own clock). The simulator stamps a
-// line in whole milliseconds when it gets round to reading it, which adds up to a millisecond of
-// rounding and a little scheduling jitter on a busy machine; on average the polls must still be
-// at least 80 ms apart.
-void ExpectPollSpacing(const QList<qint64> &polls)
-{
-    constexpr qint64 JitterMs = 5;
-    for (int i = 1; i < polls.size(); ++i)
-        EXPECT_GE(polls[i] - polls[i - 1], 80 - JitterMs) << "poll " << i;
-    const double mean = double(polls.last() - polls.first()) / double(polls.size() - 1);
-    EXPECT_GE(mean, 80.0);
+    EXPECT_GE(readings, 10);
 }
 
 class LinkSim : public ::testing::Test
@@ -50,11 +55,7 @@ protected:
     void SetUp() override
     {
         RecvTimeoutMs = 1000;
-        MeasPaused = false;
-        ResetOnConnect = false;
-        for (SharedText &s : InitStrs)
-            s.set({});
-        GraphPaused = false;
+        ResetLinkSettings();
         link = std::make_unique<LinkHarness>();
     }
     void TearDown() override
@@ -68,7 +69,7 @@ protected:
     bool SwitchOn()
     {
         PutPendingCmd(tcSetpoints, "volt 5.000;curr 1.000;output 1");
-        return PumpUntil([] { return PsuVolt > 4.9 && EnergyWh > 0; }, 3000);
+        return PumpUntil([] { return PsuVolt > 4.9 && EnergyWh > 0; });
     }
 
     std::unique_ptr<LinkHarness> link;
@@ -98,7 +99,7 @@ TEST_F(LinkSim, IdentifiesPollsAndReturnsToLocal)
         link->Start(sim.Path(), 115200);
         ASSERT_TRUE(link->WaitLog("PSU Port: "));
         ASSERT_TRUE(SwitchOn());
-        ASSERT_TRUE(sim.WaitForLineCount(5 + 12, 5000)); // a second of polls
+        ASSERT_TRUE(sim.WaitForLineCount(5 + 12, 20000)); // a second of polls
         const QString port = sim.Path();
         const QStringList expected = {
             "Starting ... " + port + " at 115200",
@@ -120,16 +121,17 @@ TEST_F(LinkSim, IdentifiesPollsAndReturnsToLocal)
         const QStringList lines = sim.Lines();
         EXPECT_EQ(lines.mid(0, 4).join('|'), "*IDN?|SYSTem:REMote|VOLT:LIM?|CURR:LIM?");
         EXPECT_EQ(lines.count("volt 5.000;curr 1.000;output 1"), 1);
-        const QList<qint64> polls = TimesOf(sim, r.poll);
-        ASSERT_GE(polls.size(), 10);
-        ExpectPollSpacing(polls);
-        EXPECT_EQ(polls.size(), int(lines.size()) - 5); // nothing else was sent
+        const int polls = int(lines.count(r.poll));
+        ASSERT_GE(polls, 10);
+        EXPECT_EQ(polls, int(lines.size()) - 5); // nothing else was sent
+        ASSERT_TRUE(link->WaitMain(102, 10));
+        ExpectPollGapsOnTheProgramsClock(link->main);
         EXPECT_NEAR(PsuCurr.load(), 0.5, 0.01);
         if (r.dmm)
             EXPECT_EQ(DmmUnit.get(), "V=");
 
         ASSERT_TRUE(link->Stop());
-        ASSERT_TRUE(sim.WaitForLine("SYST:LOC", 3000));
+        ASSERT_TRUE(sim.WaitForLine("SYST:LOC", 20000));
         EXPECT_EQ(sim.Lines().last(), "SYST:LOC");
         EXPECT_EQ(Log().last(), "Ending...");
         EXPECT_EQ(link->comm.countLog("error"), 0) << Log().join('\n').toStdString();
@@ -152,7 +154,7 @@ TEST_F(LinkSim, StartUpFailuresOnARealLine)
         link.reset();
         link = std::make_unique<LinkHarness>();
         link->Start(sim.Path(), 9600);
-        ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }));
         EXPECT_EQ(Log().value(1), "Connected ...");
         EXPECT_EQ(Log().last(), r.lastLog);
         EXPECT_EQ(link->comm.count(3), 1);
@@ -164,7 +166,7 @@ TEST_F(LinkSim, MissingPortReportsTheSystemError)
 {
     QTemporaryDir dir;
     link->Start(dir.path() + "/ttyNONE", 115200);
-    ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }));
     ASSERT_EQ(Log().size(), 2);
     EXPECT_TRUE(Log()[1].startsWith("Connection error:2\r\n")) << Log()[1].toStdString();
     EXPECT_TRUE(Log()[1].endsWith(". Connection closed!"));
@@ -180,10 +182,13 @@ TEST_F(LinkSim, SupplyFallingSilentIsDisconnectedOnTheEighthTimeOut)
     link->Start(sim.Path(), 115200);
     ASSERT_TRUE(link->WaitMain(102, 2));
     ASSERT_TRUE(sim.Control("silent 1"));
-    ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }, 8000));
-    EXPECT_EQ(link->comm.count(3), 1);
-    EXPECT_EQ(link->comm.countLog("Recv error: 9997\t"), 8);
-    EXPECT_TRUE(sim.WaitForLine("SYST:LOC", 2000));
+    ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }));
+    EXPECT_GE(link->comm.count(3), 1); // more if the window is slow to act on the first
+    // The exact count is the in-memory tests' business: here a reply slowed down by a busy
+    // machine may add a time-out before the supply fell silent.
+    EXPECT_GE(link->logAtDisconnect.filter("Recv error: 9997\t").size(), 8);
+    EXPECT_TRUE(link->logAtDisconnect.last().startsWith("Recv error: 9997\t"));
+    EXPECT_TRUE(sim.WaitForLine("SYST:LOC", 20000));
 }
 
 TEST_F(LinkSim, GarbageRepliesAreLoggedAndChangeNoTotal)
@@ -195,9 +200,9 @@ TEST_F(LinkSim, GarbageRepliesAreLoggedAndChangeNoTotal)
     ASSERT_TRUE(link->WaitMain(102, 1));
     ASSERT_TRUE(SwitchOn());
     ASSERT_TRUE(sim.Control("garbage 1"));
-    ASSERT_TRUE(link->WaitLog("Reading Error: [", 5000, 1));
+    ASSERT_TRUE(link->WaitLog("Reading Error: [", 20000, 1));
     const double energy = EnergyWh, charge = ChargeAh, filt = PsuCurrFilt;
-    ASSERT_TRUE(link->WaitLog("Reading Error: [", 5000, 3));
+    ASSERT_TRUE(link->WaitLog("Reading Error: [", 20000, 3));
     EXPECT_GT(energy, 0);
     EXPECT_EQ(EnergyWh.load(), energy);
     EXPECT_EQ(ChargeAh.load(), charge);
@@ -210,23 +215,47 @@ TEST_F(LinkSim, PulledCableEndsInADisconnectWithoutSpinning)
 {
     PsuSim sim;
     ASSERT_TRUE(sim.Started());
+    LinkSleep = &SleepAndNameThread;
     link->disconnectOnRequest = false; // the window is slow to react: the thread must idle
     link->Start(sim.Path(), 115200);
     ASSERT_TRUE(link->WaitMain(102, 2));
     ASSERT_TRUE(sim.Control("hangup"));
-    ASSERT_TRUE(PumpUntil([&] { return link->comm.count(3) >= 1; }, 5000));
-    const double cpu0 = ProcessCpuSeconds();
+    ASSERT_TRUE(PumpUntil([&] { return link->comm.count(3) >= 1; }));
+    // The thread's own CPU time while it keeps failing on the dead port: a thread that spun
+    // would use about as much as the time that passed.
+    const pthread_t thread = LinkThreadId;
+    const double cpu0 = ThreadCpuSeconds(thread);
+    ASSERT_GE(cpu0, 0);
     PumpFor(2000);
-    const double cpu = ProcessCpuSeconds() - cpu0;
-    EXPECT_LT(cpu, 0.5) << "CPU seconds in 2 s on the dead port";
+    const double cpu = ThreadCpuSeconds(thread) - cpu0;
+    EXPECT_LT(cpu, 0.5) << "CPU seconds of the thread in 2 s on the dead port";
     link->thread->requestInterruption();
-    ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }));
     EXPECT_EQ(link->main.count(105), 1);
     EXPECT_EQ(Log().last(), "Ending...");
 }
 
-// The whole program, as a user starts it against the simulated supply.
-TEST(ProgramOnSim, PollsTheSupplyAtMostEvery80Ms)
+// A supply that floods the line with unasked lines: the link goes on polling, every send and
+// read succeeds, and the supply is handed back to local control at the end.
+TEST_F(LinkSim, FloodingSupplyKeepsTheLinkPolling)
+{
+    PsuSim sim;
+    ASSERT_TRUE(sim.Started());
+    link->Start(sim.Path(), 115200);
+    ASSERT_TRUE(link->WaitMain(102, 2));
+    ASSERT_TRUE(sim.Control("flood 1.000,0.100,0.100,OFF,OFF,OFF,1"));
+    const int polls = int(sim.Lines().count("MEAS:ALL:INFO?"));
+    ASSERT_TRUE(PumpUntil([&] { return sim.Lines().count("MEAS:ALL:INFO?") >= polls + 30; }));
+    EXPECT_TRUE(Connected.load());
+    EXPECT_EQ(link->comm.countLog("error"), 0) << Log().join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(PsuVolt.load(), 1.0);
+    ASSERT_TRUE(link->Stop());
+    EXPECT_TRUE(sim.WaitForLine("SYST:LOC", 20000));
+}
+
+// The whole program, as a user starts it against the simulated supply: it identifies the supply
+// and then polls it (the poll period is checked on the thread's own clock above).
+TEST(ProgramOnSim, IdentifiesThenPollsTheSupply)
 {
     PsuSim sim({"--model", "SPM3103"});
     ASSERT_TRUE(sim.Started());
@@ -234,16 +263,16 @@ TEST(ProgramOnSim, PollsTheSupplyAtMostEvery80Ms)
     prog.setProgram(DRALTO_PATH);
     prog.setArguments({"//address=" + sim.Path(), "/c"});
     prog.start();
-    ASSERT_TRUE(prog.waitForStarted(5000));
-    const bool polled = sim.WaitForLineCount(4 + 20, 10000);
+    ASSERT_TRUE(prog.waitForStarted(20000));
+    const bool polled = sim.WaitForLineCount(5 + 20, 20000);
     prog.terminate();
-    if (!prog.waitForFinished(5000))
+    if (!prog.waitForFinished(20000))
         prog.kill();
     ASSERT_TRUE(polled) << sim.Lines().join('|').toStdString();
-    const QList<qint64> polls = TimesOf(sim, "MEAS:ALL:INFO?;CONF:ALL?");
-    ASSERT_GE(polls.size(), 15);
-    ExpectPollSpacing(polls);
-    EXPECT_EQ(sim.Lines().mid(0, 2), QStringList({"*rst", "*IDN?"})); // reset on connect by default
+    // With no configuration file the supply is reset on connecting.
+    const QStringList lines = sim.Lines();
+    EXPECT_EQ(lines.mid(0, 5).join('|'), "*rst|*IDN?|SYSTem:REMote|VOLT:LIM?|CURR:LIM?");
+    EXPECT_GE(lines.count("MEAS:ALL:INFO?;CONF:ALL?"), 20);
 }
 
 } // namespace

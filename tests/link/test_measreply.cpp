@@ -73,6 +73,28 @@ TEST(MeasReply, FieldsNumbersAndStatusWord)
     }
 }
 
+// Numbers as the supply writes them, and the odd forms around them.
+TEST(MeasReply, ReplyNumberReadsEveryFormAsBefore)
+{
+    const double X = InvalidReading;
+    const struct {
+        const char *field;
+        double value;
+    } rows[] = {
+        {"4.987", 4.987}, {"+5", 5},      {"-.5", -0.5},     {"5.", 5},       {".5", 0.5},
+        {"1e5", 1e5},     {"1E-3", 1e-3}, {"1e+2", 100},     {"-0", 0},       {"+.5", 0.5},
+        {"00012.50", 12.5}, {" 5 ", 5},   {"5e-324", 5e-324}, {"-1e308", -1e308},
+        {"+-5", X},       {"-+5", X},     {"1e309", X},      {"1e-400", X},   {"0x10", X},
+        {"nan", X},       {"inf", X},     {"1.2.3", X},      {"", X},         {"+", X},
+        {"-", X},         {"e5", X},      {".", X},          {"1e", X},       {"12a", X},
+        {"\u00b55", X},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.field);
+        EXPECT_EQ(ReplyNumber(QString::fromUtf8(r.field)), r.value);
+    }
+}
+
 TEST(MeasReply, RestStartsAtTheModeField)
 {
     const QString work = MeasWorkText("4.9,0.5,2.4,OFF,OFF,OFF,1,VOLT:DC,+0.0006V,AUTO,2V");
@@ -113,13 +135,51 @@ TEST(MeasReply, ElectricalStepOfAValidReading)
         SCOPED_TRACE(r.name);
         TElecState st;
         double peak = r.peakBefore;
-        ApplyElectrical(st, r.volt, r.curr, r.ms, r.useFilt, 0.97, 0.03, peak);
+        EXPECT_TRUE(ApplyElectrical(st, r.volt, r.curr, r.ms, r.useFilt, 0.97, 0.03, peak));
         EXPECT_DOUBLE_EQ(st.energy, r.energy);
         EXPECT_DOUBLE_EQ(st.charge, r.charge);
         EXPECT_DOUBLE_EQ(st.currFilt, r.filt);
         EXPECT_DOUBLE_EQ(st.power, r.power);
         EXPECT_DOUBLE_EQ(peak, r.peak);
         EXPECT_DOUBLE_EQ(st.resist, r.resist);
+    }
+}
+
+// Finite fields whose product, quotient or time step is not finite: the reading is refused
+// whole, and the next good one is taken as usual.
+TEST(MeasReply, ReadingWithAnInfiniteDerivedValueChangesNothing)
+{
+    const struct {
+        const char *name;
+        double volt, curr;
+        std::int64_t ms;
+        double energyBefore;
+    } rows[] = {
+        {"power", 1e308, 1e308, 100, 0},
+        {"power of a large voltage", 1e308, 2, 100, 0},
+        {"resistance", 1e10, 1e-300, 100, 0},
+        {"energy step after a long gap", 1e305, 1000, 10000000, 0},
+        {"energy total", 1e307, 10, 1000000, 1.79e308},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        TElecState st;
+        st.energy = r.energyBefore;
+        st.charge = 2;
+        st.currFilt = 0.5;
+        st.power = 3;
+        st.resist = 4;
+        double peak = 7;
+        EXPECT_FALSE(ApplyElectrical(st, r.volt, r.curr, r.ms, false, 0.97, 0.03, peak));
+        EXPECT_EQ(st.energy, r.energyBefore);
+        EXPECT_EQ(st.charge, 2);
+        EXPECT_EQ(st.currFilt, 0.5);
+        EXPECT_EQ(st.power, 3);
+        EXPECT_EQ(st.resist, 4);
+        EXPECT_EQ(peak, 7);
+        EXPECT_TRUE(ApplyElectrical(st, 10, 1, 100, false, 0.97, 0.03, peak));
+        EXPECT_EQ(st.power, 10);
+        EXPECT_DOUBLE_EQ(st.charge, 2 + 100 * 2.778e-7);
     }
 }
 

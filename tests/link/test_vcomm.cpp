@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSerialPortInfo>
+#include <QTimer>
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST_F(VcommTest, MeasurementScheduledAfterALineNeverReplacesIt)
 
     EXPECT_EQ(FetchLikeThread(), tcSetpoints);
     EXPECT_EQ(PendingCmdTextNow(), "volt 3.000;curr 0.500;output 0");
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([] { return PendingCmdCode() == tcMeasure; }, 20000));
     EXPECT_EQ(FetchLikeThread(), tcMeasure);
     QTest::qWait(50);
     EXPECT_EQ(FetchLikeThread(), tcIdle); // one measurement, not two
@@ -126,13 +127,15 @@ TEST_F(VcommTest, WaitingMeasurementFollowsANewerLineAndEndsWithTheConnection)
     QTest::qWait(50);
     EXPECT_EQ(FetchLikeThread(), tcSetpoints);
     EXPECT_TRUE(PendingCmdTextNow().startsWith("volt 7.000"));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([] { return PendingCmdCode() == tcMeasure; }, 20000));
     EXPECT_EQ(FetchLikeThread(), tcMeasure);
 
     Request(101);
     Request(0);
     Connected = false; // the loop ended with the line untaken: the measurement gives up
-    QTest::qWait(50);
+    const auto *waiting = w->findChild<QTimer *>(QStringLiteral("waitingMeasure"));
+    ASSERT_TRUE(waiting);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !waiting->isActive(); }, 20000));
     EXPECT_EQ(PendingCmdCode(), tcSetpoints);
     PutPendingCmd(tcNone, PendingCmdTextNow()); // the next loop starts with nothing queued
     Connected = true;

@@ -65,8 +65,7 @@ TEST_F(VcommAdjustTest, ShowingFillsTheIntervalsAndStartsOnTheCommunicatePage)
 
     // The showing asks for a refresh of the multimeter edits once it is done.
     DmmMathMul = 3;
-    QTest::qWait(20);
-    EXPECT_EQ(w->ui->DmmXmLE->text(), "3");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->ui->DmmXmLE->text() == "3"; }, 20000));
     EXPECT_FALSE(MainGot(230).empty());
 }
 

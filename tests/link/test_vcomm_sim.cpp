@@ -2,6 +2,7 @@
 // simulated supply.
 #include "link/vcomm_fixture.h"
 #include "support/psusim.h"
+#include "threadharness.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -21,6 +22,13 @@ protected:
             s.set({});
         GraphPaused = false;
         ProgramRunning = false;
+    }
+    void TearDown() override
+    {
+        // No thread of this test may outlive it.
+        EXPECT_TRUE(WaitFor([] { return TClntTcpTh::RunningCount() == 0; }, 20000));
+        VcommTest::TearDown();
+        LinkClock = &GetTickMs;
     }
 
     static bool WaitFor(const std::function<bool()> &pred, int timeoutMs)
@@ -48,7 +56,7 @@ protected:
     {
         w->ui->hoste->setText(port);
         w->ui->connectb->click();
-        return WaitFor([] { return Connected.load(); }, 5000);
+        return WaitFor([] { return Connected.load(); }, 20000);
     }
 
     // Disconnect and wait until the thread has sent its last line and said that it has ended.
@@ -56,7 +64,7 @@ protected:
     {
         const size_t ended = MainGot(105).size();
         w->ui->disconnectb->click();
-        return WaitFor([&] { return MainGot(105).size() > ended; }, 5000);
+        return WaitFor([&] { return MainGot(105).size() > ended; }, 20000);
     }
 
     void ExpectLook(bool connected)
@@ -72,6 +80,7 @@ TEST_F(VcommSimTest, ConnectCommandsSetpointsDisconnectAndConnectAgain)
     PsuSim sim;
     ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
     w->ui->porte->setText(QStringLiteral("9600x"));
+    LinkClock = &TestClock::Read; // the thread polls when the test moves its clock on
     ASSERT_TRUE(ConnectTo(sim.Path()));
     ExpectLook(true);
     ASSERT_EQ(MainGot(1).size(), 1u);
@@ -80,25 +89,35 @@ TEST_F(VcommSimTest, ConnectCommandsSetpointsDisconnectAndConnectAgain)
 
     w->ui->ScpiCmdCB->setEditText(QStringLiteral("*IDN?"));
     w->ui->sendb->click();
-    ASSERT_TRUE(WaitFor([&] { return LogHas(QStringLiteral("0\tOWON,SPE3103,")); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return LogHas(QStringLiteral("0\tOWON,SPE3103,")); }, 20000));
     EXPECT_LT(LogIndex(QStringLiteral("SEND> *IDN?")), LogIndex(QStringLiteral("0\tOWON,SPE3103,")));
 
     VoltSetpoint = 5.0;
     CurrSetpoint = 1.0;
     OutputCmd = 1;
     Request(101);
-    EXPECT_TRUE(sim.WaitForLine(QStringLiteral("volt 5.000;curr 1.000;output 1"), 3000));
+    EXPECT_TRUE(sim.WaitForLine(QStringLiteral("volt 5.000;curr 1.000;output 1"), 20000));
     EXPECT_TRUE(LogHas(QStringLiteral("SEND> volt 5.000;curr 1.000;output 1")));
 
-    // The thread integrates and counts on its own; the window's requests still take effect.
-    ASSERT_TRUE(WaitFor([] { return EnergyWh > 0.0002; }, 5000));
+    // The thread integrates and counts on its own; the window's requests still take effect and
+    // come back with the next reading.
+    const auto reading = [&] {
+        const size_t readings = MainGot(102).size();
+        TestClock::Advance(85);
+        return WaitFor([&] { return MainGot(102).size() > readings; }, 20000);
+    };
+    ASSERT_TRUE(reading() && reading() && reading());
     const double before = EnergyWh;
+    EXPECT_GT(before, 0);
     Request(41);
-    EXPECT_TRUE(WaitFor([&] { return EnergyWh < before; }, 3000));
+    ASSERT_TRUE(reading());
+    EXPECT_LT(EnergyWh.load(), before);
     Request(51, 1234);
-    EXPECT_TRUE(WaitFor([] { return ProgramSeconds == 1234; }, 3000));
+    ASSERT_TRUE(reading());
+    EXPECT_EQ(ProgramSeconds.load(), 1234);
     Request(50);
-    EXPECT_TRUE(WaitFor([] { return ProgramSeconds == 0; }, 3000));
+    ASSERT_TRUE(reading());
+    EXPECT_EQ(ProgramSeconds.load(), 0);
 
     ASSERT_TRUE(DisconnectAndWaitEnd());
     ExpectLook(false);
@@ -111,22 +130,29 @@ TEST_F(VcommSimTest, ConnectCommandsSetpointsDisconnectAndConnectAgain)
     ASSERT_TRUE(DisconnectAndWaitEnd());
 }
 
+// On the test's clock the thread polls only when the test lets time pass, so what reaches the
+// supply after the line is known whatever the machine's speed.
 TEST_F(VcommSimTest, WithoutAutoMeasuringTheLineGoesFirstThenOneMeasurement)
 {
     PsuSim sim;
     ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    LinkClock = &TestClock::Read;
     ASSERT_TRUE(ConnectTo(sim.Path()));
     w->ui->measautomn->trigger();
     ASSERT_TRUE(MeasPaused);
-    QTest::qWait(200);
+    ASSERT_TRUE(TestClock::WaitReads(2)); // a whole pass has begun since: the thread idles
     const int start = int(sim.Lines().size());
+    TestClock::Advance(100); // a poll would be due, but measuring is off
     VoltSetpoint = 2.5;
     CurrSetpoint = 0.2;
     OutputCmd = 1;
     Request(101);
     Request(0); // the main window's countdown can end before the thread has taken the line
-    ASSERT_TRUE(sim.WaitForLine(QStringLiteral("volt 2.500;curr 0.200;output 1"), 3000));
-    QTest::qWait(300);
+    ASSERT_TRUE(sim.WaitForLine(QStringLiteral("volt 2.500;curr 0.200;output 1"), 20000));
+    ASSERT_TRUE(sim.WaitForLineCount(start + 2, 20000));
+    ASSERT_TRUE(TestClock::WaitReads(10));
+    TestClock::Advance(100);
+    ASSERT_TRUE(TestClock::WaitReads(10));
     const QStringList after = sim.Lines().mid(start);
     ASSERT_GE(after.size(), 2);
     EXPECT_EQ(after[0], "volt 2.500;curr 0.200;output 1");
@@ -140,18 +166,17 @@ TEST_F(VcommSimTest, DisconnectFromASilentSupplyIsImmediate)
     PsuSim sim;
     ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
     ASSERT_TRUE(ConnectTo(sim.Path()));
+    RecvTimeoutMs = 3000; // each read of the silent supply waits 3 s: the window must not
     ASSERT_TRUE(sim.Control(QStringLiteral("silent 1")));
-    ASSERT_TRUE(WaitFor([&] { return LogHas(QStringLiteral("Recv error: ")); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return LogHas(QStringLiteral("Recv error: ")); }, 20000));
 
-    QElapsedTimer t;
-    t.start();
     w->ui->disconnectb->click();
-    EXPECT_LT(t.elapsed(), 100);
+    EXPECT_EQ(TClntTcpTh::RunningCount(), 1); // still in its read
     ExpectLook(false);
     EXPECT_EQ(MainGot(2).size(), 1u);
     // The thread finishes its read on its own and still returns the supply to local control.
-    EXPECT_TRUE(sim.WaitForLine(QStringLiteral("SYST:LOC"), 5000));
-    EXPECT_TRUE(WaitFor([&] { return !MainGot(105).empty(); }, 5000));
+    EXPECT_TRUE(sim.WaitForLine(QStringLiteral("SYST:LOC"), 20000));
+    EXPECT_TRUE(WaitFor([&] { return !MainGot(105).empty(); }, 20000));
 }
 
 TEST_F(VcommSimTest, BadPortNameEndsInConnectionErrorAndDisconnect)
@@ -163,13 +188,14 @@ TEST_F(VcommSimTest, BadPortNameEndsInConnectionErrorAndDisconnect)
         w->ui->hoste->setText(port);
         w->ui->connectb->click();
         ExpectLook(true); // the look changes at once, before the thread reports anything
-        ASSERT_TRUE(WaitFor([&] { return MainGot(2).size() > disconnects; }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return MainGot(2).size() > disconnects; }, 20000));
         ExpectLook(false);
         const int err = LogIndex(QStringLiteral("Connection error:"));
         ASSERT_GE(err, 0);
         EXPECT_TRUE(LogHas(QStringLiteral(". Connection closed!")));
         EXPECT_FALSE(Connected);
-        QTest::qWait(100); // the failed thread sees the request to end and frees itself
+        // The failed thread sees the request to end and frees itself.
+        ASSERT_TRUE(WaitFor([] { return TClntTcpTh::RunningCount() == 0; }, 20000));
     }
 }
 
@@ -179,10 +205,10 @@ TEST_F(VcommSimTest, ConnectWhileConnectedEndsTheEarlierThreadFirst)
     ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
     ASSERT_TRUE(ConnectTo(sim.Path()));
     Request(1); // e.g. the automatic connection arriving after a click on Connect
-    ASSERT_TRUE(WaitFor([&] { return MainGot(105).size() == 1; }, 5000));
-    EXPECT_TRUE(WaitFor([&] { return sim.Lines().count(QStringLiteral("*IDN?")) == 2 && Connected; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return MainGot(105).size() == 1; }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return sim.Lines().count(QStringLiteral("*IDN?")) == 2 && Connected; }, 20000));
     ASSERT_TRUE(DisconnectAndWaitEnd());
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitFor([] { return TClntTcpTh::RunningCount() == 0; }, 20000));
     EXPECT_EQ(MainGot(105).size(), 2u); // no thread is left running
     EXPECT_FALSE(Connected);
 }
@@ -198,7 +224,7 @@ TEST_F(VcommSimTest, RequestConnectStartsWithoutDetailedLogging)
     w->RequestConnect();
     EXPECT_GE(t.elapsed(), 300);
     EXPECT_FALSE(w->ui->logingmi->isChecked());
-    ASSERT_TRUE(WaitFor([] { return Connected.load(); }, 5000));
+    ASSERT_TRUE(WaitFor([] { return Connected.load(); }, 20000));
     ASSERT_TRUE(DisconnectAndWaitEnd());
 }
 

@@ -3,6 +3,7 @@
 // in a test: they record what the thread sends them, and the communication stand-in does what
 // the real window does with the log hand-over (201) and the disconnect request (3).
 #include "app/commonvars.h"
+#include "app/msgwu.h"
 #include "link/clnttcpth.h"
 #include "link/linkvars.h"
 #include "support/pump.h"
@@ -16,15 +17,49 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
-// Runs the main thread's events (the thread's blocking calls need them) until pred holds.
 // Keeps the main thread's events running for ms.
 inline void PumpFor(int ms)
 {
     PumpUntil([] { return false; }, ms);
 }
+
+// The settings and flags that the thread reads as they stand, as a new run of the program has
+// them; each test starts and ends with these.
+inline void ResetLinkSettings()
+{
+    MeasPaused = false;
+    ResetOnConnect = false;
+    for (SharedText &s : InitStrs)
+        s.set({});
+    GraphPaused = false;
+    GraphDrawing = false;
+    DisplayBusy = false;
+    ProgramRunning = false;
+}
+
+// A clock for the communication thread that moves only when the test moves it. The thread reads
+// it once per pass of its loop, so its reads also tell how many passes have run.
+struct TestClock {
+    static inline std::atomic<std::int64_t> now{1000000};
+    static inline std::atomic<std::int64_t> reads{0};
+    static std::int64_t Read()
+    {
+        reads.fetch_add(1);
+        return now.load();
+    }
+    static void Advance(std::int64_t ms) { now.fetch_add(ms); }
+    // Waits until the thread has read the clock n more times: n - 1 passes have run whole.
+    static bool WaitReads(int n)
+    {
+        const std::int64_t until = reads.load() + n;
+        return PumpUntil([until] { return reads.load() >= until; });
+    }
+};
 
 struct WindowStandIn {
     QObject window;
@@ -81,8 +116,13 @@ public:
                 PendingLog.clear();
                 if (onLog)
                     onLog(comm.log.last());
-            } else if (m.wParam == 3 && thread && disconnectOnRequest) {
-                thread->requestInterruption();
+            } else if (m.wParam == 3) {
+                // The thread posts the request right after handing over the log line that says
+                // why, so this is the log as it stood when the request was made.
+                if (logAtDisconnect.isEmpty())
+                    logAtDisconnect = comm.log;
+                if (thread && disconnectOnRequest)
+                    thread->requestInterruption();
             }
         };
         hCommWnd = comm.handle();
@@ -93,7 +133,11 @@ public:
         Stop();
         hCommWnd = 0;
         hMainWnd = 0;
+        LinkClock = &GetTickMs;
+        LinkSleep = nullptr;
     }
+    // The next thread decides its timing on TestClock.
+    static void UseTestClock() { LinkClock = &TestClock::Read; }
 
     void Start(const QString &port, int baud)
     {
@@ -105,17 +149,17 @@ public:
         t->setPriority(QThread::TimeCriticalPriority);
     }
     // Asks the thread to end and waits until it has freed itself.
-    bool Stop(int timeoutMs = 10000)
+    bool Stop(int timeoutMs = 20000)
     {
         if (thread)
             thread->requestInterruption();
         return PumpUntil([this] { return thread.isNull(); }, timeoutMs);
     }
-    bool WaitLog(const QString &part, int timeoutMs = 5000, int times = 1)
+    bool WaitLog(const QString &part, int timeoutMs = 20000, int times = 1)
     {
         return PumpUntil([&] { return comm.countLog(part) >= times; }, timeoutMs);
     }
-    bool WaitMain(WParam code, int times = 1, int timeoutMs = 5000)
+    bool WaitMain(WParam code, int times = 1, int timeoutMs = 20000)
     {
         return PumpUntil([&] { return main.count(code) >= times; }, timeoutMs);
     }
@@ -124,6 +168,7 @@ public:
     WindowStandIn main;
     QPointer<TClntTcpTh> thread;
     std::function<void(const QString &)> onLog;
+    QStringList logAtDisconnect; // the log when the first disconnect request came
     // Off: the disconnect request is only recorded, and the thread goes on.
     bool disconnectOnRequest = true;
 };

@@ -118,7 +118,7 @@ protected:
         ui = w->ui;
         w->show();
         QApplication::setActiveWindow(w.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
         QCoreApplication::processEvents();
         comm = std::make_unique<CommRecorder>();
     }

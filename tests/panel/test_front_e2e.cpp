@@ -14,11 +14,13 @@
 #include "ui_vcomm.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QSaveFile>
 #include <QThread>
 #include <QTest>
 #include <QWheelEvent>
@@ -37,6 +39,29 @@ QString ScreenshotFolder()
     const QString dir = QFileInfo(QStringLiteral(DRALTO_PATH)).absolutePath() + "/screenshots";
     QDir().mkpath(dir);
     return dir;
+}
+
+// Written whole and then put in place, so that a second copy of the suite writing the same
+// picture at the same time leaves a whole one.
+bool SavePicture(QWidget *w, const QString &file)
+{
+    QSaveFile out(file);
+    return out.open(QIODevice::WriteOnly) && w->grab().save(&out, "PNG") && out.commit();
+}
+
+// Time the calling thread spent waiting for something other than a processor: its wall time
+// less the time it ran and the time it was ready but not yet scheduled (a busy machine adds only
+// to the latter).
+std::int64_t BlockedNs()
+{
+    QFile f(QStringLiteral("/proc/thread-self/schedstat"));
+    std::int64_t onCpu = 0, runDelay = 0;
+    if (f.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> fields = f.readAll().simplified().split(' ');
+        onCpu = fields.value(0).toLongLong();
+        runDelay = fields.value(1).toLongLong();
+    }
+    return QDeadlineTimer::current().deadlineNSecs() - onCpu - runDelay;
 }
 
 class FrontEndToEnd : public ::testing::Test
@@ -151,12 +176,12 @@ TEST_F(FrontEndToEnd, ReadoutsAndLimitIndicatorsFollowTheSupply)
 
     // Rendered for review, connected and with the output on.
     const QString file = ScreenshotFolder() + "/main_connected.png";
-    EXPECT_TRUE(main->grab().save(file)) << file.toStdString();
+    EXPECT_TRUE(SavePicture(main, file)) << file.toStdString();
     std::printf("main window picture: %s\n", qPrintable(file));
     for (QWidget *page : {static_cast<QWidget *>(ui->Tabstatistic), static_cast<QWidget *>(ui->infisheet)}) {
         ui->tabInfo->setCurrentWidget(page);
         PumpUntil([] { return false; }, 400); // a few updates with the page shown
-        EXPECT_TRUE(main->grab().save(ScreenshotFolder() + "/main_" + page->objectName() + ".png"));
+        EXPECT_TRUE(SavePicture(main, ScreenshotFolder() + "/main_" + page->objectName() + ".png"));
     }
 }
 
@@ -212,22 +237,22 @@ TEST_F(FrontEndToEnd, AReadingInFlightAtTheDisconnectChangesNothing)
     EXPECT_EQ(ui->statuslabel->text(), "");
 }
 
-// The link gives up by itself, and the main thread never waits on the port meanwhile: every pass
-// of its message loop stays far shorter than one read time-out of the link (1 s).
+// The link gives up by itself, and the main thread never waits on the port meanwhile: in no pass
+// of its message loop is it held up for anything near one read time-out of the link (1 s). Time
+// spent waiting for a processor on a busy machine is not counted.
 void ExpectDisconnectedByItself(PsuSim &sim, Ui::TJUXfrontF *ui, const QString &fault)
 {
     ASSERT_TRUE(sim.Control(fault));
-    QElapsedTimer sincePass;
-    sincePass.start();
-    qint64 longestPass = 0;
-    const bool disconnected = PumpUntil(
-        [&] {
-            longestPass = std::max(longestPass, sincePass.restart());
-            return Tag(ui->connectmi) == 2 && !Connected;
-        },
-        15000);
+    std::int64_t blocked = BlockedNs();
+    std::int64_t longestBlockedNs = 0;
+    const bool disconnected = PumpUntil([&] {
+        const std::int64_t now = BlockedNs();
+        longestBlockedNs = std::max(longestBlockedNs, now - blocked);
+        blocked = now;
+        return Tag(ui->connectmi) == 2 && !Connected;
+    });
     EXPECT_TRUE(disconnected);
-    EXPECT_LT(longestPass, 900);
+    EXPECT_LT(longestBlockedNs / 1000000, 900);
     EXPECT_EQ(ui->connectmi->text(), "&Connect !");
     EXPECT_FALSE(ui->timerinfMN->text().startsWith("Connected"));
 }
@@ -256,16 +281,16 @@ TEST(FrontProgram, TerminationSignalReturnsTheSupplyToLocal)
         env.insert("QT_QPA_PLATFORM", "offscreen");
         prog.setProcessEnvironment(env);
         prog.start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"});
-        ASSERT_TRUE(prog.waitForStarted(5000));
-        ASSERT_TRUE(sim.WaitForLine("MEAS:ALL:INFO?", 8000))
+        ASSERT_TRUE(prog.waitForStarted(20000));
+        ASSERT_TRUE(sim.WaitForLine("MEAS:ALL:INFO?", 20000))
             << sim.Lines().join(" | ").toStdString();
         if (silent) {
             sim.Control("silent 1");
             QThread::msleep(150);
         }
         ::kill(pid_t(prog.processId()), SIGTERM);
-        EXPECT_TRUE(sim.WaitForLine("SYST:LOC", 4000));
-        EXPECT_TRUE(prog.waitForFinished(5000));
+        EXPECT_TRUE(sim.WaitForLine("SYST:LOC", 20000));
+        EXPECT_TRUE(prog.waitForFinished(20000));
         EXPECT_EQ(prog.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(prog.exitCode(), 0);
     }

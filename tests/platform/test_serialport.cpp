@@ -1,12 +1,18 @@
 // The serial layer: line cutting in memory, then the real port on pseudo-terminals, against a
 // bare terminal of our own (exact bytes and timing) and against the simulated supply.
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryFile>
 #include <QTest>
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <time.h>
@@ -67,20 +73,53 @@ TEST(SerialLineBuffer, LongLineEndsAt64KiB)
     buf.Append(QByteArray(kMax - 1, 'x'));
     EXPECT_FALSE(buf.TakeLine(line));
     EXPECT_EQ(buf.Room(), 1);
-    buf.Append(QByteArray(kMax + 10, 'y') + "\n");
+    buf.Append(QByteArray(kMax / 2, 'y') + "\n");
     ASSERT_TRUE(buf.TakeLine(line));
     EXPECT_EQ(line, QByteArray(kMax - 1, 'x') + "y");
     ASSERT_TRUE(buf.TakeLine(line));
-    EXPECT_EQ(line.size(), kMax);
-    ASSERT_TRUE(buf.TakeLine(line));
-    EXPECT_EQ(line, QByteArray(9, 'y'));
+    EXPECT_EQ(line, QByteArray(kMax / 2 - 1, 'y'));
     EXPECT_FALSE(buf.TakeLine(line));
+    EXPECT_EQ(buf.Dropped(), 0);
 
     // A line of exactly the cap with its line end is one line, not one plus an empty one.
     buf.Append(QByteArray(kMax, 'z') + "\r\n");
     ASSERT_TRUE(buf.TakeLine(line));
     EXPECT_EQ(line.size(), kMax);
     EXPECT_FALSE(buf.TakeLine(line));
+}
+
+// A device that sends more than is read: the oldest whole lines give way, the newest stay.
+TEST(SerialLineBuffer, UnreadLinesBeyondTheBoundGiveWayOldestFirst)
+{
+    constexpr int kBound = SerialLineBuffer::kMaxBuffered;
+    ASSERT_EQ(kBound, 131072);
+    SerialLineBuffer buf;
+    QByteArray lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += QByteArray::number(i).rightJustified(10, '0') + "\r\n"; // 12 bytes a line
+    buf.Append(lines);
+    // 240000 bytes: the first 108928 must go, and the cut moves on to the end of line 9077.
+    EXPECT_EQ(buf.Dropped(), 108936);
+    EXPECT_EQ(buf.Size(), 240000 - 108936);
+    QByteArray line;
+    ASSERT_TRUE(buf.TakeLine(line));
+    EXPECT_EQ(line, "0000009078");
+
+    // A cut right after a CR: the LF that follows in the next read ends no extra line.
+    SerialLineBuffer split;
+    split.Append(QByteArray(kBound, 'a') + "\r");
+    EXPECT_EQ(split.Dropped(), kBound + 1);
+    split.Append("\nnext\n");
+    ASSERT_TRUE(split.TakeLine(line));
+    EXPECT_EQ(line, "next");
+
+    // No line end at all: only the excess goes, and the rest is cut at the line cap.
+    SerialLineBuffer run;
+    run.Append(QByteArray(kBound + 10, 'x'));
+    EXPECT_EQ(run.Dropped(), 10);
+    EXPECT_EQ(run.Size(), kBound);
+    ASSERT_TRUE(run.TakeLine(line));
+    EXPECT_EQ(line.size(), kMax);
 }
 
 // ---- a bare pseudo-terminal ---------------------------------------------------------------
@@ -119,14 +158,15 @@ struct BarePty
             done += n;
         }
     }
-    QByteArray Read(int waitMs) const
+    // What the port under test has sent: waits for its first byte (the terminal hands bytes on
+    // a moment after they were written), then takes what is there.
+    QByteArray Read() const
     {
-        QTest::qSleep(waitMs);
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0)
+            return {};
         char buf[4096];
-        const int flags = fcntl(master, F_GETFL);
-        fcntl(master, F_SETFL, flags | O_NONBLOCK);
         const ssize_t n = ::read(master, buf, sizeof buf);
-        fcntl(master, F_SETFL, flags);
         return n > 0 ? QByteArray(buf, int(n)) : QByteArray();
     }
     void CloseMaster()
@@ -160,18 +200,18 @@ protected:
     TBlockSerial port;
 };
 
+// Each pair's second byte is written only after the line before it was read, so it surely comes
+// with a later read.
 TEST_F(BarePort, PairSplitAcrossReadsGivesNoEmptyLine)
 {
     pty.Write("first\r");
-    EXPECT_EQ(port.RecvString(1000), "first");
-    QTest::qSleep(50);
+    EXPECT_EQ(port.RecvString(20000), "first");
     pty.Write("\nsecond\n");
-    EXPECT_EQ(port.RecvString(1000), "second");
+    EXPECT_EQ(port.RecvString(20000), "second");
     pty.Write("third\n");
-    QTest::qSleep(50);
+    EXPECT_EQ(port.RecvString(20000), "third");
     pty.Write("\rfourth\r\n");
-    EXPECT_EQ(port.RecvString(1000), "third");
-    EXPECT_EQ(port.RecvString(1000), "fourth");
+    EXPECT_EQ(port.RecvString(20000), "fourth");
     EXPECT_EQ(port.RecvString(100), "");
     EXPECT_EQ(port.LastError(), TBlockSerial::kErrTimeout);
 }
@@ -179,9 +219,9 @@ TEST_F(BarePort, PairSplitAcrossReadsGivesNoEmptyLine)
 TEST_F(BarePort, BabblingDeviceGivesLinesOf64KiB)
 {
     std::thread writer([this] { pty.Write(QByteArray(kMax + 5000, 'x') + "\nend\n"); });
-    const QString first = port.RecvString(3000);
-    const QString second = port.RecvString(3000);
-    const QString third = port.RecvString(3000);
+    const QString first = port.RecvString(20000);
+    const QString second = port.RecvString(20000);
+    const QString third = port.RecvString(20000);
     writer.join();
     EXPECT_EQ(first.size(), kMax);
     EXPECT_EQ(second, QString(5000, 'x'));
@@ -192,31 +232,32 @@ TEST_F(BarePort, SendPacketWaitingAndPurge)
 {
     port.SendString("VOLT 1\n");
     EXPECT_EQ(port.LastError(), 0);
-    EXPECT_EQ(pty.Read(50), "VOLT 1\n");
+    EXPECT_EQ(pty.Read(), "VOLT 1\n");
 
     EXPECT_FALSE(port.CanRead(50));
     EXPECT_EQ(port.WaitingDataEx(), 0);
     pty.Write("abc\r\nde");
-    EXPECT_TRUE(port.CanRead(1000));
-    QTest::qSleep(50);
-    EXPECT_EQ(port.WaitingDataEx(), 7);
+    EXPECT_TRUE(port.CanRead(20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return port.WaitingDataEx() == 7; }, 20000));
     EXPECT_EQ(port.RecvPacket(300), "abc\r\nde");
     EXPECT_EQ(port.RecvPacket(100), "");
     EXPECT_EQ(port.LastError(), TBlockSerial::kErrTimeout);
 
     pty.Write("stale\n");
-    QTest::qSleep(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port.WaitingDataEx() == 6; }, 20000));
     port.Purge();
     EXPECT_EQ(port.WaitingDataEx(), 0);
     EXPECT_EQ(port.RecvString(100), "");
     pty.Write("fresh\n");
-    EXPECT_EQ(port.RecvString(1000), "fresh");
+    EXPECT_EQ(port.RecvString(20000), "fresh");
 }
 
 // The device vanishing while a read waits: the read ends at once with an error, and later calls
-// fail at once too, without burning the processor.
+// fail at once too, without burning the processor. The time-outs are long, so that a call that
+// waited for its time-out instead shows however busy the machine is.
 TEST_F(BarePort, HangUpDuringReadEndsItAtOnce)
 {
+    constexpr int kLong = 60000;
     std::thread unplug([this] {
         QTest::qSleep(300);
         pty.CloseMaster();
@@ -224,32 +265,36 @@ TEST_F(BarePort, HangUpDuringReadEndsItAtOnce)
     QElapsedTimer wall;
     wall.start();
     const double cpu0 = ThreadCpuMs();
-    EXPECT_EQ(port.RecvString(5000), "");
+    EXPECT_EQ(port.RecvString(kLong), "");
     const qint64 waited = wall.elapsed();
     unplug.join();
     EXPECT_NE(port.LastError(), 0);
     EXPECT_NE(port.LastError(), TBlockSerial::kErrTimeout);
-    EXPECT_LT(waited, 2000);
+    EXPECT_LT(waited, kLong / 2);
     EXPECT_LT(ThreadCpuMs() - cpu0, 100.0);
 
     wall.restart();
     const double cpu1 = ThreadCpuMs();
     for (int i = 0; i < 50; ++i) {
-        port.RecvString(200);
+        port.RecvString(kLong);
         EXPECT_NE(port.LastError(), 0);
         port.SendString("MEAS:ALL:INFO?\n");
         EXPECT_NE(port.LastError(), 0);
-        EXPECT_FALSE(port.CanRead(200));
+        EXPECT_FALSE(port.CanRead(kLong));
         EXPECT_EQ(port.WaitingDataEx(), 0);
     }
-    EXPECT_LT(wall.elapsed(), 1000);
+    EXPECT_LT(wall.elapsed(), kLong / 2);
     EXPECT_LT(ThreadCpuMs() - cpu1, 200.0);
 }
 
 // ---- opening ------------------------------------------------------------------------------
 
+// The port object takes a lock file named after the port before it opens it: each name here is
+// this run's own, so that a second copy of the suite never holds the same lock at that moment.
 TEST(SerialOpen, FailuresGiveTheSystemsNumbers)
 {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
     QTemporaryFile plain;
     ASSERT_TRUE(plain.open());
     struct Case
@@ -259,8 +304,8 @@ TEST(SerialOpen, FailuresGiveTheSystemsNumbers)
         QString text;
     };
     const std::vector<Case> cases = {
-        {"/nonexistent-folder/ttyUSB0", 2, "No such file or directory"},
-        {"ttyNoSuchDevice7", 2, "No such file or directory"},
+        {dir.path() + "/missing-folder/ttyUSB0", 2, "No such file or directory"},
+        {"ttyNoSuchDevice" + QString::number(getpid()), 2, "No such file or directory"},
         {plain.fileName(), 25, "Inappropriate ioctl for device"},
     };
     for (const Case &c : cases) {
@@ -276,15 +321,72 @@ TEST(SerialOpen, FailuresGiveTheSystemsNumbers)
     }
 }
 
+int OpenErrorOf(const QString &path)
+{
+    TBlockSerial port;
+    port.Connect(path);
+    return port.LastError();
+}
+
+// Root opens anything, so as root the port is tried by a child process that has dropped to the
+// unprivileged user "nobody"; its exit status carries the error number.
+int OpenErrorAsUser(const QString &path)
+{
+    if (geteuid() != 0)
+        return OpenErrorOf(path);
+    const passwd *nobody = getpwnam("nobody");
+    if (!nobody)
+        return -1;
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+            _exit(255);
+        _exit(std::min(OpenErrorOf(path), 254));
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST(SerialOpen, UnreadablePortGivesPermissionDenied)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root opens anything";
     BarePty pty;
+    ASSERT_FALSE(pty.path.isEmpty());
     ASSERT_EQ(::chmod(QFile::encodeName(pty.path).constData(), 0), 0);
+    EXPECT_EQ(OpenErrorAsUser(pty.path), 13);
+}
+
+// The port's lock file is named after its whole path: a path that makes that name longer than a
+// file name may be is reported as such, not as a permission problem.
+TEST(SerialOpen, OverlongPortPathReportsTheLockFileName)
+{
+    BarePty pty;
+    ASSERT_FALSE(pty.path.isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString deep = dir.path() + "/" + QString(120, 'a') + "/" + QString(120, 'b');
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString link = deep + "/tty";
+    ASSERT_EQ(::symlink(QFile::encodeName(pty.path).constData(), QFile::encodeName(link).constData()), 0);
     TBlockSerial port;
-    port.Connect(pty.path);
-    EXPECT_EQ(port.LastError(), 13);
+    port.Connect(link);
+    EXPECT_EQ(port.LastError(), 36);
+    // "LCK.." and the whole path, its "/" made "_".
+    const qsizetype lockName = 5 + link.toUtf8().size();
+    ASSERT_GT(lockName, 255);
+    EXPECT_EQ(port.LastErrorDesc(),
+              QString("File name too long: lock file name for this port path has %1 bytes "
+                      "(at most 255)")
+                  .arg(lockName));
+    // The same port by its short name opens.
+    TBlockSerial shortName;
+    shortName.Connect(pty.path);
+    EXPECT_EQ(shortName.LastError(), 0) << shortName.LastErrorDesc().toStdString();
 }
 
 // ---- against the simulated supply --------------------------------------------------------
@@ -309,7 +411,7 @@ TEST(SerialSim, IdentificationByLinkAndByBareName)
         Open(port, name);
         port.SendString("*IDN?\n");
         EXPECT_EQ(port.LastError(), 0);
-        EXPECT_EQ(port.RecvString(1000), "OWON,SPE3103,24371986,FV:V5.2.0");
+        EXPECT_EQ(port.RecvString(20000), "OWON,SPE3103,24371986,FV:V5.2.0");
         EXPECT_EQ(port.LastError(), 0);
         EXPECT_EQ(port.LastErrorDesc(), "OK");
     }
@@ -325,9 +427,9 @@ TEST(SerialSim, ReplyLineEndsOfEveryKind)
         TBlockSerial port;
         Open(port, sim.Path());
         port.SendString("*IDN?;MEAS:ALL:INFO?;CONF:ALL?\n");
-        EXPECT_EQ(port.RecvString(1000), "OWON,SPM6103,24371986,FV:V5.2.0");
-        EXPECT_EQ(port.RecvString(1000), "0.000,0.000,0.000,OFF,OFF,OFF,0");
-        EXPECT_EQ(port.RecvString(1000), "VOLT:DC,+0.00mV,AUTO,200mV");
+        EXPECT_EQ(port.RecvString(20000), "OWON,SPM6103,24371986,FV:V5.2.0");
+        EXPECT_EQ(port.RecvString(20000), "0.000,0.000,0.000,OFF,OFF,OFF,0");
+        EXPECT_EQ(port.RecvString(20000), "VOLT:DC,+0.00mV,AUTO,200mV");
         EXPECT_EQ(port.RecvString(150), "");
         EXPECT_EQ(port.LastError(), TBlockSerial::kErrTimeout);
     }
@@ -344,11 +446,11 @@ TEST(SerialSim, SilentSupplyTimesOut)
     t.start();
     EXPECT_EQ(port.RecvString(300), "");
     EXPECT_GE(t.elapsed(), 290);
-    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_LT(t.elapsed(), 10000); // the time-out ends the read
     EXPECT_EQ(port.LastError(), 9997);
     EXPECT_EQ(port.LastErrorDesc(), "Timeout during operation");
     EXPECT_FALSE(port.CanRead(100));
-    EXPECT_TRUE(sim.WaitForLine("*IDN?", 1000));
+    EXPECT_TRUE(sim.WaitForLine("*IDN?", 20000));
 }
 
 TEST(SerialSim, PulledCableGivesErrorsWithoutSpinning)
@@ -359,17 +461,17 @@ TEST(SerialSim, PulledCableGivesErrorsWithoutSpinning)
     Open(port, sim.Path());
     port.SendString("SYST:REM\n");
     port.SendString("*IDN?\n");
-    EXPECT_EQ(port.RecvString(1000), "OWON,SPE3103,24371986,FV:V5.2.0");
+    EXPECT_EQ(port.RecvString(20000), "OWON,SPE3103,24371986,FV:V5.2.0");
     QElapsedTimer wall;
     wall.start();
     const double cpu0 = ThreadCpuMs();
     for (int i = 0; i < 20; ++i) {
         port.SendString("MEAS:ALL:INFO?\n");
-        port.RecvString(1000);
+        port.RecvString(20000);
         EXPECT_NE(port.LastError(), 0);
         EXPECT_NE(port.LastError(), TBlockSerial::kErrTimeout);
     }
-    EXPECT_LT(wall.elapsed(), 1500);
+    EXPECT_LT(wall.elapsed(), 15000); // no read waited for its time-out
     EXPECT_LT(ThreadCpuMs() - cpu0, 200.0);
     EXPECT_EQ(sim.Lines(), QStringList({"SYST:REM", "*IDN?"}));
     // The device is gone for the next attempt too, as an unplugged adapter is.
@@ -386,10 +488,9 @@ TEST(SerialSim, MultimeterLineIsWaitingAfterTheFirst)
     TBlockSerial port;
     Open(port, sim.Path());
     port.SendString("MEAS:ALL:INFO?;CONF:ALL?\n");
-    EXPECT_EQ(port.RecvString(1000), "0.000,0.000,0.000,OFF,OFF,OFF,0");
-    QTest::qSleep(20);
-    EXPECT_GT(port.WaitingDataEx(), 1);
-    EXPECT_EQ(port.RecvString(1000), "VOLT:DC,+0.00mV,AUTO,200mV");
+    EXPECT_EQ(port.RecvString(20000), "0.000,0.000,0.000,OFF,OFF,OFF,0");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return port.WaitingDataEx() > 1; }, 20000));
+    EXPECT_EQ(port.RecvString(20000), "VOLT:DC,+0.00mV,AUTO,200mV");
     EXPECT_EQ(port.WaitingDataEx(), 0);
 }
 
@@ -430,7 +531,7 @@ TEST(SerialSim, SupplyAnswersLikeTheRealOne)
             ASSERT_TRUE(sim.Control(s.control)) << s.control;
         port.SendString(QString(s.send) + "\n");
         for (const QString &r : s.replies)
-            EXPECT_EQ(port.RecvString(1000), r);
+            EXPECT_EQ(port.RecvString(20000), r);
         EXPECT_EQ(port.RecvString(100), "");
     }
     EXPECT_FALSE(sim.Control("load minus"));
@@ -443,6 +544,44 @@ TEST(SerialSim, SupplyAnswersLikeTheRealOne)
     }
 }
 
+// A supply that never stops sending: every read gets a whole line, the bytes held in this
+// process stay under the bound after every call, and what waits beyond it is dropped.
+TEST(SerialSim, FloodingSupplyKeepsTheReadBufferBounded)
+{
+    const QString flood = "1.000,0.100,0.100,OFF,OFF,OFF,1";
+    PsuSim sim({"--flood", flood});
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    TBlockSerial port;
+    Open(port, sim.Path());
+    const QDeadlineTimer deadline(20000);
+    int reads = 0;
+    while (port.DroppedBytes() < 4 * SerialLineBuffer::kMaxBuffered && !deadline.hasExpired()) {
+        port.SendString("MEAS:ALL:INFO?\n");
+        ASSERT_EQ(port.LastError(), 0) << port.LastErrorDesc().toStdString();
+        const QString line = port.RecvString(20000);
+        ASSERT_EQ(port.LastError(), 0);
+        ASSERT_TRUE(line == flood || line == "0.000,0.000,0.000,OFF,OFF,OFF,0")
+            << line.left(80).toStdString();
+        ASSERT_LE(port.Buffered(), SerialLineBuffer::kMaxBuffered);
+        ++reads;
+    }
+    EXPECT_GE(port.DroppedBytes(), 4 * SerialLineBuffer::kMaxBuffered) << reads << " reads";
+    ASSERT_TRUE(sim.Control("flood"));
+    // Once the flood stops, what still waits is read off and the supply's replies come through.
+    port.Purge();
+    port.SendString("*IDN?\n");
+    ASSERT_EQ(port.LastError(), 0) << port.LastErrorDesc().toStdString();
+    QString idn;
+    const QDeadlineTimer idnDeadline(20000);
+    while (!idnDeadline.hasExpired() && idn != "OWON,SPE3103,24371986,FV:V5.2.0") {
+        idn = port.RecvString(20000);
+        ASSERT_EQ(port.LastError(), 0);
+    }
+    // The line sent last reached the supply whole, however much was dropped on the way in.
+    EXPECT_EQ(sim.Lines().last(), "*IDN?");
+    EXPECT_EQ(idn, "OWON,SPE3103,24371986,FV:V5.2.0");
+}
+
 TEST(SerialSim, GarbageEveryNthReply)
 {
     PsuSim sim({"--garbage", "3"});
@@ -450,12 +589,12 @@ TEST(SerialSim, GarbageEveryNthReply)
     TBlockSerial port;
     Open(port, sim.Path());
     port.SendString("VOLT?;VOLT?;VOLT?;VOLT?\n");
-    EXPECT_EQ(port.RecvString(1000), "5.000");
-    EXPECT_EQ(port.RecvString(1000), "5.000");
-    const QString garbage = port.RecvString(1000);
+    EXPECT_EQ(port.RecvString(20000), "5.000");
+    EXPECT_EQ(port.RecvString(20000), "5.000");
+    const QString garbage = port.RecvString(20000);
     EXPECT_NE(garbage, "5.000");
     EXPECT_FALSE(garbage.isEmpty());
-    EXPECT_EQ(port.RecvString(1000), "5.000");
+    EXPECT_EQ(port.RecvString(20000), "5.000");
 }
 
 } // namespace

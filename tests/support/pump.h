@@ -1,13 +1,15 @@
 #pragma once
 // Lets the main thread's events run (posted messages, blocking calls from the link thread, timers,
-// deferred deletions) until a condition holds or the time is up.
+// deferred deletions) until a condition holds or the time is up. The time only bounds a failure:
+// it is generous, so that a busy machine (ctest runs many tests side by side) never ends a wait
+// that would have succeeded.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <functional>
 
-inline bool PumpUntil(const std::function<bool()> &pred, int ms = 2000)
+inline bool PumpUntil(const std::function<bool()> &pred, int ms = 20000)
 {
     QElapsedTimer t;
     t.start();

@@ -30,6 +30,8 @@ form (SYST:REM, SYSTem:REMote), several may be joined by ";".
   --garbage N         every Nth reply is replaced by garbage
   --hangup-after N    after the Nth received line (and its replies) close the terminal, as a
                       pulled cable does: the program's port hangs up and the --link vanishes
+  --flood TEXT        keep sending TEXT as a line, unasked, as fast as the terminal takes it
+                      (a babbling device); replies to commands go out between its lines
   --eol crlf|lf|cr|lfcr   line end of the replies (default crlf)
   --log FILE          every received line as "<ms since start><TAB><line>", flushed at once
   --link PATH         also make PATH a symbolic link to the terminal
@@ -50,6 +52,7 @@ acknowledged on standard output with "ok <command>" or "bad <command>" once it i
   dmmreply [TEXT]     answer "CONF:ALL?" with TEXT verbatim; no text: simulate again
   dmmrefuse 0|1       answer the multimeter's set commands (function, range) with "ERR" and
                       keep its settings
+  flood [TEXT]        keep sending TEXT as a line, as --flood does; no text: stop
   eol crlf|lf|cr|lfcr change the line end of the replies
 
 Ends on SIGTERM, SIGINT or SIGHUP, when the --parent-pid process ends, or when standard output
@@ -88,6 +91,7 @@ bool TakeOption(const std::string &name, const char *value, SimOptions &o, std::
     else if (name == "--latency") ok = ToLong(value, n) && n <= 600000, o.latencyMs = int(n);
     else if (name == "--garbage") ok = ToLong(value, n) && n <= 1000000, o.garbageEvery = int(n);
     else if (name == "--hangup-after") ok = ToLong(value, o.hangupAfter);
+    else if (name == "--flood") o.flood = value;
     else if (name == "--eol") ok = ParseEol(value, o.eol);
     else if (name == "--log") o.logPath = value;
     else if (name == "--link") o.linkPath = value;

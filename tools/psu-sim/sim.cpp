@@ -151,8 +151,9 @@ void Sim::Run(const volatile int &stop)
         pollfd fds[2];
         nfds_t n = 0;
         const int terminalAt = master_ >= 0 ? int(n) : -1;
+        const bool flooding = !opt_.flood.empty() || !floodOut_.empty();
         if (master_ >= 0)
-            fds[n++] = {master_, short(POLLIN | (writeBlocked_ ? POLLOUT : 0)), 0};
+            fds[n++] = {master_, short(POLLIN | (writeBlocked_ || flooding ? POLLOUT : 0)), 0};
         const int controlAt = control_ >= 0 ? int(n) : -1;
         if (control_ >= 0)
             fds[n++] = {control_, POLLIN, 0};
@@ -163,6 +164,7 @@ void Sim::Run(const volatile int &stop)
         if (controlAt >= 0 && (fds[controlAt].revents & POLLIN))
             ReadControl();
         SendDue();
+        FloodMore();
         if (hangupDue_ && out_.empty() && RepliesTaken())
             HangUp();
         // A client that died without closing leaves the terminal marked exclusive; the next one
@@ -249,6 +251,8 @@ void Sim::QueueReply(const std::string &text)
 void Sim::SendDue()
 {
     writeBlocked_ = false;
+    if (!floodOut_.empty())
+        return; // a flood line is half written; replies go out between whole lines
     const std::int64_t now = Now();
     while (master_ >= 0 && !out_.empty() && out_.front().due <= now) {
         std::string &bytes = out_.front().bytes;
@@ -263,6 +267,27 @@ void Sim::SendDue()
         else
             bytes.erase(0, size_t(n));
     }
+}
+
+// One write of flood lines per pass of the loop; a reply that is due (or half written) goes out
+// first, so that lines never mix. The terminal's own buffer decides how fast they go.
+void Sim::FloodMore()
+{
+    if (master_ < 0)
+        return;
+    const bool replyDue = !out_.empty() && out_.front().due <= Now();
+    if (floodOut_.empty() && !opt_.flood.empty() && !replyDue) {
+        const std::string line = opt_.flood + opt_.eol;
+        while (floodOut_.size() < 4096)
+            floodOut_ += line;
+    }
+    if (floodOut_.empty())
+        return;
+    const ssize_t n = write(master_, floodOut_.data(), floodOut_.size());
+    if (n > 0)
+        floodOut_.erase(0, size_t(n));
+    else if (n < 0 && errno != EAGAIN && errno != EINTR)
+        floodOut_.clear();
 }
 
 // A hang-up discards what the program has not read yet; the replies that were due before it
@@ -283,6 +308,8 @@ void Sim::HangUp()
 {
     hangupDue_ = false;
     out_.clear();
+    floodOut_.clear();
+    opt_.flood.clear();
     if (!opt_.linkPath.empty())
         unlink(opt_.linkPath.c_str());
     if (master_ >= 0)
@@ -331,6 +358,8 @@ bool Sim::Control(const std::string &line)
         opt_.garbageEvery = int(n);
     else if (cmd == "hangup" && arg.empty())
         hangupDue_ = true;
+    else if (cmd == "flood")
+        opt_.flood = arg;
     else if (cmd == "eol")
         return ParseEol(arg, opt_.eol);
     else if (cmd == "measreply")

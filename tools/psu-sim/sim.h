@@ -20,6 +20,7 @@ struct SimOptions
     bool silent = false;
     int garbageEvery = 0; // 0: never
     long hangupAfter = 0; // 0: never
+    std::string flood;    // sent over and over as fast as the terminal takes it; empty: off
     std::string eol = "\r\n";
     std::string logPath, linkPath, controlPath;
     pid_t parentPid = 0;
@@ -52,6 +53,7 @@ private:
     void Received(const std::string &line);
     void QueueReply(const std::string &text);
     void SendDue();
+    void FloodMore();
     bool RepliesTaken();
     void HangUp();
     void ReadControl();
@@ -64,6 +66,7 @@ private:
     FILE *log_ = nullptr;
     std::string slavePath_;
     std::string in_, controlIn_;
+    std::string floodOut_; // flood lines not yet taken by the terminal
     char partner_ = 0;
     std::deque<Reply> out_;
     long lines_ = 0, replies_ = 0;

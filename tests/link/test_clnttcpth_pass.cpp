@@ -1,0 +1,233 @@
+// The communication thread's passes on a clock that the test moves (TestClock): when a poll may
+// start, the program second, the graph sample and the notifications; and the start-up dialogue
+// in detail, with the thread's sleeps noted among the lines it sends.
+#include "linkthread.h"
+
+#include "link/graphhist.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::int64_t GraphSamples()
+{
+    TGraphSample newest;
+    std::int64_t count = 0;
+    CopyGraphHistory(&newest, 1, &count);
+    return count;
+}
+
+class LinkPass : public LinkThread
+{
+protected:
+    void SetUp() override
+    {
+        LinkThread::SetUp();
+        LinkHarness::UseTestClock();
+        RequestProgramSeconds(0); // the counter outlives connections
+        ClearGraphHistory();
+    }
+    void TearDown() override
+    {
+        LinkThread::TearDown();
+        ClearGraphHistory();
+    }
+    bool ConnectAndWaitForTheLoop(const FakeWire::Responder &r)
+    {
+        Connect(r);
+        return link->WaitMain(101);
+    }
+};
+
+// A poll starts only when more than 80 ms have passed on the thread's clock since the previous
+// one began; each reading reports that gap, and full updates come at most every 190 ms.
+TEST_F(LinkPass, PollStartsOnlyAfterMoreThanThePeriod)
+{
+    ASSERT_TRUE(ConnectAndWaitForTheLoop(Supply(SpeIdn)));
+    ASSERT_TRUE(TestClock::WaitReads(10));
+    EXPECT_EQ(PollsSent(), 0);
+    TestClock::Advance(80);
+    ASSERT_TRUE(TestClock::WaitReads(10));
+    EXPECT_EQ(PollsSent(), 0);
+    ASSERT_TRUE(PollAfter(1));
+    EXPECT_EQ(PollsSent(), 1);
+
+    TestClock::Advance(80);
+    ASSERT_TRUE(TestClock::WaitReads(10));
+    EXPECT_EQ(PollsSent(), 1);
+    ASSERT_TRUE(PollAfter(1));
+    ASSERT_TRUE(PollAfter(85));
+    ASSERT_TRUE(PollAfter(85)); // the polls began at 81, 162, 247 and 332 ms
+    EXPECT_EQ(PollsSent(), 4);
+    EXPECT_EQ(MainParams(102), QList<LParam>({81, 81, 85, 85}));
+    EXPECT_EQ(MainParams(0), QList<LParam>({81, 85}));
+}
+
+// Owed seconds are counted one per pass; none while the program is not running (the thread
+// takes the running flag with each reading), and a counter without counting fails here.
+TEST_F(LinkPass, ProgramSecondsCountOnlyWhileRunningAndAtMostOnePerPass)
+{
+    ProgramRunning = true;
+    ASSERT_TRUE(ConnectAndWaitForTheLoop(Supply(SpeIdn)));
+    ASSERT_TRUE(PollAfter(81));
+    EXPECT_EQ(ProgramSeconds.load(), 0);
+    ASSERT_TRUE(PollAfter(4919)); // at 5000 ms five seconds are due; that pass counts one
+    EXPECT_EQ(ProgramSeconds.load(), 1);
+    ASSERT_TRUE(TestClock::WaitReads(10)); // the owed ones, one pass each
+    ASSERT_TRUE(PollAfter(81));
+    EXPECT_EQ(ProgramSeconds.load(), 5);
+
+    ProgramRunning = false;
+    ASSERT_TRUE(PollAfter(81));   // the thread takes the flag with this reading
+    ASSERT_TRUE(PollAfter(3838)); // 9000 ms: four more seconds pass uncounted
+    ASSERT_TRUE(TestClock::WaitReads(10));
+    ASSERT_TRUE(PollAfter(81));
+    EXPECT_EQ(ProgramSeconds.load(), 5);
+
+    ProgramRunning = true;
+    ASSERT_TRUE(PollAfter(81)); // 9162 ms; the next second is due at 10000 ms
+    EXPECT_EQ(ProgramSeconds.load(), 5);
+    ASSERT_TRUE(PollAfter(838));
+    EXPECT_EQ(ProgramSeconds.load(), 6);
+}
+
+// The flags of the main thread thin out what the thread posts and adds, reading by reading.
+TEST_F(LinkPass, GraphAndDisplayFlagsHoldBackSamplesAndNotifications)
+{
+    ASSERT_TRUE(ConnectAndWaitForTheLoop(Supply(SpeIdn)));
+    const struct {
+        const char *name;
+        bool paused, drawing, busy;
+        int quick, graph, samples; // per two readings: 102, 600, graph samples
+    } rows[] = {
+        {"none", false, false, false, 2, 2, 2},
+        {"GraphPaused", true, false, false, 2, 0, 0},
+        {"GraphDrawing", false, true, false, 2, 0, 2},
+        {"DisplayBusy", false, false, true, 0, 2, 2},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        GraphPaused = r.paused;
+        GraphDrawing = r.drawing;
+        DisplayBusy = r.busy;
+        const int quick = link->main.count(102), graph = link->main.count(600);
+        const std::int64_t samples = GraphSamples();
+        ASSERT_TRUE(PollAfter(85));
+        ASSERT_TRUE(PollAfter(85));
+        EXPECT_EQ(link->main.count(102) - quick, r.quick);
+        EXPECT_EQ(link->main.count(600) - graph, r.graph);
+        EXPECT_EQ(GraphSamples() - samples, r.samples);
+        EXPECT_DOUBLE_EQ(PsuVolt.load(), 4.987); // published all the same
+    }
+}
+
+// With polls 85 ms apart and a graph interval of 200 ms every third reading adds a sample; the
+// first reading of a connection always does.
+TEST_F(LinkPass, GraphSamplesAreSpacedByTheGraphInterval)
+{
+    GraphAddMs = 200;
+    ASSERT_TRUE(ConnectAndWaitForTheLoop(Supply(SpeIdn)));
+    QList<std::int64_t> counts;
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_TRUE(PollAfter(85));
+        counts << GraphSamples();
+    }
+    EXPECT_EQ(counts, QList<std::int64_t>({1, 1, 1, 2, 2, 2, 3}));
+    EXPECT_EQ(link->main.count(600), 3);
+}
+
+// A reply of finite fields whose product is not finite is an invalid reading: logged, followed by
+// one extra read, and it moves no total, filter, peak or graph sample; the next good one counts.
+TEST_F(LinkPass, ReadingWithAnInfinitePowerIsInvalid)
+{
+    std::atomic<bool> huge{false};
+    const QString hugeReply = "1e308,1e308,1.000,OFF,OFF,OFF,1";
+    ASSERT_TRUE(ConnectAndWaitForTheLoop(
+        Supply(SpeIdn, [&] { return huge ? hugeReply : MeasReply; })));
+    ASSERT_TRUE(PollAfter(85));
+    const double energy = EnergyWh, charge = ChargeAh, filt = PsuCurrFilt, peak = PowerPeak;
+    EXPECT_GT(energy, 0);
+    EXPECT_EQ(GraphSamples(), 1);
+
+    huge = true;
+    ASSERT_TRUE(PollAfter(85));
+    EXPECT_EQ(EnergyWh.load(), energy);
+    EXPECT_EQ(ChargeAh.load(), charge);
+    EXPECT_EQ(PsuCurrFilt.load(), filt);
+    EXPECT_EQ(PowerPeak.load(), peak);
+    EXPECT_EQ(GraphSamples(), 1);
+    const int err = link->comm.indexOfLog("Reading Error: [");
+    ASSERT_GE(err, 0);
+    EXPECT_EQ(Log()[err], "0\tReading Error: [" + hugeReply + "]");
+    EXPECT_TRUE(Log().value(err + 1).startsWith("Recv error: 9997")); // the extra read
+    EXPECT_EQ(link->main.count(4096), 0); // the voltage field was a number
+
+    huge = false;
+    ASSERT_TRUE(PollAfter(85));
+    EXPECT_DOUBLE_EQ(EnergyWh.load(), energy + 85 * 2.778e-7 * 4.987 * 0.514);
+    EXPECT_EQ(GraphSamples(), 2);
+}
+
+// "*rst" before the identification, then the limits (one of them not a number), then the
+// configured start-up commands: each followed by 10 ms, and 500 ms more after a "*RST"; their
+// replies are logged as they came, a command without one costs a read time-out.
+TEST_F(LinkPass, StartUpDialogueWithResetAndStartUpCommands)
+{
+    ResetOnConnect = true;
+    InitStrs[0].set("SYST:BEEP 1");
+    InitStrs[2].set("*rst;volt 1");
+    InitStrs[3].set("conf:all?");
+    LinkSleep = [w = wire](int ms) {
+        w->note("sleep " + QString::number(ms));
+        QThread::msleep(static_cast<unsigned long>(ms));
+    };
+    const FakeWire::Responder supply = Supply(SpeIdn);
+    ASSERT_TRUE(ConnectAndWaitForTheLoop([supply](const QString &line) {
+        return line == "VOLT:LIM?" ? QStringList{"abc"} : supply(line);
+    }));
+    const QStringList events = {
+        "sleep 5", "sleep 10", "send *rst", "sleep 200", "send *IDN?", "send SYSTem:REMote",
+        "send VOLT:LIM?", "send CURR:LIM?",
+        "send SYST:BEEP 1", "sleep 10",
+        "send *rst;volt 1", "sleep 10", "sleep 500",
+        "send conf:all?", "sleep 10",
+    };
+    EXPECT_EQ(wire->eventList().mid(0, events.size()), events);
+    const QString timeout = "Recv error: 9997\tTimeout during operation";
+    const QStringList log = {
+        "Starting ... ttyFAKE at 9600", "Connected ...", "IDN: " + SpeIdn, "ABC", "10.000",
+        "Limits: -1.00 V;  10.00 A", "Max volt:30.00 Max_Amp:10.00 Max_Pow:300.00",
+        timeout, timeout, "ECHO conf:all?", "Running ...",
+    };
+    EXPECT_EQ(Log().mid(0, log.size()), log);
+    EXPECT_EQ(VoltLimit.load(), -1);
+    EXPECT_EQ(CurrLimit.load(), 10);
+    EXPECT_EQ(MaxVolt.load(), 30);
+}
+
+// Asked to end while it still talks to the supply: the dialogue completes, the supply is
+// announced, the loop runs no pass and the supply goes back to local control.
+TEST_F(LinkPass, StopRequestDuringTheStartUpDialogue)
+{
+    const FakeWire::Responder supply = Supply(SpeIdn);
+    Connect([supply](const QString &line) {
+        if (line == "CURR:LIM?")
+            QThread::currentThread()->requestInterruption(); // answered on the thread itself
+        return supply(line);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }));
+    EXPECT_EQ(wire->sentLines(),
+              QStringList({"*IDN?", "SYSTem:REMote", "VOLT:LIM?", "CURR:LIM?", "SYST:LOC"}));
+    const QStringList log = Log();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log[log.size() - 2], "Running ...");
+    EXPECT_EQ(log.last(), "Ending...");
+    EXPECT_EQ(link->comm.countLog("PSU Port: "), 0);
+    EXPECT_EQ(MainParams(101).size(), 1);
+    EXPECT_EQ(MainParams(105).size(), 1);
+    EXPECT_EQ(link->comm.count(3), 0);
+    EXPECT_FALSE(Connected.load());
+}
+
+} // namespace
