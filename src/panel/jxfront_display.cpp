@@ -263,6 +263,13 @@ void ShowDmmReadout(TJUXfrontF *w, Ui::TJUXfrontF *ui, double dmm)
 {
     const double range = DmmRange;
     SetText(ui->dmmstat, DmmStatusText(DmmRaw.get(), range));
+    // The page follows the meter's function and range also while the value reads as overload:
+    // in thermistor mode every reading outside the thermistor's window does, so a meter moved
+    // to another function would otherwise keep the thermistor mode and show overload for good.
+    if (DmmLastRange != range)
+        w->ShowDmmRange();
+    if (CheckedIndex(ui->dmmFuncRG) != DmmFunction)
+        w->ShowDmmFunction();
     if (!(dmm > InvalidReading)) {
         SetText(ui->statDMM, DmmReadoutText(dmm, 0, false, QString()));
         return;
@@ -270,10 +277,6 @@ void ShowDmmReadout(TJUXfrontF *w, Ui::TJUXfrontF *ui, double dmm)
     SetText(ui->statDMM, DmmReadoutText(dmm, DmmFilt, ui->FilterDMMreadingMN->isChecked(),
                                         DmmUnit.get()));
     SetText(ui->infoDMM, DmmAuto ? QStringLiteral("AUTO") : QStringLiteral("Manual"));
-    if (DmmLastRange != range)
-        w->ShowDmmRange();
-    if (CheckedIndex(ui->dmmFuncRG) != DmmFunction)
-        w->ShowDmmFunction();
 }
 
 // The taskbar shows window titles here, so the readings go into the main window's title; the

@@ -167,6 +167,28 @@ TEST_F(DmmTab, ANewFunctionWithTheSameRangeKeepsTheItemsUntilTheRangeChanges)
     EXPECT_EQ(Queued(), "");
 }
 
+// A meter taken from a thermistor range to another function reads as overload in thermistor
+// mode; the page still follows it, and leaving the thermistor ranges ends the mode.
+TEST_F(DmmTab, AnOverloadedReadingStillShowsTheReportedFunctionAndRange)
+{
+    ShowReading(4, 20000);
+    ui->ThermistorCalcMN->setChecked(true);
+    NtcMode = 1;
+
+    PsuVolt = 5;
+    PsuCurr = 0.1;
+    DmmValue = InvalidReading;
+    DmmFunction = 0;
+    DmmRange = 20;
+    w->UpdateDisplay(true, 0);
+    EXPECT_EQ(ui->statDMM->text(), " << OL >> ");
+    EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), 0);
+    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 3);
+    EXPECT_FALSE(ui->ThermistorCalcMN->isChecked());
+    EXPECT_EQ(NtcMode, 0);
+    EXPECT_EQ(Queued(), "");
+}
+
 // A range item's command follows the function the supply reports, not the function group.
 TEST_F(DmmTab, RangeClickQueuesTheReportedFunctionsCommand)
 {
