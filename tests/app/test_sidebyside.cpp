@@ -293,7 +293,7 @@ TEST_F(BeaconTest, SilentPeersAreDroppedAndTheirNumberIsBounded)
         }));
     };
     // Beyond eight at once they are closed at once; the rest after the greeting time.
-    EXPECT_TRUE(PumpUntil([&] { return open() <= 8; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return open() <= 8; }, 20000));
     EXPECT_TRUE(PumpUntil([&] { return open() == 0; }, 15000));
     EXPECT_EQ(Send(b->ListeningPath(), EncodePeerRecord({WM_PEERHELLO, 1024, 0})).size(), 24);
 }

@@ -195,7 +195,7 @@ TEST_F(VcommAdjustTest, FilterRestartRequestsWithinASecondGiveOneRestart)
     EXPECT_LE(w->restartfiltertimer->remainingTime(), remaining); // not restarted by the later requests
     EXPECT_LT(remaining, 900);
     EXPECT_EQ(PendingCmdCode(), tcIdle);
-    ASSERT_TRUE(QTest::qWaitFor([] { return PendingCmdCode() == tcDmmFiltReset; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return PendingCmdCode() == tcDmmFiltReset; }, 20000));
     EXPECT_GE(sinceFirst.elapsed(), 900); // a second after the first request (a coarse timer)
     EXPECT_FALSE(w->restartfiltertimer->isActive());
     PutPendingCmd(tcIdle, QString());

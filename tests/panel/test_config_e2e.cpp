@@ -9,7 +9,7 @@
 #include "platform/apptitle.h"
 #include "platform/serialport.h"
 #include "record/jxgraf.h"
-#include "closewindows.h"
+#include "support/endprogram.h"
 #include "support/psusim.h"
 #include "support/pump.h"
 #include "ui_jxfront.h"
@@ -192,7 +192,7 @@ protected:
     }
     void TearDown() override
     {
-        CloseProgramWindows(main);
+        EndStartedProgram(main);
         SerialFactory = savedFactory;
         SetCommandLine({});
         sim.reset();

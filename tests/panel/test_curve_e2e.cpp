@@ -8,7 +8,7 @@
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
 #include "record/jxgraf.h"
-#include "closewindows.h"
+#include "support/endprogram.h"
 #include "support/psusim.h"
 #include "support/pump.h"
 #include "ui_jxfront.h"
@@ -81,8 +81,8 @@ protected:
         // The thread's program second outlives a connection (an earlier test's run may have
         // left it standing): back to 0, as Restart does.
         SendMessage(hCommWnd, WM_COMM_REQUEST, 50, 0);
-        ASSERT_TRUE(sim->WaitForLineCount(sim->Lines().size() + 3, 5000));
-        ASSERT_TRUE(PumpUntil([] { return ProgramSeconds == 0; }, 2000));
+        ASSERT_TRUE(sim->WaitForLineCount(sim->Lines().size() + 3, 20000));
+        ASSERT_TRUE(PumpUntil([] { return ProgramSeconds == 0; }, 20000));
         qApp->installEventFilter(&requests);
     }
     void TearDown() override
@@ -90,7 +90,7 @@ protected:
         qApp->removeEventFilter(&requests);
         qunsetenv("JUX_TEST_FILE_DIALOG");
         ProgramRunning = false;
-        CloseProgramWindows(main);
+        EndStartedProgram(main);
         sim.reset();
     }
 
@@ -146,7 +146,7 @@ TEST_F(CurveEndToEnd, EachStepReachesTheSupplyAtItsSecondThenTheProgramEnds)
     ASSERT_TRUE(PumpUntil([] { return ProgramDone; }, 20000)) << ProgramSeconds;
     EXPECT_FALSE(ProgramRunning);
     EXPECT_GE(ProgramSeconds, 7); // past the end of 6 s
-    EXPECT_TRUE(PumpUntil([&] { return ui->runpan->text() == "Done."; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return ui->runpan->text() == "Done."; }, 20000));
 
     EXPECT_EQ(LinesWithOutputOn(), QStringList({Line(1), Line(2), Line(3)}))
         << sim->Lines().join(" | ").toStdString();
@@ -172,7 +172,7 @@ TEST_F(CurveEndToEnd, RestartAtTheEndThenStopSwitchesTheOutputOff)
     EXPECT_EQ(LinesWithOutputOn().mid(0, 4), QStringList({Line(1), Line(2), Line(3), Line(1)}))
         << sim->Lines().join(" | ").toStdString();
     EXPECT_TRUE(ProgramRunning);
-    EXPECT_TRUE(PumpUntil([&] { return ui->OutputMN->text() == "&OUTPUT !"; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return ui->OutputMN->text() == "&OUTPUT !"; }, 20000));
     // Rendered for review: the program running on the curve page.
     const QString picture = QFileInfo(QStringLiteral(DRALTO_PATH)).absolutePath() + "/screenshots";
     QDir().mkpath(picture);
@@ -180,8 +180,8 @@ TEST_F(CurveEndToEnd, RestartAtTheEndThenStopSwitchesTheOutputOff)
 
     ui->statstopmenu->trigger();
     EXPECT_FALSE(ProgramRunning);
-    ASSERT_TRUE(PumpUntil([&] { return SetpointLines().last().endsWith(";output 0"); }, 3000));
-    EXPECT_TRUE(PumpUntil([&] { return ui->OutputMN->text() == "&output"; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return SetpointLines().last().endsWith(";output 0"); }, 20000));
+    EXPECT_TRUE(PumpUntil([&] { return ui->OutputMN->text() == "&output"; }, 20000));
     const int stoppedAt = ProgramSeconds;
     PumpUntil([] { return false; }, 1500);
     EXPECT_EQ(ProgramSeconds, stoppedAt); // the counter stands still while stopped

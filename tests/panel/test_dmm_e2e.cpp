@@ -8,7 +8,7 @@
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
 #include "record/jxgraf.h"
-#include "closewindows.h"
+#include "support/endprogram.h"
 #include "dmmpage.h"
 #include "support/psusim.h"
 #include "support/pump.h"
@@ -72,7 +72,7 @@ protected:
     }
     void TearDown() override
     {
-        CloseProgramWindows(main);
+        EndStartedProgram(main);
         sim.reset();
         NtcMode = 0;
         DmmZero = 0;

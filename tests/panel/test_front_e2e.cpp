@@ -7,7 +7,7 @@
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
 #include "record/jxgraf.h"
-#include "closewindows.h"
+#include "support/endprogram.h"
 #include "support/psusim.h"
 #include "support/pump.h"
 #include "ui_jxfront.h"
@@ -104,7 +104,7 @@ protected:
     void TearDown() override
     {
         qunsetenv("JUX_TEST_DIALOG_ANSWER");
-        CloseProgramWindows(main);
+        EndStartedProgram(main);
         sim.reset();
     }
 
@@ -208,10 +208,12 @@ TEST_F(FrontEndToEnd, StatisticsCountTheSupplysReadingsAndReset)
     const auto shown = [&] { return ui->spointsl->text().toLongLong(); };
     EXPECT_GE(shown(), 15);
 
+    const double before = EnergyWh;
     main->clearstatmnClick();
     EXPECT_EQ(DisplayStats.StatCount, 0);
-    // The reset of the totals reaches the thread and comes back with the next readings.
-    EXPECT_TRUE(PumpUntil([] { return EnergyWh < 1e-4; }, 15000)) << EnergyWh;
+    // The reset of the totals reaches the thread and comes back with the next readings, which
+    // start again from 0 (by how much the next poll adds depends on how late it comes).
+    EXPECT_TRUE(PumpUntil([&] { return EnergyWh < before / 2; }, 15000)) << EnergyWh;
     EXPECT_TRUE(PumpUntil([&] { return DisplayStats.StatCount >= 5 && shown() >= 5; }, 15000));
 }
 

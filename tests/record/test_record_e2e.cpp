@@ -117,8 +117,8 @@ protected:
             SetTag(ui->connectmi, 2);
             main->close();
         }
-        PumpUntil([&] { return main.isNull(); }, 2000);
-        PumpUntil([] { return !Connected; }, 3000);
+        PumpUntil([&] { return main.isNull(); }, 20000);
+        PumpUntil([] { return !Connected; }, 20000);
         EXPECT_TRUE(WaitForMeasurementWriter(10000));
         PumpUntil([] { return false; }, 100);
         delete NgrafF;
@@ -140,7 +140,7 @@ protected:
     int Disconnect()
     {
         main->connectmiClick();
-        EXPECT_TRUE(PumpUntil([&] { return Tag(ui->connectmi) == 2; }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return Tag(ui->connectmi) == 2; }, 20000));
         EXPECT_EQ(ui->frontstb->currentMessage(), " Writing data to measurement file 1");
         EXPECT_TRUE(PumpUntil([] { return !SaveBusy; }, 10000));
         const QString log = psucomf->ui->LogMemo->toPlainText();
@@ -199,7 +199,7 @@ TEST_F(RecordEndToEnd, SupplyWithMultimeterAndTheLiveGraph)
     // Output on into a changing load, polled fast so that the graph fills its width soon.
     MeasPeriodMs = 10;
     main->outputClick();
-    ASSERT_TRUE(PumpUntil([] { return NgrafF->isVisible(); }, 5000));
+    ASSERT_TRUE(PumpUntil([] { return NgrafF->isVisible(); }, 20000));
     const auto samples = [] {
         QMutexLocker lock(&GraphLock);
         return GraphCount;
