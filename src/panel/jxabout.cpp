@@ -85,7 +85,9 @@ void TJUXfrontF::PaintSplash()
     if (m_splash.isNull())
         return;
     if (NgrafF && NgrafF->isVisible()) {
-        m_splash = QPixmap(); // covered for good: released
+        // Covered for good: released, and the edge the graph does not cover is painted over.
+        m_splash = QPixmap();
+        ui->centralwidget->update();
         return;
     }
     const int left = ui->panelp->x();
