@@ -3,9 +3,11 @@
 #include "app/msgwu.h"
 #include "link/clnttcpth.h"
 #include "link/graphhist.h"
+#include "link/linkvars.h"
 #include "platform/datetime.h"
 
 #include <QMutexLocker>
+#include <algorithm>
 
 TThreadReading ThrReading;
 
@@ -37,7 +39,7 @@ void TClntTcpTh::Measure(std::int64_t pollStart)
 {
     const std::int64_t elapsed = pollStart - LastPollMs;
     if (elapsed <= MeasPeriodMs) {
-        Sleep(IdleSleepMs);
+        WaitForNextDue(pollStart);
         return;
     }
     SendCmd(DmmPresent ? QStringLiteral("MEAS:ALL:INFO?;CONF:ALL?")
@@ -69,6 +71,23 @@ void TClntTcpTh::Measure(std::int64_t pollStart)
     CopyToGui();
     Notify(pollStart, elapsed);
     LastPollMs = pollStart;
+}
+
+// A pass without a poll sleeps until the poll or the next program second is due, whichever
+// comes first: then, and not later, the next pass polls or counts the second. Whatever else
+// the loop reacts to (a command, a request of the main thread, the request to end) wakes it
+// at once, so nothing waits longer than with a pass every IdleSleepMs, and an idle connection
+// costs a wake-up per poll instead of one every few milliseconds.
+void TClntTcpTh::WaitForNextDue(std::int64_t now)
+{
+    const std::int64_t pollDue = LastPollMs + MeasPeriodMs + 1; // more than the period
+    const std::int64_t until = std::min(pollDue, NextSecondMs);
+    if (until <= now)
+        return;
+    if (LinkWait)
+        LinkWait(m_passWakes, now, until);
+    else
+        WaitForLinkWake(m_passWakes, until - now);
 }
 
 // Integration, current filter, power peak and resistance; false (nothing taken in) when the

@@ -52,6 +52,12 @@ TClntTcpTh::~TClntTcpTh() = default;
 
 int TClntTcpTh::RunningCount() { return RunningThreads.load(); }
 
+void TClntTcpTh::Terminate()
+{
+    QThread::requestInterruption();
+    WakeLink();
+}
+
 void TClntTcpTh::Execute()
 {
     struct Running {
@@ -237,7 +243,12 @@ void TClntTcpTh::ClosePort()
 // One pass reads the clock once: the program second and the poll decide on the same time.
 void TClntTcpTh::CommandLoop()
 {
-    while (!isInterruptionRequested()) {
+    for (;;) {
+        // Taken before the pass looks at anything a waker changes, the end request included:
+        // a change made after this wakes the pass's wait at once.
+        m_passWakes = LinkWakeCount();
+        if (isInterruptionRequested())
+            break;
         if (!TakeUnchangedCommand() && !RunOnMain([this] { FetchCommand(); }))
             break; // the program is closing
         TakeMainRequests();

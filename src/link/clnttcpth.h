@@ -41,6 +41,9 @@ public:
     QString CmdText;
 
     void Execute();
+    // Asks the thread to end, and wakes it from its wait between polls (QThread's
+    // requestInterruption alone sets the flag, which the thread then sees only at its next pass).
+    void Terminate();
     // Threads whose run has not ended yet (the program waits for them before it ends, so that a
     // supply is handed back to local control).
     static int RunningCount();
@@ -67,6 +70,7 @@ private:
     void DoCommand(std::int64_t now);
     void DoCommandList();
     void Measure(std::int64_t pollStart);
+    void WaitForNextDue(std::int64_t now);
     bool TakeElectrical(std::int64_t elapsed);
     void MeasureValid(std::int64_t pollStart, QStringView rest, const QString &reply);
     void AddGraphSample(std::int64_t pollStart);
@@ -92,6 +96,8 @@ private:
     std::int64_t LastPollMs = 0;
     std::int64_t LastGraphMs = 0;
     std::int64_t NextFullUpdateMs = 0;
+    // The wake-up count taken at the start of the current pass.
+    std::uint32_t m_passWakes = 0;
     // What FetchCommand left in the slot, and the slot's write count then.
     bool m_slotKnown = false;
     int m_slotRefill = 0;

@@ -5,6 +5,9 @@
 #include "platform/serialport.h"
 
 #include <QMutexLocker>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 std::atomic<int> CommBaud{115200};
 int PendingCmd = -1;
@@ -12,22 +15,29 @@ QString PendingCmdText;
 std::atomic<std::uint32_t> PendingCmdWrites{0};
 LinkClockFn LinkClock = &GetTickMs;
 std::function<void(int ms)> LinkSleep;
+LinkWaitFn LinkWait;
 QString PendingLog;
 std::atomic<int> RecvTimeoutMs{1000};
 
 void PutPendingCmd(int code)
 {
-    QMutexLocker lock(&CommLock);
-    PendingCmd = code;
-    PendingCmdWrites.fetch_add(1, std::memory_order_release);
+    {
+        QMutexLocker lock(&CommLock);
+        PendingCmd = code;
+        PendingCmdWrites.fetch_add(1, std::memory_order_release);
+    }
+    WakeLink();
 }
 
 void PutPendingCmd(int code, const QString &text)
 {
-    QMutexLocker lock(&CommLock);
-    PendingCmdText = text;
-    PendingCmd = code;
-    PendingCmdWrites.fetch_add(1, std::memory_order_release);
+    {
+        QMutexLocker lock(&CommLock);
+        PendingCmdText = text;
+        PendingCmd = code;
+        PendingCmdWrites.fetch_add(1, std::memory_order_release);
+    }
+    WakeLink();
 }
 
 int PendingCmdCode()
@@ -45,17 +55,47 @@ QString PendingCmdTextNow()
 SerialLinkFactory SerialFactory = [] { return std::unique_ptr<SerialLink>(new TBlockSerial); };
 
 namespace {
+// The count is read without the lock on every pass; the lock only closes the gap between the
+// waiting thread's look at the count and its sleep.
+std::atomic<std::uint32_t> linkWakes{0};
+std::mutex linkWakeMutex;
+std::condition_variable linkWakeCv;
+
 std::atomic<bool> totalsResetPending{false};
 // Bit 32 marks a request; the low 32 bits carry the second (any value, negative ones too).
 std::atomic<std::uint64_t> secondsPending{0};
 constexpr std::uint64_t SecondsRequested = std::uint64_t(1) << 32;
 } // namespace
 
-void RequestTotalsReset() { totalsResetPending = true; }
+void WakeLink()
+{
+    linkWakes.fetch_add(1);
+    { std::lock_guard<std::mutex> lock(linkWakeMutex); }
+    linkWakeCv.notify_all();
+}
+
+std::uint32_t LinkWakeCount() { return linkWakes.load(); }
+
+void WaitForLinkWake(std::uint32_t seen, std::int64_t ms)
+{
+    std::unique_lock<std::mutex> lock(linkWakeMutex);
+    const auto woken = [seen] { return linkWakes.load() != seen; };
+    if (ms < 0)
+        linkWakeCv.wait(lock, woken);
+    else
+        linkWakeCv.wait_for(lock, std::chrono::milliseconds(ms), woken);
+}
+
+void RequestTotalsReset()
+{
+    totalsResetPending = true;
+    WakeLink();
+}
 
 void RequestProgramSeconds(int secs)
 {
     secondsPending = SecondsRequested | static_cast<std::uint32_t>(secs);
+    WakeLink();
 }
 
 // Both are looked at in every pass of the thread: a plain read first, so that a pass with no

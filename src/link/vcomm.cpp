@@ -244,7 +244,7 @@ void Tpsucomf::connectbClick()
     QLocale::setDefault(QLocale::c());
     // A thread still held here would run on with nobody able to stop it.
     if (ClntThread)
-        ClntThread->requestInterruption();
+        ClntThread->Terminate();
     auto *thread = new TClntTcpTh();
     ClntThread = thread;
     thread->StatusText = ui->hoste->text();
@@ -257,7 +257,7 @@ void Tpsucomf::connectbClick()
 void Tpsucomf::disconnectbClick()
 {
     if (ClntThread) {
-        ClntThread->requestInterruption();
+        ClntThread->Terminate();
         ClntThread = nullptr;
     }
     if (!TitleOption.isEmpty()) {

@@ -70,12 +70,12 @@ protected:
         return n;
     }
     // With the thread on TestClock: moves the clock on by ms, waits for the poll that this
-    // allows and until its pass has ended, and delivers what the pass posted.
+    // allows and until the thread waits for the next one, and delivers what the pass posted.
     bool PollAfter(std::int64_t ms)
     {
         const int polls = PollsSent();
         TestClock::Advance(ms);
-        if (!PumpUntil([&] { return PollsSent() > polls; }) || !TestClock::WaitReads(2))
+        if (!PumpUntil([&] { return PollsSent() > polls; }) || TestClock::WaitIdle() <= 0)
             return false;
         QCoreApplication::sendPostedEvents();
         return true;

@@ -304,12 +304,12 @@ TEST_F(LinkThread, ReplyLoggingShowsEachReading)
     ASSERT_TRUE(PollAfter(85));
     EXPECT_EQ(link->comm.countLog(line), 0);
     PutPendingCmd(tcLogOn, {});
-    ASSERT_TRUE(PumpUntil([] { return PendingCmdCode() == tcMeasure; }) && TestClock::WaitReads(2));
+    ASSERT_TRUE(PumpUntil([] { return PendingCmdCode() == tcMeasure; }) && TestClock::WaitIdle() > 0);
     ASSERT_TRUE(PollAfter(85));
     ASSERT_TRUE(PollAfter(85));
     EXPECT_EQ(link->comm.countLog(line), 2);
     PutPendingCmd(tcLogOff, {});
-    ASSERT_TRUE(PumpUntil([] { return PendingCmdCode() == tcMeasure; }) && TestClock::WaitReads(2));
+    ASSERT_TRUE(PumpUntil([] { return PendingCmdCode() == tcMeasure; }) && TestClock::WaitIdle() > 0);
     ASSERT_TRUE(PollAfter(85));
     EXPECT_EQ(link->comm.countLog(line), 2);
 }
@@ -333,7 +333,7 @@ TEST_F(LinkThread, NewConnectionWaitsForThePreviousThreadToEnd)
     ASSERT_TRUE(PumpUntil([&] { return wire->countSent("MEAS:ALL:INFO?") > polls; }));
 
     QPointer<TClntTcpTh> old = link->thread;
-    old->requestInterruption();
+    old->Terminate();
     link->Start("ttyFAKE", 9600);
     ASSERT_TRUE(PumpUntil([&] { return old.isNull(); }));
     ASSERT_TRUE(link->WaitLog("Running ...", 20000, 2));

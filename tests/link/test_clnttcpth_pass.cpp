@@ -41,20 +41,21 @@ protected:
 };
 
 // A poll starts only when more than 80 ms have passed on the thread's clock since the previous
-// one began; each reading reports that gap, and full updates come at most every 190 ms.
+// one began, and the thread waits for exactly that moment; each reading reports that gap, and
+// full updates come at most every 190 ms.
 TEST_F(LinkPass, PollStartsOnlyAfterMoreThanThePeriod)
 {
     ASSERT_TRUE(ConnectAndWaitForTheLoop(Supply(SpeIdn)));
-    ASSERT_TRUE(TestClock::WaitReads(10));
-    EXPECT_EQ(PollsSent(), 0);
+    EXPECT_EQ(TestClock::WaitIdle(), 81); // the loop began at 0 ms
     TestClock::Advance(80);
-    ASSERT_TRUE(TestClock::WaitReads(10));
+    EXPECT_EQ(TestClock::WaitIdle(), 1);
     EXPECT_EQ(PollsSent(), 0);
     ASSERT_TRUE(PollAfter(1));
     EXPECT_EQ(PollsSent(), 1);
+    EXPECT_EQ(TestClock::WaitIdle(), 81);
 
     TestClock::Advance(80);
-    ASSERT_TRUE(TestClock::WaitReads(10));
+    EXPECT_EQ(TestClock::WaitIdle(), 1);
     EXPECT_EQ(PollsSent(), 1);
     ASSERT_TRUE(PollAfter(1));
     ASSERT_TRUE(PollAfter(85));
@@ -64,8 +65,9 @@ TEST_F(LinkPass, PollStartsOnlyAfterMoreThanThePeriod)
     EXPECT_EQ(MainParams(0), QList<LParam>({81, 85}));
 }
 
-// Owed seconds are counted one per pass; none while the program is not running (the thread
-// takes the running flag with each reading), and a counter without counting fails here.
+// Owed seconds are counted one per pass, and the thread waits again only once none is owed;
+// none is counted while the program is not running (the thread takes the running flag with each
+// reading), and a counter without counting fails here.
 TEST_F(LinkPass, ProgramSecondsCountOnlyWhileRunningAndAtMostOnePerPass)
 {
     ProgramRunning = true;
@@ -74,14 +76,13 @@ TEST_F(LinkPass, ProgramSecondsCountOnlyWhileRunningAndAtMostOnePerPass)
     EXPECT_EQ(ProgramSeconds.load(), 0);
     ASSERT_TRUE(PollAfter(4919)); // at 5000 ms five seconds are due; that pass counts one
     EXPECT_EQ(ProgramSeconds.load(), 1);
-    ASSERT_TRUE(TestClock::WaitReads(10)); // the owed ones, one pass each
+    EXPECT_EQ(TestClock::WaitIdle(), 81); // the owed ones counted, one pass each
     ASSERT_TRUE(PollAfter(81));
     EXPECT_EQ(ProgramSeconds.load(), 5);
 
     ProgramRunning = false;
     ASSERT_TRUE(PollAfter(81));   // the thread takes the flag with this reading
     ASSERT_TRUE(PollAfter(3838)); // 9000 ms: four more seconds pass uncounted
-    ASSERT_TRUE(TestClock::WaitReads(10));
     ASSERT_TRUE(PollAfter(81));
     EXPECT_EQ(ProgramSeconds.load(), 5);
 
@@ -90,6 +91,49 @@ TEST_F(LinkPass, ProgramSecondsCountOnlyWhileRunningAndAtMostOnePerPass)
     EXPECT_EQ(ProgramSeconds.load(), 5);
     ASSERT_TRUE(PollAfter(838));
     EXPECT_EQ(ProgramSeconds.load(), 6);
+}
+
+// A program second that falls due before the next poll ends the thread's wait at its time; the
+// thread then waits on for the poll, which still starts only after more than 80 ms.
+TEST_F(LinkPass, WaitEndsWhenTheProgramSecondIsDue)
+{
+    ProgramRunning = true;
+    ASSERT_TRUE(ConnectAndWaitForTheLoop(Supply(SpeIdn)));
+    ASSERT_TRUE(PollAfter(81));
+    ASSERT_TRUE(PollAfter(850)); // polled at 931 ms; the second is due at 1000 ms
+    EXPECT_EQ(TestClock::WaitIdle(), 69);
+    EXPECT_EQ(ThrReading.seconds, 0);
+    TestClock::Advance(69);
+    EXPECT_EQ(TestClock::WaitIdle(), 12); // the poll is due at 1012 ms
+    EXPECT_EQ(ThrReading.seconds, 1);
+    EXPECT_EQ(PollsSent(), 2);
+    ASSERT_TRUE(PollAfter(12));
+    EXPECT_EQ(ProgramSeconds.load(), 1);
+}
+
+// While the thread waits for the next poll its clock stands still here, so only a wake-up can
+// end the wait: a command in the slot, a request of the main thread and the request to end are
+// each taken at once, and the thread then waits for the same poll again.
+TEST_F(LinkPass, CommandRequestsAndTheEndCutTheWaitShort)
+{
+    ASSERT_TRUE(ConnectAndWaitForTheLoop(Supply(SpeIdn)));
+    ASSERT_TRUE(PollAfter(81));
+    ASSERT_EQ(TestClock::WaitIdle(), 81);
+
+    std::int64_t waits = TestClock::WaitsBegun();
+    PutPendingCmd(tcSendQuery, "*idn?");
+    ASSERT_TRUE(link->WaitLog("0\tECHO *idn?"));
+    EXPECT_EQ(TestClock::WaitIdle(waits), 81);
+
+    waits = TestClock::WaitsBegun();
+    RequestProgramSeconds(77);
+    EXPECT_EQ(TestClock::WaitIdle(waits), 81);
+    EXPECT_EQ(ThrReading.seconds, 77);
+    EXPECT_EQ(PollsSent(), 1);
+
+    ASSERT_TRUE(link->Stop());
+    EXPECT_EQ(wire->sentLines().last(), "SYST:LOC");
+    EXPECT_EQ(PollsSent(), 1);
 }
 
 // The flags of the main thread thin out what the thread posts and adds, reading by reading.

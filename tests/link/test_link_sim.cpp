@@ -229,7 +229,7 @@ TEST_F(LinkSim, PulledCableEndsInADisconnectWithoutSpinning)
     PumpFor(2000);
     const double cpu = ThreadCpuSeconds(thread) - cpu0;
     EXPECT_LT(cpu, 0.5) << "CPU seconds of the thread in 2 s on the dead port";
-    link->thread->requestInterruption();
+    link->thread->Terminate();
     ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }));
     EXPECT_EQ(link->main.count(105), 1);
     EXPECT_EQ(Log().last(), "Ending...");

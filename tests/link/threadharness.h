@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // Keeps the main thread's events running for ms.
 inline void PumpFor(int ms)
@@ -43,7 +44,9 @@ inline void ResetLinkSettings()
 }
 
 // A clock for the communication thread that moves only when the test moves it. The thread reads
-// it once per pass of its loop, so its reads also tell how many passes have run.
+// it once per pass of its loop, so its reads also tell how many passes have run. Between polls
+// the thread waits on this clock: only the test's move (or another wake-up) ends that wait, so
+// in real time it may last for ever.
 struct TestClock {
     static inline std::atomic<std::int64_t> now{1000000};
     static inline std::atomic<std::int64_t> reads{0};
@@ -52,12 +55,57 @@ struct TestClock {
         reads.fetch_add(1);
         return now.load();
     }
-    static void Advance(std::int64_t ms) { now.fetch_add(ms); }
+    static void Advance(std::int64_t ms)
+    {
+        now.fetch_add(ms);
+        WakeLink();
+    }
     // Waits until the thread has read the clock n more times: n - 1 passes have run whole.
     static bool WaitReads(int n)
     {
         const std::int64_t until = reads.load() + n;
         return PumpUntil([until] { return reads.load() >= until; });
+    }
+
+    // The thread's wait between polls (LinkWait): what it waits for, while it waits.
+    static inline std::mutex waitMutex;
+    static inline bool waiting = false;
+    static inline std::int64_t waitSeenNow = 0; // the clock as the waiting pass read it
+    static inline std::int64_t waitUntil = 0;
+    static inline std::int64_t waits = 0; // waits begun
+    static void Wait(std::uint32_t seen, std::int64_t nowMs, std::int64_t untilMs)
+    {
+        {
+            std::lock_guard<std::mutex> lock(waitMutex);
+            ++waits;
+            waiting = true;
+            waitSeenNow = nowMs;
+            waitUntil = untilMs;
+        }
+        WaitForLinkWake(seen, -1); // no time-out: moving the clock wakes the thread
+        std::lock_guard<std::mutex> lock(waitMutex);
+        waiting = false;
+    }
+    static std::int64_t WaitsBegun()
+    {
+        std::lock_guard<std::mutex> lock(waitMutex);
+        return waits;
+    }
+    // Waits until the thread waits after a pass that read the clock as it stands now (and, with
+    // `after`, in a wait begun after WaitsBegun() returned it): that pass has ended whole and
+    // nothing is due before the time it waits for. Returns that time as milliseconds after the
+    // present clock (-1 when the thread did not come to wait).
+    static std::int64_t WaitIdle(std::int64_t after = -1)
+    {
+        std::int64_t in = -1;
+        const bool idle = PumpUntil([&] {
+            std::lock_guard<std::mutex> lock(waitMutex);
+            if (!waiting || waitSeenNow != now.load() || waits <= after)
+                return false;
+            in = waitUntil - waitSeenNow;
+            return true;
+        });
+        return idle ? in : -1;
     }
 };
 
@@ -122,7 +170,7 @@ public:
                 if (logAtDisconnect.isEmpty())
                     logAtDisconnect = comm.log;
                 if (thread && disconnectOnRequest)
-                    thread->requestInterruption();
+                    thread->Terminate();
             }
         };
         hCommWnd = comm.handle();
@@ -135,9 +183,14 @@ public:
         hMainWnd = 0;
         LinkClock = &GetTickMs;
         LinkSleep = nullptr;
+        LinkWait = nullptr;
     }
-    // The next thread decides its timing on TestClock.
-    static void UseTestClock() { LinkClock = &TestClock::Read; }
+    // The next thread decides its timing on TestClock, and waits on it between polls.
+    static void UseTestClock()
+    {
+        LinkClock = &TestClock::Read;
+        LinkWait = &TestClock::Wait;
+    }
 
     void Start(const QString &port, int baud)
     {
@@ -152,7 +205,7 @@ public:
     bool Stop(int timeoutMs = 20000)
     {
         if (thread)
-            thread->requestInterruption();
+            thread->Terminate();
         return PumpUntil([this] { return thread.isNull(); }, timeoutMs);
     }
     bool WaitLog(const QString &part, int timeoutMs = 20000, int times = 1)
