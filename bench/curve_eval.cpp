@@ -4,6 +4,8 @@
 // evaluation, so the current step changes as it does while a program of 1 s steps runs.
 // Goal: far below one tick of the main timer (100 ms), which is also about the time between two
 // evaluations while the supply is read.
+#include "benchmain.h"
+
 #include "app/commonvars.h"
 #include "panel/curverules.h"
 #include "panel/jxfront.h"
@@ -11,7 +13,6 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
-#include <clocale>
 
 namespace {
 
@@ -71,10 +72,7 @@ BENCHMARK(BM_EvaluateCurve999WithRepaint)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    BenchApplication app(argc, argv);
     TJUXfrontF window;
     Window = &window;
     window.show();
@@ -83,8 +81,6 @@ int main(int argc, char **argv)
     FillProgram();
     window.EvaluateCurve(); // the cells exist before the first measured evaluation
     QApplication::processEvents();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunBenchmarks(argc, argv);
     return 0;
 }

@@ -2,6 +2,8 @@
 // its readout), at the layout's width of 426 pixels and at 1600; goal: under 2 ms each, since
 // the main thread redraws after every new sample. The "WithRepaint" runs add the image's own
 // repaint that follows a redraw.
+#include "benchmain.h"
+
 #include "app/commonvars.h"
 #include "link/graphhist.h"
 #include "record/jxgraf.h"
@@ -9,7 +11,6 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
-#include <clocale>
 #include <cmath>
 
 namespace {
@@ -61,10 +62,7 @@ BENCHMARK(BM_GraphRedrawWithRepaint)->Arg(426)->Arg(1600)->Unit(benchmark::kMicr
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    BenchApplication app(argc, argv);
     DmmPresent = true;
     DmmUnit = QStringLiteral("V");
     FillHistory();
@@ -72,8 +70,6 @@ int main(int argc, char **argv)
     Graph = &graph;
     graph.show();
     QApplication::processEvents();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunBenchmarks(argc, argv);
     return 0;
 }

@@ -2,6 +2,8 @@
 // BM_HandOffMainThread times the main thread's share (StartSaveLog with its folder check, copy,
 // thread start and log line; goal under 1 ms); BM_HandOffAndWrite the whole road until the writer
 // is done (goal under 20 ms). Each iteration starts a new file in a private folder.
+#include "benchmain.h"
+
 #include "app/commonvars.h"
 #include "link/vcomm.h"
 #include "record/jxsavethu.h"
@@ -12,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
-#include <clocale>
 #include <cstring>
 
 namespace {
@@ -77,10 +78,7 @@ BENCHMARK(BM_HandOffAndWrite)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    BenchApplication app(argc, argv);
     QTemporaryDir docs;
     Docs = &docs;
     DocsDir = docs.path() + "/";
@@ -91,9 +89,7 @@ int main(int argc, char **argv)
     IdnText = QStringLiteral("OWON,SPM3103,1,FV:V5.2.0");
     Tpsucomf comm; // the hand-off's log line goes to its traffic log
     psucomf = &comm;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunBenchmarks(argc, argv);
     psucomf = nullptr;
     return 0;
 }

@@ -32,9 +32,12 @@ simpid=$!
 for _ in $(seq 50); do [ -e "$tmp/tty" ] && break; sleep 0.1; done
 [ -e "$tmp/tty" ] || { echo "psu-sim did not start" >&2; exit 1; }
 
-# A private home: the program reads and writes no real configuration or documents.
+# A private home: the program reads and writes no real configuration or documents, and its
+# runtime folder (the owner's alone, as Qt wants it) holds no socket of a copy the user runs.
 mkdir -p "$tmp/home/config" "$tmp/home/Documents"
+mkdir -m 700 "$tmp/home/runtime"
 HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_DOCUMENTS_DIR="$tmp/home/Documents" \
+  XDG_RUNTIME_DIR="$tmp/home/runtime" \
   QT_QPA_PLATFORM=offscreen "$dralto" "//address=$tmp/tty" /c >/dev/null 2>&1 &
 prog=$!
 

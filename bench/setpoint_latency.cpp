@@ -3,6 +3,8 @@
 // real communication thread, real serial port on the simulator's terminal). Each iteration types
 // a new voltage, presses Enter and waits for its line in the simulator's receive log, which the
 // simulator writes as each line arrives. Reports the median and the 99th percentile.
+#include "benchmain.h"
+
 #include "app/commonvars.h"
 #include "app/dralto.h"
 #include "panel/jxfront.h"
@@ -17,7 +19,6 @@
 #include <QThread>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <clocale>
 #include <cstdio>
 #include <vector>
 
@@ -128,10 +129,7 @@ QString StartSim(QProcess &sim)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    BenchApplication app(argc, argv);
     QProcess sim;
     const QString port = StartSim(sim);
     if (port.isEmpty() || !SimLog->isOpen()) {
@@ -152,9 +150,7 @@ int main(int argc, char **argv)
     }
     PumpFor(300);
     SimLog->readAll();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunBenchmarks(argc, argv);
     SetTag(JUXfrontF->ui->connectmi, 2);
     JUXfrontF->close();
     PumpFor(300);

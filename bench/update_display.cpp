@@ -1,6 +1,8 @@
 // One display update of the main window, shown offscreen: the full update (readout texts
 // rewritten) and the quick one, each with the statistics page shown, and the full one again
 // with the repaint that follows it. Readings alternate so that texts and bars really change.
+#include "benchmain.h"
+
 #include "app/commonvars.h"
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
@@ -8,7 +10,6 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
-#include <clocale>
 
 namespace {
 
@@ -59,10 +60,7 @@ BENCHMARK(BM_UpdateDisplayFullWithRepaint)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    BenchApplication app(argc, argv);
     MaxVolt = 30;
     MaxAmp = 5;
     MaxPower = 150;
@@ -75,8 +73,6 @@ int main(int argc, char **argv)
     window.show();
     window.ui->tabInfo->setCurrentWidget(window.ui->Tabstatistic);
     QApplication::processEvents();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunBenchmarks(argc, argv);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "support/endprogram.h"
 #include "support/psusim.h"
 #include "support/pump.h"
+#include "support/startprogram.h"
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
 
@@ -181,10 +182,7 @@ protected:
                   "Caption1=Set two\nCommand1=VOLT 2\\nCURR 0.5\\s\n"
                   "Caption2=Unknown\nCommand2=FOO\n"
                   "Caption4=Long\nCommand4=SYST:BEEP " + QByteArray(64 * 1024 - 10, 'x') + "\n");
-        SetCommandLine({"//address=" + sim->Path(), "/c"});
-        CreateAndStart();
-        main = JUXfrontF;
-        main->show();
+        main = StartProgram(sim->Path());
         ui = main->ui;
         ui->tabInfo->setCurrentWidget(ui->tabmacro);
         ASSERT_TRUE(PumpUntil([] { return Tag(JUXfrontF->ui->connectmi) == 1; }, E2EWaitMs));

@@ -11,6 +11,7 @@
 #include "support/endprogram.h"
 #include "support/psusim.h"
 #include "support/pump.h"
+#include "support/startprogram.h"
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
 
@@ -60,11 +61,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         sim = std::make_unique<PsuSim>(QStringList{"--model", "SPE3103", "--load", "100"});
         ASSERT_TRUE(sim->Started()) << sim->Error().toStdString();
-        // A new run of the program: nothing of an earlier test's reading, output or program.
-        PsuStatusWord = 0;
-        LastStatusBits = 0;
-        OutputRequest = false;
-        OutputCmd = 0;
+        ForgetEarlierRun();
+        // Nor anything of an earlier test's curve program.
         ProgramSeconds = 0;
         ProgramRunning = false;
         ProgramDone = false;
@@ -72,10 +70,7 @@ protected:
         CurrentStep = 0;
         CurveMarks = TRunMarks{};
         InitModules();
-        SetCommandLine({"//address=" + sim->Path(), "/c"});
-        CreateAndStart();
-        main = JUXfrontF;
-        main->show();
+        main = StartProgram(sim->Path());
         ui = main->ui;
         ASSERT_TRUE(PumpUntil([&] { return Tag(ui->connectmi) == 1 && Connected; }, 10000));
         // The thread's program second outlives a connection (an earlier test's run may have

@@ -12,6 +12,7 @@
 #include "dmmpage.h"
 #include "support/psusim.h"
 #include "support/pump.h"
+#include "support/startprogram.h"
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
 
@@ -41,11 +42,7 @@ protected:
     {
         sim = std::make_unique<PsuSim>(QStringList{"--model", "SPM3103", "--serial", "DMM42"} + simOptions);
         ASSERT_TRUE(sim->Started()) << sim->Error().toStdString();
-        PsuVolt = PsuCurr = PsuCurrFilt = 0;
-        PsuStatusWord = 0;
-        OutputRequest = false;
-        OutputCmd = 0;
-        LastStatusBits = 0;
+        ForgetEarlierRun();
         DmmLastRange = 0;
         InitModules();
         ASSERT_TRUE(cfg.isValid());
@@ -55,10 +52,7 @@ protected:
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             ASSERT_EQ(f.write(config), config.size());
         }
-        SetCommandLine({"//address=" + sim->Path(), "/c"});
-        CreateAndStart();
-        main = JUXfrontF;
-        main->show();
+        main = StartProgram(sim->Path());
         ui = main->ui;
         ASSERT_TRUE(PumpUntil([&] { return main->windowTitle() == "JUX Controller: SPM3103 DMM42"; },
                               WaitMs))

@@ -10,6 +10,7 @@
 #include "support/endprogram.h"
 #include "support/psusim.h"
 #include "support/pump.h"
+#include "support/startprogram.h"
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
 
@@ -71,19 +72,9 @@ protected:
     {
         sim = std::make_unique<PsuSim>(QStringList{"--model", "SPE3103", "--serial", "E2E42"});
         ASSERT_TRUE(sim->Started()) << sim->Error().toStdString();
-        // A new run of the program: nothing of an earlier test's reading or output state.
-        PsuVolt = 0;
-        PsuCurr = 0;
-        PsuCurrFilt = 0;
-        PsuStatusWord = 0;
-        OutputRequest = false;
-        OutputCmd = 0;
-        LastStatusBits = 0;
+        ForgetEarlierRun();
         InitModules();
-        SetCommandLine({"//address=" + sim->Path(), "/c"});
-        CreateAndStart();
-        main = JUXfrontF;
-        main->show();
+        main = StartProgram(sim->Path());
         ui = main->ui;
         ASSERT_TRUE(PumpUntil([&] { return main->windowTitle() == "JUX Controller: SPE3103 E2E42"; },
                               20000))

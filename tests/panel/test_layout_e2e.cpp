@@ -10,6 +10,7 @@
 #include "support/endprogram.h"
 #include "support/psusim.h"
 #include "support/pump.h"
+#include "support/startprogram.h"
 #include "ui_jxfront.h"
 
 #include <QApplication>
@@ -67,10 +68,7 @@ protected:
         WideWidth = 999;
         WideHeight = 580;
         MeasPeriodMs = 20; // the graph fills sooner
-        SetCommandLine({"//address=" + sim->Path(), "/c"});
-        CreateAndStart();
-        main = JUXfrontF;
-        main->show();
+        main = StartProgram(sim->Path());
         ui = main->ui;
         ASSERT_TRUE(PumpUntil([] { return NgrafF && NgrafF->isVisible(); }, 20000));
         EXPECT_EQ(DarkTheme, GetParam());

@@ -10,6 +10,7 @@
 #include "record/jxsavethu.h"
 #include "support/psusim.h"
 #include "support/pump.h"
+#include "support/startprogram.h"
 #include "ui_jxfront.h"
 #include "ui_jxgraf.h"
 #include "ui_vcomm.h"
@@ -87,10 +88,7 @@ protected:
         ASSERT_TRUE(sim->Started()) << sim->Error().toStdString();
         for (const QString &c : controls)
             ASSERT_TRUE(sim->Control(c));
-        PsuVolt = PsuCurr = PsuCurrFilt = 0;
-        PsuStatusWord = 0;
-        OutputRequest = false;
-        OutputCmd = 0;
+        ForgetEarlierRun();
         InitModules();
         ASSERT_TRUE(docs.isValid());
         DocsDir = docs.path() + "/";

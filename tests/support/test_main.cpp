@@ -1,26 +1,14 @@
 // Test entry: every test program gets a QApplication (offscreen in CI) and a private HOME and
 // XDG folders, so no test ever reads or writes the real user's configuration or documents.
+#include "support/privatefolders.h"
+
 #include <QApplication>
 #include <clocale>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    if (home.isValid()) {
-        QDir(home.path()).mkpath("config");
-        QDir(home.path()).mkpath("Documents");
-        qputenv("HOME", home.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-        qputenv("XDG_DOCUMENTS_DIR", (home.path() + "/Documents").toLocal8Bit());
-        // Running copies find each other in the runtime folder: the tests' copies only their own.
-        QDir(home.path()).mkpath("runtime");
-        QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toLocal8Bit());
-    }
+    PrivateUserFolders folders;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
