@@ -33,19 +33,29 @@ void SerialLineBuffer::DropOldest()
     qsizetype cut = excess;
     partner_ = 0;
     for (qsizetype i = excess - 1; i < buf_.size(); ++i) {
-        const char c = buf_.at(i);
-        if (!IsLineEnd(c))
-            continue;
-        cut = i + 1;
-        const char other = c == '\r' ? '\n' : '\r';
-        if (anyEnd_ && cut == buf_.size())
-            partner_ = other; // the pair's second byte may come with the next read
-        else if (anyEnd_ && buf_.at(cut) == other)
-            ++cut;
-        break;
+        if (IsLineEnd(buf_.at(i))) {
+            cut = PastLineEnd(i);
+            break;
+        }
     }
     buf_.remove(0, cut);
     dropped_ += cut;
+}
+
+// Where the line end at `end` stops: with any-line-end on, the second byte of a CR LF / LF CR
+// pair belongs to it; when that byte has not come yet, the next read's first byte is dropped if
+// it is the pair's second one.
+qsizetype SerialLineBuffer::PastLineEnd(qsizetype end)
+{
+    qsizetype past = end + 1;
+    if (!anyEnd_)
+        return past;
+    const char other = buf_.at(end) == '\r' ? '\n' : '\r';
+    if (past == buf_.size())
+        partner_ = other;
+    else if (buf_.at(past) == other)
+        ++past;
+    return past;
 }
 
 bool SerialLineBuffer::TakeLine(QByteArray &line)
@@ -69,16 +79,8 @@ bool SerialLineBuffer::TakeLine(QByteArray &line)
         buf_.remove(0, kMaxLine);
         return true;
     }
-    const char endChar = buf_.at(end);
     line = buf_.left(end);
-    buf_.remove(0, end + 1);
-    if (anyEnd_) {
-        const char other = endChar == '\r' ? '\n' : '\r';
-        if (buf_.isEmpty())
-            partner_ = other;
-        else if (buf_.front() == other)
-            buf_.remove(0, 1);
-    }
+    buf_.remove(0, PastLineEnd(end));
     return true;
 }
 

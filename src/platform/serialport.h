@@ -39,6 +39,7 @@ public:
 private:
     bool IsLineEnd(char c) const { return c == '\n' || (anyEnd_ && c == '\r'); }
     void DropOldest();
+    qsizetype PastLineEnd(qsizetype end);
 
     QByteArray buf_;
     qint64 dropped_ = 0;
