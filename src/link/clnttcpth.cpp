@@ -284,7 +284,6 @@ void TClntTcpTh::FetchCommand()
     CmdText = Cmd == tcMacro ? MacroCmdText.get() : PendingCmdText;
     m_slotRefill = PendingCmd;
     m_slotWrites = PendingCmdWrites.load(std::memory_order_relaxed);
-    m_slotKnown = true;
 }
 
 // Most passes find the slot as the previous pass left it: measure, or idle while measuring is
@@ -294,8 +293,7 @@ void TClntTcpTh::FetchCommand()
 bool TClntTcpTh::TakeUnchangedCommand()
 {
     const int refill = MeasPaused ? tcIdle : tcMeasure;
-    if (!m_slotKnown || refill != m_slotRefill
-        || PendingCmdWrites.load(std::memory_order_acquire) != m_slotWrites
+    if (refill != m_slotRefill || PendingCmdWrites.load(std::memory_order_acquire) != m_slotWrites
         || QCoreApplication::closingDown())
         return false;
     Cmd = refill;

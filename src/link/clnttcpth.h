@@ -98,8 +98,8 @@ private:
     std::int64_t NextFullUpdateMs = 0;
     // The wake-up count taken at the start of the current pass.
     std::uint32_t m_passWakes = 0;
-    // What FetchCommand left in the slot, and the slot's write count then.
-    bool m_slotKnown = false;
-    int m_slotRefill = 0;
+    // What FetchCommand left in the slot (none yet: no refill matches), and the slot's write
+    // count then.
+    int m_slotRefill = -1;
     std::uint32_t m_slotWrites = 0;
 };
