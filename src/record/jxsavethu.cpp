@@ -129,10 +129,7 @@ int StartSaveLog()
 bool WaitForMeasurementWriter(int maxMs)
 {
     const std::int64_t until = GetTickMs() + maxMs;
-    while (SaveBusy && GetTickMs() < until) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
+    ServeEventsWhile([] { return SaveBusy.load(); }, until);
     // The thread's own last steps after it cleared the flag.
     if (Writer && !SaveBusy)
         Writer->wait(QDeadlineTimer(std::max<std::int64_t>(until - GetTickMs(), 0)));
