@@ -51,8 +51,7 @@ void KeepUnwrittenInFront()
     const int kept = SaveLastIdx + 1 - from;
     std::vector<TSaveSegment> segments;
     for (size_t i = 0; i < SaveSegments.size(); ++i) {
-        const int end = i + 1 < SaveSegments.size() ? SaveSegments[i + 1].first : SaveLastIdx + 1;
-        if (end > from)
+        if (SaveSegmentEnd(i) > from)
             segments.push_back({SaveSegments[i].fileName, std::max(SaveSegments[i].first, from) - from});
     }
     std::move(SaveBuf.begin() + from, SaveBuf.begin() + SaveLastIdx + 1, SaveBuf.begin());
@@ -95,6 +94,11 @@ QString CreateFolders()
 }
 
 } // namespace
+
+int SaveSegmentEnd(size_t i)
+{
+    return i + 1 < SaveSegments.size() ? SaveSegments[i + 1].first : SaveLastIdx + 1;
+}
 
 int KeptRecordCount()
 {

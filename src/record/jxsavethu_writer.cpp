@@ -80,7 +80,7 @@ void TSaveLogTH::Execute()
     int keptFrom = SaveLastIdx + 1;
     for (size_t i = 0; i < SaveSegments.size(); ++i) {
         const TSaveSegment &s = SaveSegments[i];
-        const int last = i + 1 < SaveSegments.size() ? SaveSegments[i + 1].first - 1 : SaveLastIdx;
+        const int last = SaveSegmentEnd(i) - 1;
         const int next = WriteSegment(s.fileName, s.first, last);
         if (next <= last) {
             keptFrom = next;
