@@ -4,6 +4,7 @@
 #include "platform/datetime.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 #include <chrono>
 
@@ -136,6 +137,14 @@ void Delay(std::uint32_t Ms)
             return;
         wake.start(std::chrono::milliseconds(left + 1));
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
+void ServeEventsWhile(bool (*busy)(), std::int64_t until)
+{
+    while (busy() && GetTickMs() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
     }
 }
 

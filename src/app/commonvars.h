@@ -150,6 +150,9 @@ extern QString CfgDir, DocsDir;
 // Waits more than Ms milliseconds while the main thread's messages are processed (at least one
 // pass); it sleeps while no message is waiting. Main thread only.
 void Delay(std::uint32_t Ms);
+// Serves the main thread's messages while busy() holds, until the GetTickMs tick `until` at the
+// latest: a wait for another thread that needs the main thread meanwhile. Main thread only.
+void ServeEventsWhile(bool (*busy)(), std::int64_t until);
 
 // Start values that are computed (the start time); called once by InitModules.
 void InitCommonVars();

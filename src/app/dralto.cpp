@@ -114,11 +114,7 @@ void WaitForLinkToEnd()
 {
     constexpr std::int64_t kMaxWaitMs = 5000;
     PostMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
-    const std::int64_t until = GetTickMs() + kMaxWaitMs;
-    while (TClntTcpTh::RunningCount() > 0 && GetTickMs() < until) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
+    ServeEventsWhile([] { return TClntTcpTh::RunningCount() > 0; }, GetTickMs() + kMaxWaitMs);
 }
 
 // The main window is usually gone already (it deletes itself on close); after a signal it is not.

@@ -46,8 +46,6 @@ TNgrafF::~TNgrafF()
         NgrafF = nullptr;
     if (hGraphWnd == m_sink->handle())
         hGraphWnd = 0;
-    if (NgrafF == this)
-        NgrafF = nullptr;
     delete ui;
 }
 

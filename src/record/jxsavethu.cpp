@@ -51,8 +51,7 @@ void KeepUnwrittenInFront()
     const int kept = SaveLastIdx + 1 - from;
     std::vector<TSaveSegment> segments;
     for (size_t i = 0; i < SaveSegments.size(); ++i) {
-        const int end = i + 1 < SaveSegments.size() ? SaveSegments[i + 1].first : SaveLastIdx + 1;
-        if (end > from)
+        if (SaveSegmentEnd(i) > from)
             segments.push_back({SaveSegments[i].fileName, std::max(SaveSegments[i].first, from) - from});
     }
     std::move(SaveBuf.begin() + from, SaveBuf.begin() + SaveLastIdx + 1, SaveBuf.begin());
@@ -96,6 +95,11 @@ QString CreateFolders()
 
 } // namespace
 
+int SaveSegmentEnd(size_t i)
+{
+    return i + 1 < SaveSegments.size() ? SaveSegments[i + 1].first : SaveLastIdx + 1;
+}
+
 int KeptRecordCount()
 {
     return std::max(0, SaveLastIdx + 1 - SaveKeptFrom.load());
@@ -129,10 +133,7 @@ int StartSaveLog()
 bool WaitForMeasurementWriter(int maxMs)
 {
     const std::int64_t until = GetTickMs() + maxMs;
-    while (SaveBusy && GetTickMs() < until) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
+    ServeEventsWhile([] { return SaveBusy.load(); }, until);
     // The thread's own last steps after it cleared the flag.
     if (Writer && !SaveBusy)
         Writer->wait(QDeadlineTimer(std::max<std::int64_t>(until - GetTickMs(), 0)));

@@ -30,6 +30,8 @@ struct TSaveSegment {
     int first = 0;
 };
 extern std::vector<TSaveSegment> SaveSegments;
+// One past the last SaveBuf record of SaveSegments[i].
+int SaveSegmentEnd(size_t i);
 
 // Index of the first SaveBuf record that the last writer did not write (SaveLastIdx + 1 when it
 // wrote every one). Set by the writer before it clears SaveBusy.

@@ -39,6 +39,12 @@ void LogFromWriter(const QString &line)
         Qt::QueuedConnection);
 }
 
+void LogFileError(int code, const QString &fileName)
+{
+    LogFromWriter(QStringLiteral("Measurements to file Error: ") + SystemErrorText(code) + u' '
+                  + fileName);
+}
+
 bool WriteAll(int fd, const char *data, qsizetype size)
 {
     while (size > 0) {
@@ -80,7 +86,7 @@ void TSaveLogTH::Execute()
     int keptFrom = SaveLastIdx + 1;
     for (size_t i = 0; i < SaveSegments.size(); ++i) {
         const TSaveSegment &s = SaveSegments[i];
-        const int last = i + 1 < SaveSegments.size() ? SaveSegments[i + 1].first - 1 : SaveLastIdx;
+        const int last = SaveSegmentEnd(i) - 1;
         const int next = WriteSegment(s.fileName, s.first, last);
         if (next <= last) {
             keptFrom = next;
@@ -111,15 +117,13 @@ int TSaveLogTH::WriteSegment(const QString &fileName, int first, int last)
             const int err = errno;
             ::close(fd);
             ::unlink(path.constData());
-            LogFromWriter(QStringLiteral("Measurements to file Error: ") + SystemErrorText(err)
-                          + u' ' + fileName);
+            LogFileError(err, fileName);
             return first;
         }
     }
     const bool ok = WriteRecords(fd, fileName, first, last, failedFrom);
     if (::close(fd) != 0 && ok)
-        LogFromWriter(QStringLiteral("Measurements to file Error: ") + SystemErrorText(errno)
-                      + u' ' + fileName);
+        LogFileError(errno, fileName);
     return failedFrom;
 }
 
