@@ -100,9 +100,15 @@ void TSaveLogTH::Execute()
 int TSaveLogTH::WriteSegment(const QString &fileName, int first, int last)
 {
     const QByteArray path = QFile::encodeName(fileName);
-    const bool exists = ::access(path.constData(), F_OK) == 0;
-    const int fd = exists ? ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC)
-                          : ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool exists = ::access(path.constData(), F_OK) == 0;
+    int fd = -1;
+    if (!exists) {
+        // Never truncates: a file that appeared since the look above is appended to as it stands.
+        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        exists = fd < 0 && errno == EEXIST;
+    }
+    if (exists)
+        fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) {
         const QString op = exists ? QStringLiteral("APPEND") : QStringLiteral("ReWrite");
         WarnBox(QStringLiteral("Error in file operation ") + op + QStringLiteral(": ")
