@@ -191,8 +191,8 @@ int RestoredRangeIndex(int function, int savedRange, bool savedAuto)
 {
     if (!DmmRangeItems(function).replace)
         return -1; // no items of that function to select from
-    const bool hasAuto = function == dfVoltDc || function == dfVoltAc || function == dfRes;
-    return hasAuto && savedAuto ? 0 : savedRange;
+    const TRangeCommands *c = RangeCommandsOf(function);
+    return c && c->hasAuto && savedAuto ? 0 : savedRange;
 }
 
 TDmmZero DmmZeroFor(bool pressed, double reading)
