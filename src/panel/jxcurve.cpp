@@ -328,18 +328,6 @@ bool TJUXfrontF::GridToCurve()
 
 // ---- one step by hand ----
 
-void TJUXfrontF::ApplyStepSetpoints(double volt, double amp)
-{
-    SetpointLock = true;
-    VoltSetpoint = volt;
-    CurrSetpoint = amp;
-    ui->volted->setText(QString::asprintf("%.3f", volt));
-    ui->amped->setText(QString::asprintf("%.3f", amp));
-    ui->voltsb->setValue(SetpointPosition(volt, VoltScale));
-    ui->ampssb->setValue(SetpointPosition(amp, AmpScale));
-    SetpointLock = false;
-}
-
 void TJUXfrontF::vacurvesgDblClick()
 {
     if (ProgramRunning) {
@@ -357,7 +345,7 @@ void TJUXfrontF::vacurvesgDblClick()
     const int r = ui->vacurvesg->currentRow() + 1;
     if (ui->vacurvesg->currentColumn() != RuntimeCol || r < 1 || r > MaxCurveSteps)
         return;
-    ApplyStepSetpoints(CurveTab[r].Volt, CurveTab[r].Ampere);
+    SetSetpoints(CurveTab[r].Volt, CurveTab[r].Ampere);
     SendSetpoints();
     ui->frontstb->showMessage(" Setting " + CurveCell(VoltCol, r) + " V and " +
                               CurveCell(AmpCol, r) + " A ...");

@@ -76,7 +76,7 @@ void TJUXfrontF::ActivateLine(int i)
     ui->vacurvesg->setCurrentCell(i - 1, col >= 0 ? col : 1);
     const TCurveStep &s = CurveTab[i];
     ui->vacurla->setText(QString::asprintf("%6.3fV %6.3fA", s.Volt, s.Ampere));
-    ApplyStepSetpoints(s.Volt, s.Ampere);
+    SetSetpoints(s.Volt, s.Ampere);
     // Each step's setpoints go to the supply once, when it becomes current.
     if (CurrentStep != LastSentStep) {
         SendSetpoints();

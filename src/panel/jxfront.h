@@ -224,7 +224,6 @@ private:
     void SetCurveEditing(bool on);
     void ShowRunMarks(int fromRow, int toRow);
     void ActivateLine(int i);
-    void ApplyStepSetpoints(double volt, double amp);
     bool WriteProgramFile();
     QString ProgramFileName() const;
 
@@ -238,6 +237,7 @@ private:
     void SetpointScrollChange(const SetpointSet &s);
     void SetpointWheel(const SetpointSet &s, int step);
     void SetpointWheelTurned(bool volt, int delta);
+    void SetSetpoints(double volt, double amp);
     bool OutputPanelEvent(QEvent *e);
 
     MessageSink *m_sink;
