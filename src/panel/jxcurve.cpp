@@ -157,6 +157,21 @@ void TJUXfrontF::SetCurveCell(int aCol, int aRow, const QString &text)
         item->setText(text);
 }
 
+// A step's Duration, V and A cells in their canonical texts.
+void TJUXfrontF::ShowStepCells(int aRow)
+{
+    const TCurveStep &s = CurveTab[aRow];
+    SetCurveCell(DurationCol, aRow, DurationCellText(s.Duration));
+    SetCurveCell(VoltCol, aRow, ValueCellText(s.Volt));
+    SetCurveCell(AmpCol, aRow, ValueCellText(s.Ampere));
+}
+
+void TJUXfrontF::ShowRunMarks(int fromRow, int toRow)
+{
+    for (int i = std::max(fromRow, 1); i <= std::min(toRow, MaxCurveSteps); ++i)
+        SetCurveCell(RuntimeCol, i, RunMarkText(CurveMarks[i], CurveTab[i]));
+}
+
 // Every cell of a step row gets its item: the Step column is fixed, Runtime can be selected but
 // not edited, and the three value columns are right-aligned.
 void TJUXfrontF::PrepareCurveRow(int aRow)

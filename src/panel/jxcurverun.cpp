@@ -32,20 +32,11 @@ QString activeLineText(int step)
 
 } // namespace
 
-void TJUXfrontF::ShowRunMarks(int fromRow, int toRow)
-{
-    for (int i = std::max(fromRow, 1); i <= std::min(toRow, MaxCurveSteps); ++i)
-        SetCurveCell(1, i, RunMarkText(CurveMarks[i], CurveTab[i]));
-}
-
 void TJUXfrontF::EvaluateCurve()
 {
     const int n = std::min(CurveRows(), MaxCurveSteps);
-    for (int i = 1; i <= n; ++i) {
-        SetCurveCell(2, i, DurationCellText(CurveTab[i].Duration));
-        SetCurveCell(3, i, ValueCellText(CurveTab[i].Volt));
-        SetCurveCell(4, i, ValueCellText(CurveTab[i].Ampere));
-    }
+    for (int i = 1; i <= n; ++i)
+        ShowStepCells(i);
     CurrentStep = 0;
     const TCurveWalk walk =
         WalkCurve(CurveTab, CurveMarks, n, ProgramSeconds, ProgramRunning, restartOption());

@@ -222,6 +222,7 @@ private:
     void PrepareCurveRow(int aRow);
     void RenumberCurveRows();
     void SetCurveEditing(bool on);
+    void ShowStepCells(int aRow);
     void ShowRunMarks(int fromRow, int toRow);
     void ActivateLine(int i);
     bool WriteProgramFile();
