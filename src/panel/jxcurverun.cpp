@@ -97,8 +97,8 @@ void TJUXfrontF::restartmClick()
     LastSentStep = -1;
     CurrentStep = -1;
     const int n = std::min(CurveRows(), MaxCurveSteps);
+    // The evaluation below walks from these marks and shows what it leaves.
     std::fill(CurveMarks.begin() + 1, CurveMarks.begin() + 1 + n, TRunMark::Waiting);
-    ShowRunMarks(1, n);
     ProgramRunning = true;
     EvaluateCurve();
     SendSetpoints();
