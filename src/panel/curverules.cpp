@@ -41,6 +41,8 @@ QString StepCellText(int row)
 
 bool ParseCellNumber(const QString &text, double &value)
 {
+    // A "," is no part of a number here (the key filter types it as "."): pasted "1,500" must
+    // not become 1500.
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;

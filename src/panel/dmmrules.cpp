@@ -89,25 +89,23 @@ constexpr std::array<TSmallRange, 8> SmallRanges{{{2e-9, 1e-10, 1},
                                                   {0.002, 1e-5, 7},
                                                   {0.01, 1e-5, 8}}};
 
-int IndexOfRange(double r)
+const TWholeRange *WholeRangeOf(double r)
 {
     const double whole = std::trunc(r);
     for (const TWholeRange &w : WholeRanges)
         if (whole == w.whole)
-            return w.index;
+            return &w;
+    return nullptr;
+}
+
+int IndexOfRange(double r)
+{
+    if (const TWholeRange *w = WholeRangeOf(r))
+        return w->index;
     for (const TSmallRange &s : SmallRanges)
         if (Near(r, s.range, s.tolerance))
             return s.index;
     return -1;
-}
-
-bool ThermistorRange(double r)
-{
-    const double whole = std::trunc(r);
-    for (const TWholeRange &w : WholeRanges)
-        if (whole == w.whole)
-            return w.thermistor;
-    return false;
 }
 
 } // namespace
@@ -180,7 +178,8 @@ TDmmRangeView DmmRangeView(int function, double range)
         const int index = IndexOfRange(range);
         if (index >= 0)
             v.index = index;
-        v.thermistor = ThermistorRange(range);
+        const TWholeRange *w = WholeRangeOf(range);
+        v.thermistor = w && w->thermistor;
     } else {
         v.index = 0;
         v.disable = true;
@@ -192,8 +191,8 @@ int RestoredRangeIndex(int function, int savedRange, bool savedAuto)
 {
     if (!DmmRangeItems(function).replace)
         return -1; // no items of that function to select from
-    const bool hasAuto = function == dfVoltDc || function == dfVoltAc || function == dfRes;
-    return hasAuto && savedAuto ? 0 : savedRange;
+    const TRangeCommands *c = RangeCommandsOf(function);
+    return c && c->hasAuto && savedAuto ? 0 : savedRange;
 }
 
 TDmmZero DmmZeroFor(bool pressed, double reading)

@@ -157,6 +157,21 @@ void TJUXfrontF::SetCurveCell(int aCol, int aRow, const QString &text)
         item->setText(text);
 }
 
+// A step's Duration, V and A cells in their canonical texts.
+void TJUXfrontF::ShowStepCells(int aRow)
+{
+    const TCurveStep &s = CurveTab[aRow];
+    SetCurveCell(DurationCol, aRow, DurationCellText(s.Duration));
+    SetCurveCell(VoltCol, aRow, ValueCellText(s.Volt));
+    SetCurveCell(AmpCol, aRow, ValueCellText(s.Ampere));
+}
+
+void TJUXfrontF::ShowRunMarks(int fromRow, int toRow)
+{
+    for (int i = std::max(fromRow, 1); i <= std::min(toRow, MaxCurveSteps); ++i)
+        SetCurveCell(RuntimeCol, i, RunMarkText(CurveMarks[i], CurveTab[i]));
+}
+
 // Every cell of a step row gets its item: the Step column is fixed, Runtime can be selected but
 // not edited, and the three value columns are right-aligned.
 void TJUXfrontF::PrepareCurveRow(int aRow)
@@ -328,18 +343,6 @@ bool TJUXfrontF::GridToCurve()
 
 // ---- one step by hand ----
 
-void TJUXfrontF::ApplyStepSetpoints(double volt, double amp)
-{
-    SetpointLock = true;
-    VoltSetpoint = volt;
-    CurrSetpoint = amp;
-    ui->volted->setText(QString::asprintf("%.3f", volt));
-    ui->amped->setText(QString::asprintf("%.3f", amp));
-    ui->voltsb->setValue(SetpointPosition(volt, VoltScale));
-    ui->ampssb->setValue(SetpointPosition(amp, AmpScale));
-    SetpointLock = false;
-}
-
 void TJUXfrontF::vacurvesgDblClick()
 {
     if (ProgramRunning) {
@@ -357,7 +360,7 @@ void TJUXfrontF::vacurvesgDblClick()
     const int r = ui->vacurvesg->currentRow() + 1;
     if (ui->vacurvesg->currentColumn() != RuntimeCol || r < 1 || r > MaxCurveSteps)
         return;
-    ApplyStepSetpoints(CurveTab[r].Volt, CurveTab[r].Ampere);
+    SetSetpoints(CurveTab[r].Volt, CurveTab[r].Ampere);
     SendSetpoints();
     ui->frontstb->showMessage(" Setting " + CurveCell(VoltCol, r) + " V and " +
                               CurveCell(AmpCol, r) + " A ...");

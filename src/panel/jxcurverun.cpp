@@ -32,20 +32,11 @@ QString activeLineText(int step)
 
 } // namespace
 
-void TJUXfrontF::ShowRunMarks(int fromRow, int toRow)
-{
-    for (int i = std::max(fromRow, 1); i <= std::min(toRow, MaxCurveSteps); ++i)
-        SetCurveCell(1, i, RunMarkText(CurveMarks[i], CurveTab[i]));
-}
-
 void TJUXfrontF::EvaluateCurve()
 {
     const int n = std::min(CurveRows(), MaxCurveSteps);
-    for (int i = 1; i <= n; ++i) {
-        SetCurveCell(2, i, DurationCellText(CurveTab[i].Duration));
-        SetCurveCell(3, i, ValueCellText(CurveTab[i].Volt));
-        SetCurveCell(4, i, ValueCellText(CurveTab[i].Ampere));
-    }
+    for (int i = 1; i <= n; ++i)
+        ShowStepCells(i);
     CurrentStep = 0;
     const TCurveWalk walk =
         WalkCurve(CurveTab, CurveMarks, n, ProgramSeconds, ProgramRunning, restartOption());
@@ -76,7 +67,7 @@ void TJUXfrontF::ActivateLine(int i)
     ui->vacurvesg->setCurrentCell(i - 1, col >= 0 ? col : 1);
     const TCurveStep &s = CurveTab[i];
     ui->vacurla->setText(QString::asprintf("%6.3fV %6.3fA", s.Volt, s.Ampere));
-    ApplyStepSetpoints(s.Volt, s.Ampere);
+    SetSetpoints(s.Volt, s.Ampere);
     // Each step's setpoints go to the supply once, when it becomes current.
     if (CurrentStep != LastSentStep) {
         SendSetpoints();
@@ -106,8 +97,8 @@ void TJUXfrontF::restartmClick()
     LastSentStep = -1;
     CurrentStep = -1;
     const int n = std::min(CurveRows(), MaxCurveSteps);
+    // The evaluation below walks from these marks and shows what it leaves.
     std::fill(CurveMarks.begin() + 1, CurveMarks.begin() + 1 + n, TRunMark::Waiting);
-    ShowRunMarks(1, n);
     ProgramRunning = true;
     EvaluateCurve();
     SendSetpoints();

@@ -6,7 +6,6 @@
 #include "app/msgwu.h"
 #include "link/vcomm.h"
 #include "panel/displaystate.h"
-#include "panel/setpointrules.h"
 #include "platform/colors.h"
 #include "platform/messagebox.h"
 #include "platform/sessionend.h"
@@ -136,13 +135,7 @@ void TJUXfrontF::showEvent(QShowEvent *e)
 
 void TJUXfrontF::FormShow()
 {
-    ui->volted->setText(QString::asprintf("%.3f", double(VoltSetpoint)));
-    ui->amped->setText(QString::asprintf("%.3f", double(CurrSetpoint)));
-    // The thumbs follow the setpoints; moving them must not round the setpoints to a position.
-    SetpointLock = true;
-    ui->voltsb->setValue(SetpointPosition(VoltSetpoint, VoltScale));
-    ui->ampssb->setValue(SetpointPosition(CurrSetpoint, AmpScale));
-    SetpointLock = false;
+    SetSetpoints(VoltSetpoint, CurrSetpoint);
     ui->tabInfo->setCurrentWidget(ui->Tabcurve);
     SaveDialog1->setDirectory(DocsDir);
     OpenDialog1->setDirectory(DocsDir);

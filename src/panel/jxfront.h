@@ -222,9 +222,9 @@ private:
     void PrepareCurveRow(int aRow);
     void RenumberCurveRows();
     void SetCurveEditing(bool on);
+    void ShowStepCells(int aRow);
     void ShowRunMarks(int fromRow, int toRow);
     void ActivateLine(int i);
-    void ApplyStepSetpoints(double volt, double amp);
     bool WriteProgramFile();
     QString ProgramFileName() const;
 
@@ -238,6 +238,7 @@ private:
     void SetpointScrollChange(const SetpointSet &s);
     void SetpointWheel(const SetpointSet &s, int step);
     void SetpointWheelTurned(bool volt, int delta);
+    void SetSetpoints(double volt, double amp);
     bool OutputPanelEvent(QEvent *e);
 
     MessageSink *m_sink;

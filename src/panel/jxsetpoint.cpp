@@ -38,6 +38,21 @@ void TJUXfrontF::SendSetpoints()
     SendMessage(hCommWnd, WM_COMM_REQUEST, 101, 0);
 }
 
+// Both setpoints, shown in their edits and thumbs (a step of the program, or the values the
+// window opens with). The thumbs follow the setpoints: moving them must not round the setpoints
+// to a position.
+void TJUXfrontF::SetSetpoints(double volt, double amp)
+{
+    SetpointLock = true;
+    VoltSetpoint = volt;
+    CurrSetpoint = amp;
+    ui->volted->setText(QString::asprintf("%.3f", volt));
+    ui->amped->setText(QString::asprintf("%.3f", amp));
+    ui->voltsb->setValue(SetpointPosition(volt, VoltScale));
+    ui->ampssb->setValue(SetpointPosition(amp, AmpScale));
+    SetpointLock = false;
+}
+
 // ---- typed value ----
 
 void TJUXfrontF::TakeTypedSetpoint(const SetpointSet &s)

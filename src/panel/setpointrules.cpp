@@ -1,19 +1,16 @@
 #include "panel/setpointrules.h"
 
-#include <QLocale>
+#include "panel/curverules.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 double ParseSetpointText(const QString &text)
 {
-    // A "," is no part of a number here (the key filter types it as "."): pasted "1,500" must
-    // not become 1500.
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double v = c.toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    double v = 0.0;
+    ParseCellNumber(text, v);
+    return v;
 }
 
 double ClampSetpoint(double value, double modelMax)
