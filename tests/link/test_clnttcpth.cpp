@@ -195,17 +195,20 @@ TEST_F(LinkThread, EighthFailedReceiveInARowAsksToDisconnect)
 
 TEST_F(LinkThread, AReplyBetweenFailuresStartsTheCountAgain)
 {
-    std::atomic<int> polls{0};
-    // Every sixth poll gets its reply: never more than five failures in a row.
-    Connect(Supply(SpeIdn, [&] { return ++polls % 6 == 0 ? MeasReply : QString(); }));
+    // Every sixth poll gets its reply: never more than five failures in a row. The count lives
+    // with the supply: the thread still polls after the test's last line.
+    auto polls = std::make_shared<std::atomic<int>>(0);
+    Connect(Supply(SpeIdn, [polls] { return ++*polls % 6 == 0 ? MeasReply : QString(); }));
     ASSERT_TRUE(PumpUntil([&] { return link->comm.countLog("Recv error:") >= 20; }));
     EXPECT_EQ(link->comm.count(3), 0);
 }
 
 TEST_F(LinkThread, GarbageIsLoggedAndChangesNoTotal)
 {
-    std::atomic<bool> garbage{false};
-    Connect(Supply(SpeIdn, [&] { return garbage ? QString("xyz,abc,1,OFF,OFF,OFF,1") : MeasReply; }));
+    auto garbage = std::make_shared<std::atomic<bool>>(false); // read by the thread to its end
+    Connect(Supply(SpeIdn, [garbage] {
+        return *garbage ? QString("xyz,abc,1,OFF,OFF,OFF,1") : MeasReply;
+    }));
     ASSERT_TRUE(link->WaitMain(102, 3));
     struct Totals {
         double energy, charge, filt, peak;
@@ -216,7 +219,7 @@ TEST_F(LinkThread, GarbageIsLoggedAndChangesNoTotal)
         if (line.contains("Reading Error: ["))
             seen << Totals{EnergyWh, ChargeAh, PsuCurrFilt, PowerPeak};
     };
-    garbage = true;
+    *garbage = true;
     ASSERT_TRUE(link->WaitLog("Reading Error: [", 5000, 3));
     link->onLog = nullptr;
     EXPECT_GT(seen[0].energy, 0);

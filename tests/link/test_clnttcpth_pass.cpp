@@ -185,16 +185,16 @@ TEST_F(LinkPass, GraphSamplesAreSpacedByTheGraphInterval)
 // one extra read, and it moves no total, filter, peak or graph sample; the next good one counts.
 TEST_F(LinkPass, ReadingWithAnInfinitePowerIsInvalid)
 {
-    std::atomic<bool> huge{false};
+    auto huge = std::make_shared<std::atomic<bool>>(false); // read by the thread to its end
     const QString hugeReply = "1e308,1e308,1.000,OFF,OFF,OFF,1";
     ASSERT_TRUE(ConnectAndWaitForTheLoop(
-        Supply(SpeIdn, [&] { return huge ? hugeReply : MeasReply; })));
+        Supply(SpeIdn, [huge, hugeReply] { return *huge ? hugeReply : MeasReply; })));
     ASSERT_TRUE(PollAfter(85));
     const double energy = EnergyWh, charge = ChargeAh, filt = PsuCurrFilt, peak = PowerPeak;
     EXPECT_GT(energy, 0);
     EXPECT_EQ(GraphSamples(), 1);
 
-    huge = true;
+    *huge = true;
     ASSERT_TRUE(PollAfter(85));
     EXPECT_EQ(EnergyWh.load(), energy);
     EXPECT_EQ(ChargeAh.load(), charge);
@@ -207,7 +207,7 @@ TEST_F(LinkPass, ReadingWithAnInfinitePowerIsInvalid)
     EXPECT_TRUE(Log().value(err + 1).startsWith("Recv error: 9997")); // the extra read
     EXPECT_EQ(link->main.count(4096), 0); // the voltage field was a number
 
-    huge = false;
+    *huge = false;
     ASSERT_TRUE(PollAfter(85));
     EXPECT_DOUBLE_EQ(EnergyWh.load(), energy + 85 * 2.778e-7 * 4.987 * 0.514);
     EXPECT_EQ(GraphSamples(), 2);
