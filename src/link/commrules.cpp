@@ -3,10 +3,9 @@
 #include "app/TextToolsA.h"
 #include "app/TextToolsB.h"
 #include "app/commonvars.h"
+#include "platform/plainnumber.h"
 
-#include <QLocale>
 #include <algorithm>
-#include <cmath>
 
 QString SetpointLine(double volt, double curr, bool outputOn)
 {
@@ -74,11 +73,9 @@ QString GraphIntervalText(int ms)
 double DmmNumberFromText(const QString &text, double neutral)
 {
     // "1,000" is no number here: a comma typed into these fields becomes the decimal point.
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double v = c.toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(v) ? v : neutral;
+    double v = neutral;
+    ParsePlainNumber(text, v);
+    return v;
 }
 
 bool DmmValueIsNeutral(double value, double neutral)

@@ -1,10 +1,9 @@
 #include "panel/curverules.h"
 
 #include "app/TextToolsA.h"
+#include "platform/plainnumber.h"
 
-#include <QLocale>
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 TCurveTab CurveTab{};
@@ -43,14 +42,7 @@ bool ParseCellNumber(const QString &text, double &value)
 {
     // A "," is no part of a number here (the key filter types it as "."): pasted "1,500" must
     // not become 1500.
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double v = c.toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
+    return ParsePlainNumber(text, value);
 }
 
 std::int64_t DurationSum(const TCurveTab &tab, int from, int to)

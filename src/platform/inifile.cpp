@@ -1,10 +1,10 @@
 #include "platform/inifile.h"
 
+#include "platform/plainnumber.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSaveFile>
-#include <cmath>
 #include <limits>
 #include <string>
 
@@ -234,11 +234,9 @@ bool TIniFile::ReadBool(const QString &section, const QString &key, bool def) co
 
 double TIniFile::ReadFloat(const QString &section, const QString &key, double def) const
 {
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double v = c.toDouble(ReadString(section, key, QString()).trimmed(), &ok);
-    return ok && std::isfinite(v) ? v : def;
+    double v = def;
+    ParsePlainNumber(ReadString(section, key, QString()), v);
+    return v;
 }
 
 TMemIniFile::TMemIniFile(const QString &fileName) : TIniFile(fileName) {}
