@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <limits>
 
 namespace {
@@ -121,23 +120,27 @@ TEST_F(FormatSITest, NotANumberReadsAsMinus)
     }
 }
 
-TEST(NtcToCelsius, BuiltInCoefficientsFitA10kThermistor)
+TEST(NtcToCelsius, SteinhartHartWithBuiltInValuesForZeroCoefficients)
 {
-    EXPECT_NEAR(NtcToCelsius(10000, 0, 0, 0), 25.0, 0.001);
-    EXPECT_NEAR(NtcToCelsius(32650, 0, 0, 0), 0.0, 0.01);
-    // Warmer means less resistance.
-    EXPECT_GT(NtcToCelsius(1000, 0, 0, 0), NtcToCelsius(91000, 0, 0, 0));
-}
-
-TEST(NtcToCelsius, GivenCoefficientsAreUsedAsTheyAre)
-{
-    const double a = 1e-3, b = 2e-4, c = 1e-7;
-    const double l = std::log(5000.0);
-    const double expected = 1.0 / (a + b * l + c * l * l * l) - 273.15;
-    EXPECT_DOUBLE_EQ(NtcToCelsius(5000, a, b, c), expected);
-    // Only the zero coefficient falls back to its built-in value.
-    const double mixed = 1.0 / (a + 2.34711863267e-4 * l + c * l * l * l) - 273.15;
-    EXPECT_DOUBLE_EQ(NtcToCelsius(5000, a, 0, c), mixed);
+    // Expected temperatures worked out by hand from 1 / (A + B ln R + C ln^3 R) - 273.15.
+    const struct {
+        double r, a, b, c, celsius;
+    } cases[] = {
+        // The built-in coefficients fit a 10 kOhm thermistor: 25 degrees at 10 kOhm, 0 at 32.65 k.
+        {10000, 0, 0, 0, 25.000098425029364},
+        {32650, 0, 0, 0, -0.000000026226928},
+        {1000, 0, 0, 0, 87.22630839092062},
+        {91000, 0, 0, 0, -18.88665163692849},
+        {5000, 0, 0, 0, 41.580344003974176},
+        // Given coefficients are used as they are.
+        {5000, 1e-3, 2e-4, 1e-7, 88.48428325851586},
+        // Only the zero coefficient falls back to its built-in value.
+        {5000, 1e-3, 0, 1e-7, 53.554264176766765},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(testing::Message() << t.r << " " << t.a << " " << t.b << " " << t.c);
+        EXPECT_NEAR(NtcToCelsius(t.r, t.a, t.b, t.c), t.celsius, 1e-9);
+    }
 }
 
 TEST(GeneralNumberText, ShortestFormWithExponentOnlyWhenNeeded)

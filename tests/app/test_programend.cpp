@@ -106,8 +106,9 @@ void ExpectSignalEndsCleanly(int sig, bool silent)
     ConnectedProgram p({});
     ASSERT_TRUE(p.started);
     EXPECT_FALSE(p.PortLockFiles().isEmpty());
-    if (silent)
+    if (silent) {
         ASSERT_TRUE(p.SilenceAndWaitForAnUnansweredPoll());
+    }
     ::kill(pid_t(p.prog.processId()), sig);
     p.ExpectEndedCleanly();
 }

@@ -93,10 +93,12 @@ TEST_F(StartupTest, PositionOptions)
         SCOPED_TRACE(c.args.join(' ').toStdString());
         start(c.args);
         EXPECT_EQ(PosFromCmdLine, c.fromCmdLine);
-        if (c.left != -1)
+        if (c.left != -1) {
             EXPECT_EQ(JUXfrontF->x(), c.left);
-        if (c.top != -1)
+        }
+        if (c.top != -1) {
             EXPECT_EQ(JUXfrontF->y(), c.top);
+        }
         TearDown();
     }
 }

@@ -127,8 +127,9 @@ TEST_F(LinkSim, IdentifiesPollsAndReturnsToLocal)
         ASSERT_TRUE(link->WaitMain(102, 10));
         ExpectPollGapsOnTheProgramsClock(link->main);
         EXPECT_NEAR(PsuCurr.load(), 0.5, 0.01);
-        if (r.dmm)
+        if (r.dmm) {
             EXPECT_EQ(DmmUnit.get(), "V=");
+        }
 
         ASSERT_TRUE(link->Stop());
         ASSERT_TRUE(sim.WaitForLine("SYST:LOC", 20000));

@@ -70,8 +70,9 @@ TEST(GraphHistory, ReaderNeverSeesAHalfWrittenRecord)
             ASSERT_TRUE(s.volt == s.time && s.curr == s.time && s.power == s.time
                         && s.res == s.time && s.dmm == s.time)
                 << "record " << i << " torn";
-            if (i > 0)
+            if (i > 0) {
                 ASSERT_GT(copy[i - 1].time, s.time) << "order broken at " << i;
+            }
         }
         ++reads;
     }

@@ -181,7 +181,7 @@ TEST_F(VcommSimTest, DisconnectFromASilentSupplyIsImmediate)
 
 TEST_F(VcommSimTest, BadPortNameEndsInConnectionErrorAndDisconnect)
 {
-    for (const QString port : {QString(), QStringLiteral("/nonexistent/ttyNONE")}) {
+    for (const QString &port : {QString(), QStringLiteral("/nonexistent/ttyNONE")}) {
         SCOPED_TRACE(port.toStdString());
         w->ui->clearlogmn->trigger();
         const size_t disconnects = MainGot(2).size();

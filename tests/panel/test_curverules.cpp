@@ -74,8 +74,9 @@ TEST(CurveWalk, OutcomesAtAProgramSecond)
         EXPECT_EQ(w.activated, c.activated);
         EXPECT_EQ(w.current, c.current);
         EXPECT_EQ(std::vector<M>(marks.begin() + 1, marks.begin() + 1 + n), c.marksAfter);
-        if (c.current > 0)
+        if (c.current > 0) {
             EXPECT_EQ(tab[c.current].Remaining, c.remaining);
+        }
         EXPECT_EQ(w.restart, c.restart);
         EXPECT_EQ(w.sum, c.sum);
         EXPECT_EQ(w.remainder, c.remainder);

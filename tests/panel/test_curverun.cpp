@@ -197,8 +197,9 @@ TEST_F(CurveTest, TimerShowsTheProgramState)
         w->HlavnyCasovacTimer();
         EXPECT_EQ(ui->runpan->text().toStdString(), c.caption);
         EXPECT_EQ(ui->runpan->autoFillBackground(), c.colour.isValid());
-        if (c.colour.isValid())
+        if (c.colour.isValid()) {
             EXPECT_EQ(ui->runpan->palette().color(QPalette::Window), c.colour);
+        }
         EXPECT_EQ(ui->statstopmenu->text(), c.running ? "S&TOP" : "S&TART");
     }
     EXPECT_EQ(ui->runtimem->text(), " 0w 0d 1h 2m 5s");

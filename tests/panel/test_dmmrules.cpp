@@ -205,8 +205,9 @@ TEST(DmmRules, ZeroOffset)
         SCOPED_TRACE(testing::Message() << r.pressed << " " << r.reading);
         const TDmmZero z = DmmZeroFor(r.pressed, r.reading);
         EXPECT_EQ(z.accepted, r.accepted);
-        if (z.accepted)
+        if (z.accepted) {
             EXPECT_EQ(z.zero, r.zero);
+        }
     }
 }
 

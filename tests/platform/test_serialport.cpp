@@ -527,8 +527,9 @@ TEST(SerialSim, SupplyAnswersLikeTheRealOne)
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.send);
-        if (s.control)
+        if (s.control) {
             ASSERT_TRUE(sim.Control(s.control)) << s.control;
+        }
         port.SendString(QString(s.send) + "\n");
         for (const QString &r : s.replies)
             EXPECT_EQ(port.RecvString(20000), r);
@@ -539,8 +540,9 @@ TEST(SerialSim, SupplyAnswersLikeTheRealOne)
     ASSERT_EQ(log.size(), int(steps.size()));
     for (int i = 0; i < log.size(); ++i) {
         EXPECT_EQ(log[i].text, steps[size_t(i)].send);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(log[i].ms, log[i - 1].ms);
+        }
     }
 }
 

@@ -281,16 +281,18 @@ TEST_F(GraphWindow, NotANumberAndHugeReadingsDrawNoStrayLines)
     // Up to the top edge in the sample's own column (but where the top legend covers it), and
     // down to the bottom edge.
     for (int y = 0; y < row; ++y) {
-        if (y < 10 || y > 30)
+        if (y < 10 || y > 30) {
             EXPECT_EQ(Pixel(99 - 50, y), Volt) << y;
+        }
     }
     for (int y = row + 1; y < 103; ++y)
         EXPECT_EQ(Pixel(99 - 30, y), Volt) << y;
     // Columns away from them and from the legends hold the 5 V row only.
     for (int x : {0, 5, 60, 90}) {
         for (int y = 0; y < 103; ++y) {
-            if (y != row)
+            if (y != row) {
                 EXPECT_NE(Pixel(x, y), Volt) << x << "," << y;
+            }
         }
     }
     // Free scale over such readings draws too.
