@@ -12,6 +12,7 @@
 #include "support/endprogram.h"
 #include "support/psusim.h"
 #include "support/pump.h"
+#include "support/screenshot.h"
 #include "support/startprogram.h"
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
@@ -225,9 +226,7 @@ TEST_F(MacrosOnSim, QueryShowsTheReplyInTheStatusBar)
         << Status().toStdString();
     // Rendered for review: the Macro page with the reply in the status bar.
     ui->tabInfo->setCurrentWidget(ui->tabmacro);
-    const QString shots = QFileInfo(QStringLiteral(DRALTO_PATH)).absolutePath() + "/screenshots";
-    QDir().mkpath(shots);
-    EXPECT_TRUE(main->grab().save(shots + "/main_macros.png"));
+    EXPECT_TRUE(SaveScreenshot(main->grab(), "main_macros.png"));
     EXPECT_TRUE(WaitForReadings(2));
     // Options of the same file, end to end: the port was asked to lock, and the readings go into
     // the application's title.

@@ -11,14 +11,13 @@
 #include "support/endprogram.h"
 #include "support/psusim.h"
 #include "support/pump.h"
+#include "support/screenshot.h"
 #include "support/startprogram.h"
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -169,9 +168,7 @@ TEST_F(CurveEndToEnd, RestartAtTheEndThenStopSwitchesTheOutputOff)
     EXPECT_TRUE(ProgramRunning);
     EXPECT_TRUE(PumpUntil([&] { return ui->OutputMN->text() == "&OUTPUT !"; }, 20000));
     // Rendered for review: the program running on the curve page.
-    const QString picture = QFileInfo(QStringLiteral(DRALTO_PATH)).absolutePath() + "/screenshots";
-    QDir().mkpath(picture);
-    EXPECT_TRUE(main->grab().save(picture + "/main_curve_running.png"));
+    EXPECT_TRUE(SaveScreenshot(main->grab(), "main_curve_running.png"));
 
     ui->statstopmenu->trigger();
     EXPECT_FALSE(ProgramRunning);

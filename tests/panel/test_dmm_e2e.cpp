@@ -9,6 +9,7 @@
 #include "panel/jxfront.h"
 #include "record/jxgraf.h"
 #include "support/endprogram.h"
+#include "support/screenshot.h"
 #include "dmmpage.h"
 #include "support/psusim.h"
 #include "support/pump.h"
@@ -17,9 +18,7 @@
 #include "ui_vcomm.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -155,10 +154,7 @@ TEST_F(DmmEndToEnd, FunctionAndRangeReachTheSupplyAndThePageFollowsIt)
                                               "volt:dc:rang:auto on", "", "volt:dc:rang 20"}))
         << Commands().join('|').toStdString();
 
-    // Rendered for review: the build folder's screenshots/.
-    const QString shots = QFileInfo(QStringLiteral(DRALTO_PATH)).absolutePath() + "/screenshots";
-    QDir().mkpath(shots);
-    EXPECT_TRUE(main->grab().save(shots + "/main_tabdmm.png"));
+    EXPECT_TRUE(SaveScreenshot(main->grab(), "main_tabdmm.png"));
 }
 
 TEST_F(DmmEndToEnd, ThermistorModeShowsDegreesFromTheResistance)

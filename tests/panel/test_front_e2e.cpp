@@ -10,18 +10,16 @@
 #include "support/endprogram.h"
 #include "support/psusim.h"
 #include "support/pump.h"
+#include "support/screenshot.h"
 #include "support/startprogram.h"
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
-#include <QSaveFile>
 #include <QThread>
 #include <QTest>
 #include <QWheelEvent>
@@ -33,22 +31,6 @@
 #include <memory>
 
 namespace {
-
-// Where a reviewer finds the window pictures: the build folder's screenshots/.
-QString ScreenshotFolder()
-{
-    const QString dir = QFileInfo(QStringLiteral(DRALTO_PATH)).absolutePath() + "/screenshots";
-    QDir().mkpath(dir);
-    return dir;
-}
-
-// Written whole and then put in place, so that a second copy of the suite writing the same
-// picture at the same time leaves a whole one.
-bool SavePicture(QWidget *w, const QString &file)
-{
-    QSaveFile out(file);
-    return out.open(QIODevice::WriteOnly) && w->grab().save(&out, "PNG") && out.commit();
-}
 
 // Time the calling thread spent waiting for something other than a processor: its wall time
 // less the time it ran and the time it was ready but not yet scheduled (a busy machine adds only
@@ -166,13 +148,11 @@ TEST_F(FrontEndToEnd, ReadoutsAndLimitIndicatorsFollowTheSupply)
         << ui->statv->text().toStdString();
 
     // Rendered for review, connected and with the output on.
-    const QString file = ScreenshotFolder() + "/main_connected.png";
-    EXPECT_TRUE(SavePicture(main, file)) << file.toStdString();
-    std::printf("main window picture: %s\n", qPrintable(file));
+    EXPECT_TRUE(SaveScreenshot(main->grab(), "main_connected.png"));
     for (QWidget *page : {static_cast<QWidget *>(ui->Tabstatistic), static_cast<QWidget *>(ui->infisheet)}) {
         ui->tabInfo->setCurrentWidget(page);
         PumpUntil([] { return false; }, 400); // a few updates with the page shown
-        EXPECT_TRUE(SavePicture(main, ScreenshotFolder() + "/main_" + page->objectName() + ".png"));
+        EXPECT_TRUE(SaveScreenshot(main->grab(), "main_" + page->objectName() + ".png"));
     }
 }
 

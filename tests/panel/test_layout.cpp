@@ -7,10 +7,9 @@
 #include "panel/layoutrules.h"
 #include "platform/colors.h"
 #include "record/jxgraf.h"
+#include "support/screenshot.h"
 
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <QUrl>
@@ -34,14 +33,6 @@ static void LoadResources()
 }
 
 namespace {
-
-// For review: a picture in the build folder's screenshots/.
-QString Screenshot(const QString &name)
-{
-    const QString dir = QFileInfo(QStringLiteral(DRALTO_PATH)).absolutePath() + "/screenshots";
-    QDir().mkpath(dir);
-    return dir + "/" + name + ".png";
-}
 
 class LayoutTest : public FrontPanelTest
 {
@@ -258,7 +249,7 @@ TEST_F(LayoutTest, AboutBoxOpensFromTheMessageLoop)
         text = box->text();
         icon = box->icon();
         buttons = int(box->buttons().size());
-        EXPECT_TRUE(box->grab().save(Screenshot("about_box")));
+        EXPECT_TRUE(SaveScreenshot(box->grab(), "about_box.png"));
         box->accept();
     });
     closer.start(20);
@@ -287,7 +278,7 @@ TEST_F(LayoutTest, StartUpPictureWhereTheGraphWillBeUntilTheGraphIsShown)
     ASSERT_EQ(qAlpha(logo.pixel(inside)), 255);
     EXPECT_EQ(shot.pixelColor(QPoint(17, 215) + inside), logo.pixelColor(inside));
     EXPECT_NE(ui->runpan->text(), "NoPic!");
-    EXPECT_TRUE(w->grab().save(Screenshot("startup_picture")));
+    EXPECT_TRUE(SaveScreenshot(w->grab(), "startup_picture.png"));
 
     NgrafF->show(); // a supply identified: the graph takes the place
     QCoreApplication::processEvents();

@@ -1,6 +1,5 @@
 // End to end: the main window connected to the simulated supply with the live graph inside it,
-// narrow and wide, on a light and on a dark desktop; pictures for review go to the build
-// folder's screenshots/.
+// narrow and wide, on a light and on a dark desktop, with pictures for review.
 #include "app/commonvars.h"
 #include "app/dralto.h"
 #include "link/vcomm.h"
@@ -10,12 +9,11 @@
 #include "support/endprogram.h"
 #include "support/psusim.h"
 #include "support/pump.h"
+#include "support/screenshot.h"
 #include "support/startprogram.h"
 #include "ui_jxfront.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -24,13 +22,6 @@
 #include <utility>
 
 namespace {
-
-QString ScreenshotFolder()
-{
-    const QString dir = QFileInfo(QStringLiteral(DRALTO_PATH)).absolutePath() + "/screenshots";
-    QDir().mkpath(dir);
-    return dir;
-}
 
 QPalette DarkDesktop()
 {
@@ -107,9 +98,7 @@ protected:
     void Picture(const QString &name)
     {
         PumpUntil([] { return false; }, 300); // a few redraws
-        const QString file = ScreenshotFolder() + "/" + name + (GetParam() ? "_dark" : "_light") + ".png";
-        EXPECT_TRUE(main->grab().save(file)) << file.toStdString();
-        std::printf("picture: %s\n", qPrintable(file));
+        EXPECT_TRUE(SaveScreenshot(main->grab(), name + (GetParam() ? "_dark" : "_light") + ".png"));
     }
 
     QPalette saved;

@@ -4,11 +4,10 @@
 #include "link/graphhist.h"
 #include "record/jxgraf.h"
 #include "support/pump.h"
+#include "support/screenshot.h"
 #include "ui_jxgraf.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QTest>
 #include <cmath>
 #include <functional>
@@ -65,12 +64,7 @@ protected:
         QCoreApplication::processEvents();
         return std::exchange(notes, {});
     }
-    void Save(const QString &name) const
-    {
-        const QString dir = QFileInfo(QStringLiteral(DRALTO_PATH)).absolutePath() + "/screenshots";
-        QDir().mkpath(dir);
-        Bitmap().save(dir + "/" + name);
-    }
+    void Save(const QString &name) const { SaveScreenshot(Bitmap(), name); }
 
     QObject mainHost;
     std::unique_ptr<MessageSink> mainSink;

@@ -10,6 +10,7 @@
 #include "record/jxsavethu.h"
 #include "support/psusim.h"
 #include "support/pump.h"
+#include "support/screenshot.h"
 #include "support/startprogram.h"
 #include "ui_jxfront.h"
 #include "ui_jxgraf.h"
@@ -17,7 +18,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -34,13 +34,6 @@ const char *const SpeReply = "measreply 12.345,1.234,15.234,OFF,ON,OFF,2";
 // The reply above as a record: the over-current alarm 0x400, the output bit 0x40 and mode 2.
 const char *const SpeRecord = "\t12.345\t1.234\t1090";
 const QRegularExpression DeDateTime(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
-
-QString ScreenshotFolder()
-{
-    const QString dir = QFileInfo(QStringLiteral(DRALTO_PATH)).absolutePath() + "/screenshots";
-    QDir().mkpath(dir);
-    return dir;
-}
 
 QByteArray ReadAll(const QString &path)
 {
@@ -211,9 +204,7 @@ TEST_F(RecordEndToEnd, SupplyWithMultimeterAndTheLiveGraph)
     ASSERT_TRUE(PumpUntil([&] { return samples() >= from + 50; }, 10000));
     // The graph window stands inside the main window.
     EXPECT_EQ(NgrafF->parentWidget(), ui->centralwidget);
-    const QString picture = ScreenshotFolder() + "/main_with_graph.png";
-    EXPECT_TRUE(main->grab().save(picture)) << picture.toStdString();
-    std::printf("main window with the live graph: %s\n", qPrintable(picture));
+    EXPECT_TRUE(SaveScreenshot(main->grab(), "main_with_graph.png"));
     EXPECT_GE(DrawMsAvg, 0);
 
     const int n = Disconnect();
