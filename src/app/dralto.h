@@ -20,12 +20,12 @@ void SetCommandLine(const QStringList &args);
 // loop. Returns the exit code. The QApplication must exist.
 int RunDralto(const QStringList &args);
 
-// Creates the windows, applies the command line and creates the beacon (start-up steps 4 to 11),
-// without running the message loop; used by RunDralto and by tests.
+// Creates the windows, applies the command line and creates the beacon, without running the
+// message loop; used by RunDralto and by tests.
 void CreateAndStart();
-// Its two halves: the windows with their configuration and macro buttons (steps 4 to 7), then
-// the command line, the connection at start-up and the port text (steps 8 to 10). A test may
-// change what the configuration would have set in between.
+// Its two halves: the windows with their configuration and macro buttons, then the command
+// line, the connection at start-up, the port text and the beacon. A test may change what the
+// configuration would have set in between.
 void CreateWindowsAndLoadConfiguration();
 void ApplyCommandLine();
 
@@ -34,7 +34,7 @@ void ApplyCommandLine();
 // as needed to keep it so.
 QPoint ReachablePosition(QPoint wanted, QSize window, const QList<QRect> &areas);
 
-// Start-up step 10: the port to connect to, or the help text when no port is known.
+// The port to connect to in the device information, or the help text when no port is known.
 void ShowWhatToConnectTo();
 
 // Ends the message loop, also when it is asked for before the loop runs (a signal that arrives

@@ -165,7 +165,8 @@ public:
     void WriteCurve(TMemIniFile &ini) const;
     // ---- end of U/I curve ----
 
-    // ---- later subsystems' entry points (their bodies come with those subsystems) ----
+    // ---- layout, colour scheme, start-up picture, About box, multimeter indicators and the
+    // place beside another copy ----
     void DrawSplashPicture();
     void ApplyColorScheme();
     bool IsDarkTheme();
