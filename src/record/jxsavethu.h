@@ -72,10 +72,14 @@ protected:
 
 private:
     void Execute();
+    // Opens fileName for appending, creating it with its comment lines when it does not exist
+    // yet; -1 when that fails (reported).
+    int OpenFile(const QString &fileName);
     // Writes SaveBuf[first..last] to fileName; returns the index of the first record not written
     // (last + 1 when all were).
     int WriteSegment(const QString &fileName, int first, int last);
-    bool WriteRecords(int fd, const QString &fileName, int first, int last, int &failedFrom);
+    // Returns the index of the first record not written (last + 1 when all were).
+    int WriteRecords(int fd, const QString &fileName, int first, int last);
 
     TMeasTimeText m_timeText;
 };
