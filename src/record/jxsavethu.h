@@ -6,6 +6,8 @@
 // one writer thread, which owns SaveBuf, SaveLastIdx, SaveSegments and SaveFileName until it
 // clears SaveBusy as its last step. Records the writer could not write (a file that cannot be
 // opened, a disk that fills) stay in SaveBuf and go out first with the next accepted hand-off.
+// A writer's end hands on what waited for it (jxsavethu_end.cpp), and the end of the program
+// reports what could not be written.
 #include "app/commonvars.h"
 #include "record/measfile.h"
 
@@ -41,6 +43,22 @@ extern std::atomic<int> SaveKeptFrom;
 // runs.
 int KeptRecordCount();
 
+// MeasBuf records of connections whose end came while a writer still ran: those before end (and
+// from the previous entry's end on) belong to fileName, fixed when their connection ended. They
+// stay over the next supply's identification and go to their file with the next hand-off. Main
+// thread.
+struct TEndedConnection {
+    QString fileName;
+    int end = 0;
+};
+extern std::vector<TEndedConnection> EndedConnections;
+int EndedRecordCount();
+
+// Records taken but never stored (a full buffer that could not be handed off, a connection's rest
+// dropped at the next identification) since the last accepted hand-off, whose log line gives
+// their number. Main thread.
+extern int NotStoredRecords;
+
 // Tries to hand the measurement buffer to a new writer thread. Main thread.
 //   1  a writer took the records (those kept from a failed writer first)
 //  -1  refused: the previous writer is still running (logged)
@@ -50,10 +68,34 @@ int KeptRecordCount();
 // A refused hand-off leaves every record where it is.
 int StartSaveLog();
 
+// The measurement file of this program run for the identified supply.
+QString CurrentMeasFile();
+
+// A writer has ended (main thread): what waited for it goes on at once, provided it wrote every
+// record: the records of ended connections, and a full buffer. After a writer that could not
+// write, they wait for the next timed attempt (or the end of the program) instead.
+void HandOffAfterWriter();
+
+// The hand-off when a connection ends. Refused because a writer still runs, it keeps the records
+// for their own file (EndedConnections); they go as soon as a writer has written everything.
+int HandOffAtConnectionEnd();
+
+// A supply has been identified: the last connection's records that no hand-off took are dropped
+// (and counted), but not those of EndedConnections. Main thread.
+void DropRecordsOfLastConnection();
+
 // Waits while a writer runs, serving the main thread's events meanwhile (the writer's warning box
-// and log lines need them), for at most maxMs. True when no writer is left. Main thread; the
-// program calls it on its way out so that no file is cut short.
+// and log lines need them), for at most maxMs. True when no writer is left. Main thread.
 bool WaitForMeasurementWriter(int maxMs = 5000);
+
+// The end of the program: hands on what waits, once more after each writer that got further, until
+// every record is in its file or a writer got nowhere. Records left unwritten are reported with
+// their number and file on stderr and, with box, in a warning box. Records that a rule holds back
+// (recording off, the program's first 51.84 s, fewer than three) are not reported. The same
+// number is not reported twice in a row (EndTold). Main thread.
+void WriteWaitingRecordsAtEnd(bool box);
+// The number of unwritten records the end reported last; 0 before.
+extern int EndTold;
 
 // The locale whose date and time formats the record times use: the system's unless a test has
 // chosen one. Main thread.

@@ -82,6 +82,7 @@ TSaveLogTH::TSaveLogTH(const QLocale &timeLocale) : m_timeText(timeLocale)
 {
     setStackSize(WriterStackBytes);
     connect(this, &QThread::finished, this, &QObject::deleteLater);
+    connect(this, &QThread::finished, QCoreApplication::instance(), &HandOffAfterWriter);
 }
 
 void TSaveLogTH::run()
