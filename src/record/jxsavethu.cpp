@@ -17,7 +17,7 @@ std::array<TMeasRecord, MeasBufSize> SaveBuf{};
 int SaveLastIdx = -1;
 QString SaveFileName;
 std::vector<TSaveSegment> SaveSegments;
-std::atomic<int> SaveKeptFrom{0};
+int SaveKeptFrom = 0;
 std::vector<TEndedConnection> EndedConnections;
 int NotStoredRecords = 0;
 
@@ -49,7 +49,7 @@ void CreateFolder(const QString &path)
 // with them.
 void KeepUnwrittenInFront()
 {
-    const int from = std::min(SaveKeptFrom.load(), SaveLastIdx + 1);
+    const int from = std::min(SaveKeptFrom, SaveLastIdx + 1);
     const int kept = SaveLastIdx + 1 - from;
     std::vector<TSaveSegment> segments;
     for (size_t i = 0; i < SaveSegments.size(); ++i) {
@@ -119,7 +119,7 @@ int SaveSegmentEnd(size_t i)
 
 int KeptRecordCount()
 {
-    return std::max(0, SaveLastIdx + 1 - SaveKeptFrom.load());
+    return std::max(0, SaveLastIdx + 1 - SaveKeptFrom);
 }
 
 int EndedRecordCount()

@@ -36,8 +36,9 @@ extern std::vector<TSaveSegment> SaveSegments;
 int SaveSegmentEnd(size_t i);
 
 // Index of the first SaveBuf record that the last writer did not write (SaveLastIdx + 1 when it
-// wrote every one). Set by the writer before it clears SaveBusy.
-extern std::atomic<int> SaveKeptFrom;
+// wrote every one). The writer's like the records: set before it clears SaveBusy, which hands it
+// to the main thread.
+extern int SaveKeptFrom;
 
 // Records kept from an earlier hand-off, waiting for the next one. Main thread, while no writer
 // runs.

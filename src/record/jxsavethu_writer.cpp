@@ -103,6 +103,7 @@ void TSaveLogTH::Execute()
         }
     }
     SaveKeptFrom = keptFrom;
+    // Last: clearing the flag hands SaveKeptFrom and SaveBuf back to the main thread.
     SaveBusy = false;
 }
 
