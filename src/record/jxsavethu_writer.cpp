@@ -49,7 +49,8 @@ void LogFileError(int code, const QString &fileName)
 void LogKept(int code, int from, const QString &fileName)
 {
     LogFromWriter(QStringLiteral("Measurements to file Error: ") + SystemErrorText(code)
-                  + QStringLiteral(", %1 records kept for the next hand-off: ").arg(SaveLastIdx - from + 1)
+                  + QStringLiteral(", %1 records kept for the next hand-off: ")
+                        .arg(SaveLastIdx - from + 1)
                   + fileName);
 }
 

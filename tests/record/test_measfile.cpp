@@ -2,11 +2,11 @@
 #include "record/measfile.h"
 
 #include <QLocale>
-#include <QProcess>
 #include <QRegularExpression>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <locale.h>
 
 namespace {
 
@@ -66,19 +66,26 @@ TEST(MeasFile, TimeFormatDropsTheTimeZone)
     }
 }
 
-// The locales the system offers (`locale -a`), without C and POSIX.
+// Whether the system offers a locale (as `locale -a` lists it): the C library can load it.
+bool SystemOffers(const QString &name)
+{
+    const locale_t l = ::newlocale(LC_ALL_MASK, (name + ".UTF-8").toLatin1().constData(), locale_t(0));
+    if (l == locale_t(0))
+        return false;
+    ::freelocale(l);
+    return true;
+}
+
+// The locales the system offers among those the program's formats know.
 QStringList SystemLocales()
 {
-    QProcess p;
-    p.start(QStringLiteral("locale"), {QStringLiteral("-a")});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return {};
     QStringList out;
-    for (const QString &name : QString::fromLocal8Bit(p.readAllStandardOutput()).split(u'\n')) {
-        if (!name.isEmpty() && name != u'C' && !name.startsWith(QLatin1String("C."))
-            && name != QLatin1String("POSIX"))
-            out << name;
+    for (const QLocale &l :
+         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        if (l.language() != QLocale::C && SystemOffers(l.name()))
+            out << l.name();
     }
+    out.removeDuplicates();
     return out;
 }
 
@@ -110,24 +117,23 @@ QStringList TimeFields(const QString &localeName)
 // locale the system does not offer is left out.
 TEST(MeasFile, TimeFieldInLocalesWithBracketedZonesOrOtherDigits)
 {
-    const QStringList offered = SystemLocales();
     struct Row {
         const char *locale;
         QString late; // 2026-12-14 23:14:27
     } rows[] = {
-        {"ca_ES.utf8", "14/12/26 23:14:27"},
-        {"eu_ES.utf8", "26/12/14 23:14:27"},
-        {"be_BY.utf8", "14.12.26 23:14:27"},
+        {"ca_ES", "14/12/26 23:14:27"},
+        {"eu_ES", "26/12/14 23:14:27"},
+        {"be_BY", "14.12.26 23:14:27"},
         {"mn_MN", "2026.12.14 23:14:27"},
-        {"ar_EG.utf8", "14\u200F/12\u200F/2026 11:14:27 \u0645"},
+        {"ar_EG", "14\u200F/12\u200F/2026 11:14:27 \u0645"},
         {"fa_IR", "2026/12/14 23:14:27"},
         {"my_MM", "14-12-26 23:14:27"},
-        {"de_DE.utf8", "14.12.26 23:14:27"},
+        {"de_DE", "14.12.26 23:14:27"},
     };
     int tried = 0;
     for (const Row &r : rows) {
         SCOPED_TRACE(r.locale);
-        if (!offered.contains(QLatin1String(r.locale))) {
+        if (!SystemOffers(QLatin1String(r.locale))) {
             std::printf("locale %s not offered by the system: row skipped\n", r.locale);
             continue;
         }
