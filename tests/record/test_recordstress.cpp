@@ -2,7 +2,9 @@
 // samples under the graph's lock as fast as it can. Meanwhile the main thread redraws the graph
 // and hands the measurement buffer on again the moment each writer is done. Built with JUX_TSAN,
 // ThreadSanitizer reports a sample read without the lock, or a writer's result (SaveKeptFrom)
-// written after SaveBusy has handed it back.
+// written after SaveBusy has handed it back. Run it in a process of its own, as CTest does: after
+// a child process has been started in the same process (the end-to-end tests start the simulated
+// supply), the sanitizer also reports races that are not there.
 #include "graphprobe.h"
 #include "recordfixture.h"
 
