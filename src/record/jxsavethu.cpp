@@ -20,6 +20,7 @@ std::vector<TSaveSegment> SaveSegments;
 int SaveKeptFrom = 0;
 std::vector<TEndedConnection> EndedConnections;
 int NotStoredRecords = 0;
+int WritersStarted = 0;
 
 namespace {
 
@@ -152,6 +153,7 @@ int StartSaveLog()
     CreateFolders(QFileInfo(file).path());
     auto *writer = new TSaveLogTH(MeasFileLocale());
     Writer = writer;
+    ++WritersStarted;
     SaveBusy = true;
     writer->start(QThread::TimeCriticalPriority);
     QString line = QStringLiteral("Measurements to file: ") + QString::number(SaveLastIdx) + u' '

@@ -69,6 +69,9 @@ extern int NotStoredRecords;
 // A refused hand-off leaves every record where it is.
 int StartSaveLog();
 
+// Writers started so far: tells one writer from the next. Main thread.
+extern int WritersStarted;
+
 // The measurement file of this program run for the identified supply.
 QString CurrentMeasFile();
 
@@ -93,7 +96,8 @@ bool WaitForMeasurementWriter(int maxMs = 5000);
 // every record is in its file or a writer got nowhere. Records left unwritten are reported with
 // their number and file on stderr and, with box, in a warning box. Records that a rule holds back
 // (recording off, the program's first 51.84 s, fewer than three) are not reported. The same
-// number is not reported twice in a row (EndTold). Main thread.
+// number is not reported twice in a row (EndTold), and a writer that outlasted one wait here is
+// not waited for again. Main thread.
 void WriteWaitingRecordsAtEnd(bool box);
 // The number of unwritten records the end reported last; 0 before.
 extern int EndTold;

@@ -10,6 +10,20 @@ int EndTold = 0;
 
 namespace {
 
+// The writer that the end waited for in vain (a FIFO nobody reads, a warning box nobody answers).
+int GivenUpOn = 0;
+
+// Whether no writer runs, after a wait for one that has not outlasted a wait before.
+bool WaitAtEnd()
+{
+    if (SaveBusy && WritersStarted == GivenUpOn)
+        return false;
+    if (WaitForMeasurementWriter())
+        return true;
+    GivenUpOn = WritersStarted;
+    return false;
+}
+
 int WaitingRecords()
 {
     return MeasIdx + 1 + KeptRecordCount();
@@ -66,7 +80,7 @@ void DropRecordsOfLastConnection()
 
 void WriteWaitingRecordsAtEnd(bool box)
 {
-    bool idle = WaitForMeasurementWriter();
+    bool idle = WaitAtEnd();
     int result = 1;
     int before = -1;
     while (idle && WaitingRecords() > 0 && WaitingRecords() != before) {
@@ -74,7 +88,7 @@ void WriteWaitingRecordsAtEnd(bool box)
         result = StartSaveLog();
         if (result != 1)
             break;
-        idle = WaitForMeasurementWriter();
+        idle = WaitAtEnd();
     }
     // A rule that refuses the hand-off (-2 to -4) holds the buffer's records back on purpose.
     const int unwritten = !idle ? SaveLastIdx + 1 + MeasIdx + 1

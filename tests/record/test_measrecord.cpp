@@ -300,6 +300,29 @@ TEST_F(MeasRecord, ClosingTheWindowHandsOffTheRecords)
     EXPECT_EQ(Numbers(File()), Range(0, 5));
 }
 
+// A writer that outlasts the end's wait (it waits in the open of a FIFO nobody reads) is reported
+// once and not waited for again by the later steps of the same end.
+TEST_F(MeasRecord, EndWaitsOnceForAWriterThatDoesNotFinish)
+{
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    FifoReader fifo(File());
+    ASSERT_TRUE(fifo.Made());
+    Fill(3);
+    ASSERT_EQ(StartSaveLog(), 1);
+    Fill(2, 3);
+    testing::internal::CaptureStderr();
+    WriteWaitingRecordsAtEnd(false);
+    const std::int64_t before = GetTickMs();
+    WriteWaitingRecordsAtEnd(false);
+    const std::int64_t again = GetTickMs() - before;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_LT(again, 5000);
+    EXPECT_EQ(QString::fromStdString(err).count("5 measurement records could not be written to the "
+                                                "file:\n" + File()),
+              1)
+        << err;
+}
+
 // Closing the window tells of records that cannot be written while the window is still there.
 TEST_F(MeasRecord, ClosingTheWindowReportsRecordsThatCannotBeWritten)
 {
