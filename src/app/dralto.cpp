@@ -128,7 +128,7 @@ void DestroyWindows()
 void EndProgram()
 {
     WaitForLinkToEnd();
-    WaitForMeasurementWriter();
+    WriteWaitingRecordsAtEnd(JUXfrontF && JUXfrontF->isVisible());
     DestroyWindows();
 }
 

@@ -50,7 +50,7 @@ void TJUXfrontF::ShowDisconnected()
     const int err = LastConnectError;
     ui->timerinfMN->setText(err == 0 ? QStringLiteral("Not Connected")
                                      : "Error: " + QString::number(err));
-    const int r = StartSaveLog();
+    const int r = HandOffAtConnectionEnd();
     ui->frontstb->showMessage(" Writing data to measurement file " + QString::number(r));
     ui->statuslabel->setText("");
     ui->OutputMN->setText("&output");
@@ -100,7 +100,7 @@ void TJUXfrontF::ShowDeviceInfo()
     if (psucomf)
         psucomf->setWindowTitle("PSU Communication: " + model + " " + serial);
     NextFlushTick = GetTickMs() + 66000;
-    MeasIdx = -1;
+    DropRecordsOfLastConnection();
     const QColor resColor = ui->panelr->palette().color(QPalette::Window);
     for (QWidget *w : {static_cast<QWidget *>(ui->panelp), static_cast<QWidget *>(ui->statp)}) {
         QPalette pal = w->palette();

@@ -181,6 +181,7 @@ bool TJUXfrontF::FormCloseQuery()
         SendMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
         // Meanwhile the disconnected notification hands the remaining records on.
         Delay(200);
+        WriteWaitingRecordsAtEnd(true);
     }
     return canClose;
 }
@@ -190,7 +191,7 @@ void TJUXfrontF::AppEndSession()
     SendMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
     Delay(50);
     // The session may end the process right after this: the last records reach their file first.
-    WaitForMeasurementWriter();
+    WriteWaitingRecordsAtEnd(true);
 }
 
 void TJUXfrontF::exitmnClick()

@@ -52,16 +52,17 @@ void TJUXfrontF::AddMeasurementRecord(double Volt, double Amp, double DmmValue, 
     if (GetTickMs() < LastMeasTick + std::int64_t(SaveMeasEvery) * 1000)
         return;
     LastMeasTick = GetTickMs();
-    // A full buffer takes nothing more: it tries the hand-off once more, and while that is
-    // refused the new record is not kept (the 3601 older ones wait for the writer).
-    if (MeasIdx >= MeasBufSize - 1)
+    // A full buffer that could not be handed off waits for the timed attempt (or for a writer
+    // that has written everything), not for every reading; meanwhile a new record is not kept,
+    // but counted, and the 3601 older ones wait whole.
+    if (MeasIdx >= MeasBufSize - 1 && GetTickMs() > NextFlushTick)
         FlushMeasurements(ui);
-    if (MeasIdx >= MeasBufSize - 1)
+    if (MeasIdx >= MeasBufSize - 1) {
+        ++NotStoredRecords;
         return;
+    }
     ++MeasIdx;
     StoreRecord(MeasBuf[size_t(MeasIdx)], Volt, Amp, DmmValue, Flag, DmmUnit);
-    if (GetTickMs() > NextFlushTick)
-        FlushMeasurements(ui);
-    if (MeasIdx > MeasBufSize - 2)
+    if (GetTickMs() > NextFlushTick || MeasIdx == MeasBufSize - 1)
         FlushMeasurements(ui);
 }

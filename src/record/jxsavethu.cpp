@@ -17,7 +17,10 @@ std::array<TMeasRecord, MeasBufSize> SaveBuf{};
 int SaveLastIdx = -1;
 QString SaveFileName;
 std::vector<TSaveSegment> SaveSegments;
-std::atomic<int> SaveKeptFrom{0};
+int SaveKeptFrom = 0;
+std::vector<TEndedConnection> EndedConnections;
+int NotStoredRecords = 0;
+int WritersStarted = 0;
 
 namespace {
 
@@ -47,7 +50,7 @@ void CreateFolder(const QString &path)
 // with them.
 void KeepUnwrittenInFront()
 {
-    const int from = std::min(SaveKeptFrom.load(), SaveLastIdx + 1);
+    const int from = std::min(SaveKeptFrom, SaveLastIdx + 1);
     const int kept = SaveLastIdx + 1 - from;
     std::vector<TSaveSegment> segments;
     for (size_t i = 0; i < SaveSegments.size(); ++i) {
@@ -60,37 +63,52 @@ void KeepUnwrittenInFront()
     SaveKeptFrom = 0;
 }
 
-// Appends as many records of MeasBuf as SaveBuf has room for, as records of fileName; those that
-// do not fit move to the front of MeasBuf for the next hand-off.
+void AddSegment(const QString &fileName, int first)
+{
+    if (SaveSegments.empty() || SaveSegments.back().fileName != fileName)
+        SaveSegments.push_back({fileName, first});
+}
+
+// MeasBuf lost its first n records to SaveBuf.
+void ShiftEndedConnections(int n)
+{
+    for (TEndedConnection &e : EndedConnections)
+        e.end -= n;
+    std::erase_if(EndedConnections, [](const TEndedConnection &e) { return e.end <= 0; });
+}
+
+// Appends as many records of MeasBuf as SaveBuf has room for, those of ended connections as
+// records of their own files and the rest as records of fileName; those that do not fit move to
+// the front of MeasBuf for the next hand-off.
 void TakeMeasBuf(const QString &fileName)
 {
     const int take = std::min(MeasBufSize - (SaveLastIdx + 1), MeasIdx + 1);
-    if (take > 0) {
-        if (SaveSegments.empty() || SaveSegments.back().fileName != fileName)
-            SaveSegments.push_back({fileName, SaveLastIdx + 1});
-        std::copy_n(MeasBuf.begin(), take, SaveBuf.begin() + SaveLastIdx + 1);
-        SaveLastIdx += take;
+    int from = 0;
+    for (const TEndedConnection &e : EndedConnections) {
+        if (from < take)
+            AddSegment(e.fileName, SaveLastIdx + 1 + from);
+        from = e.end;
     }
+    if (from < take)
+        AddSegment(fileName, SaveLastIdx + 1 + from);
+    std::copy_n(MeasBuf.begin(), take, SaveBuf.begin() + SaveLastIdx + 1);
+    SaveLastIdx += take;
     std::move(MeasBuf.begin() + take, MeasBuf.begin() + MeasIdx + 1, MeasBuf.begin());
     MeasIdx -= take;
+    ShiftEndedConnections(take);
     SaveFileName = fileName;
 }
 
 // The folders of this hand-off: the base folder, the supply's folder when files go per supply,
-// and the folder of any kept records that belong elsewhere.
-QString CreateFolders()
+// and the folder of every other file whose records it carries.
+void CreateFolders(const QString &folder)
 {
-    const QString base = MeasFolder(DocsDir, false, {}, {});
-    CreateFolder(base);
-    const QString folder = MeasFolder(DocsDir, DirForSN, ModelText.get(), SerialText.get());
-    if (folder != base)
-        CreateFolder(folder);
-    for (const TSaveSegment &s : SaveSegments) {
-        const QString dir = QFileInfo(s.fileName).path();
-        if (dir != folder)
-            CreateFolder(dir);
-    }
-    return folder;
+    QStringList dirs{MeasFolder(DocsDir, false, {}, {}), folder};
+    for (const TSaveSegment &s : SaveSegments)
+        dirs << QFileInfo(s.fileName).path();
+    dirs.removeDuplicates();
+    for (const QString &dir : dirs)
+        CreateFolder(dir);
 }
 
 } // namespace
@@ -102,7 +120,18 @@ int SaveSegmentEnd(size_t i)
 
 int KeptRecordCount()
 {
-    return std::max(0, SaveLastIdx + 1 - SaveKeptFrom.load());
+    return std::max(0, SaveLastIdx + 1 - SaveKeptFrom);
+}
+
+int EndedRecordCount()
+{
+    return EndedConnections.empty() ? 0 : EndedConnections.back().end;
+}
+
+QString CurrentMeasFile()
+{
+    return MeasFolder(DocsDir, DirForSN, ModelText.get(), SerialText.get()) + u'/'
+        + MeasFileName(AppStartTime);
 }
 
 int StartSaveLog()
@@ -119,14 +148,20 @@ int StartSaveLog()
         return -1;
     }
     KeepUnwrittenInFront();
-    const QString folder = CreateFolders();
-    TakeMeasBuf(folder + u'/' + MeasFileName(AppStartTime));
+    const QString file = CurrentMeasFile();
+    TakeMeasBuf(file);
+    CreateFolders(QFileInfo(file).path());
     auto *writer = new TSaveLogTH(MeasFileLocale());
     Writer = writer;
+    ++WritersStarted;
     SaveBusy = true;
     writer->start(QThread::TimeCriticalPriority);
-    Log(QStringLiteral("Measurements to file: ") + QString::number(SaveLastIdx) + u' '
-        + SaveFileName);
+    QString line = QStringLiteral("Measurements to file: ") + QString::number(SaveLastIdx) + u' '
+        + SaveFileName;
+    if (NotStoredRecords > 0)
+        line += QStringLiteral(", %1 records not stored").arg(NotStoredRecords);
+    NotStoredRecords = 0;
+    Log(line);
     return 1;
 }
 

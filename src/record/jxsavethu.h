@@ -6,6 +6,8 @@
 // one writer thread, which owns SaveBuf, SaveLastIdx, SaveSegments and SaveFileName until it
 // clears SaveBusy as its last step. Records the writer could not write (a file that cannot be
 // opened, a disk that fills) stay in SaveBuf and go out first with the next accepted hand-off.
+// A writer's end hands on what waited for it (jxsavethu_end.cpp), and the end of the program
+// reports what could not be written.
 #include "app/commonvars.h"
 #include "record/measfile.h"
 
@@ -34,12 +36,29 @@ extern std::vector<TSaveSegment> SaveSegments;
 int SaveSegmentEnd(size_t i);
 
 // Index of the first SaveBuf record that the last writer did not write (SaveLastIdx + 1 when it
-// wrote every one). Set by the writer before it clears SaveBusy.
-extern std::atomic<int> SaveKeptFrom;
+// wrote every one). The writer's like the records: set before it clears SaveBusy, which hands it
+// to the main thread.
+extern int SaveKeptFrom;
 
 // Records kept from an earlier hand-off, waiting for the next one. Main thread, while no writer
 // runs.
 int KeptRecordCount();
+
+// MeasBuf records of connections whose end came while a writer still ran: those before end (and
+// from the previous entry's end on) belong to fileName, fixed when their connection ended. They
+// stay over the next supply's identification and go to their file with the next hand-off. Main
+// thread.
+struct TEndedConnection {
+    QString fileName;
+    int end = 0;
+};
+extern std::vector<TEndedConnection> EndedConnections;
+int EndedRecordCount();
+
+// Records taken but never stored (a full buffer that could not be handed off, a connection's rest
+// dropped at the next identification) since the last accepted hand-off, whose log line gives
+// their number. Main thread.
+extern int NotStoredRecords;
 
 // Tries to hand the measurement buffer to a new writer thread. Main thread.
 //   1  a writer took the records (those kept from a failed writer first)
@@ -50,10 +69,38 @@ int KeptRecordCount();
 // A refused hand-off leaves every record where it is.
 int StartSaveLog();
 
+// Writers started so far: tells one writer from the next. Main thread.
+extern int WritersStarted;
+
+// The measurement file of this program run for the identified supply.
+QString CurrentMeasFile();
+
+// A writer has ended (main thread): what waited for it goes on at once, provided it wrote every
+// record: the records of ended connections, and a full buffer. After a writer that could not
+// write, they wait for the next timed attempt (or the end of the program) instead.
+void HandOffAfterWriter();
+
+// The hand-off when a connection ends. Refused because a writer still runs, it keeps the records
+// for their own file (EndedConnections); they go as soon as a writer has written everything.
+int HandOffAtConnectionEnd();
+
+// A supply has been identified: the last connection's records that no hand-off took are dropped
+// (and counted), but not those of EndedConnections. Main thread.
+void DropRecordsOfLastConnection();
+
 // Waits while a writer runs, serving the main thread's events meanwhile (the writer's warning box
-// and log lines need them), for at most maxMs. True when no writer is left. Main thread; the
-// program calls it on its way out so that no file is cut short.
+// and log lines need them), for at most maxMs. True when no writer is left. Main thread.
 bool WaitForMeasurementWriter(int maxMs = 5000);
+
+// The end of the program: hands on what waits, once more after each writer that got further, until
+// every record is in its file or a writer got nowhere. Records left unwritten are reported with
+// their number and file on stderr and, with box, in a warning box. Records that a rule holds back
+// (recording off, the program's first 51.84 s, fewer than three) are not reported. The same
+// number is not reported twice in a row (EndTold), and a writer that outlasted one wait here is
+// not waited for again. Main thread.
+void WriteWaitingRecordsAtEnd(bool box);
+// The number of unwritten records the end reported last; 0 before.
+extern int EndTold;
 
 // The locale whose date and time formats the record times use: the system's unless a test has
 // chosen one. Main thread.
@@ -72,10 +119,14 @@ protected:
 
 private:
     void Execute();
+    // Opens fileName for appending, creating it with its comment lines when it does not exist
+    // yet; -1 when that fails (reported).
+    int OpenFile(const QString &fileName);
     // Writes SaveBuf[first..last] to fileName; returns the index of the first record not written
     // (last + 1 when all were).
     int WriteSegment(const QString &fileName, int first, int last);
-    bool WriteRecords(int fd, const QString &fileName, int first, int last, int &failedFrom);
+    // Returns the index of the first record not written (last + 1 when all were).
+    int WriteRecords(int fd, const QString &fileName, int first, int last);
 
     TMeasTimeText m_timeText;
 };

@@ -45,6 +45,15 @@ void LogFileError(int code, const QString &fileName)
                   + fileName);
 }
 
+// From SaveBuf[from] on, every record waits for the next hand-off.
+void LogKept(int code, int from, const QString &fileName)
+{
+    LogFromWriter(QStringLiteral("Measurements to file Error: ") + SystemErrorText(code)
+                  + QStringLiteral(", %1 records kept for the next hand-off: ")
+                        .arg(SaveLastIdx - from + 1)
+                  + fileName);
+}
+
 bool WriteAll(int fd, const char *data, qsizetype size)
 {
     while (size > 0) {
@@ -74,6 +83,7 @@ TSaveLogTH::TSaveLogTH(const QLocale &timeLocale) : m_timeText(timeLocale)
 {
     setStackSize(WriterStackBytes);
     connect(this, &QThread::finished, this, &QObject::deleteLater);
+    connect(this, &QThread::finished, QCoreApplication::instance(), &HandOffAfterWriter);
 }
 
 void TSaveLogTH::run()
@@ -94,10 +104,11 @@ void TSaveLogTH::Execute()
         }
     }
     SaveKeptFrom = keptFrom;
+    // Last: clearing the flag hands SaveKeptFrom and SaveBuf back to the main thread.
     SaveBusy = false;
 }
 
-int TSaveLogTH::WriteSegment(const QString &fileName, int first, int last)
+int TSaveLogTH::OpenFile(const QString &fileName)
 {
     const QByteArray path = QFile::encodeName(fileName);
     bool exists = ::access(path.constData(), F_OK) == 0;
@@ -113,30 +124,43 @@ int TSaveLogTH::WriteSegment(const QString &fileName, int first, int last)
         const QString op = exists ? QStringLiteral("APPEND") : QStringLiteral("ReWrite");
         WarnBox(QStringLiteral("Error in file operation ") + op + QStringLiteral(": ")
                 + SystemErrorText(errno) + u'\n' + fileName);
+        return -1;
+    }
+    if (exists)
+        return fd;
+    const QByteArray head = MeasHeaderLines(MainCaption.get(), IdnText.get(), DmmPresent);
+    if (WriteAll(fd, head.constData(), head.size()))
+        return fd;
+    // A file without its comment lines would later be appended to as it stands.
+    const int err = errno;
+    ::close(fd);
+    ::unlink(path.constData());
+    LogFileError(err, fileName);
+    return -1;
+}
+
+int TSaveLogTH::WriteSegment(const QString &fileName, int first, int last)
+{
+    const int fd = OpenFile(fileName);
+    if (fd < 0)
         return first;
+    const qint64 recordsFrom = FileSize(fd);
+    const int failedFrom = WriteRecords(fd, fileName, first, last);
+    if (::close(fd) == 0)
+        return failedFrom;
+    // The file system may not hold what it took: none of this hand-off's records counts as
+    // written, and the file is cut back to where they began.
+    const int err = errno;
+    if (recordsFrom >= 0 && ::truncate(QFile::encodeName(fileName).constData(), recordsFrom) != 0) {
+        // A device or a vanished file: nothing to take back.
     }
-    int failedFrom = last + 1;
-    if (!exists) {
-        const QByteArray head = MeasHeaderLines(MainCaption.get(), IdnText.get(), DmmPresent);
-        if (!WriteAll(fd, head.constData(), head.size())) {
-            // A file without its comment lines would later be appended to as it stands.
-            const int err = errno;
-            ::close(fd);
-            ::unlink(path.constData());
-            LogFileError(err, fileName);
-            return first;
-        }
-    }
-    const bool ok = WriteRecords(fd, fileName, first, last, failedFrom);
-    if (::close(fd) != 0 && ok)
-        LogFileError(errno, fileName);
-    return failedFrom;
+    LogKept(err, first, fileName);
+    return first;
 }
 
 // On a failed block the file is cut back to where the block began, so no half line stays behind
 // and the block's records go out whole with the next hand-off.
-bool TSaveLogTH::WriteRecords(int fd, const QString &fileName, int first, int last,
-                              int &failedFrom)
+int TSaveLogTH::WriteRecords(int fd, const QString &fileName, int first, int last)
 {
     QByteArray block;
     block.reserve(BlockBytes + 256);
@@ -153,15 +177,11 @@ bool TSaveLogTH::WriteRecords(int fd, const QString &fileName, int first, int la
             if (before >= 0 && ::ftruncate(fd, before) != 0) {
                 // A device or a vanished file: nothing to take back.
             }
-            failedFrom = blockFirst;
-            LogFromWriter(QStringLiteral("Measurements to file Error: ") + SystemErrorText(err)
-                          + QStringLiteral(", %1 records kept for the next hand-off: ")
-                                .arg(SaveLastIdx - blockFirst + 1)
-                          + fileName);
-            return false;
+            LogKept(err, blockFirst, fileName);
+            return blockFirst;
         }
         block.clear();
         blockFirst = i + 1;
     }
-    return true;
+    return last + 1;
 }

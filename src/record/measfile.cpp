@@ -40,11 +40,48 @@ QString MeasFileName(double appStartDays)
         + QStringLiteral(".txt");
 }
 
+namespace {
+
+// The bracket that closes open, or none.
+QChar ClosingBracket(QChar open)
+{
+    switch (open.unicode()) {
+    case u'(': return u')';
+    case u'[': return u']';
+    case 0xFF08: return QChar(0xFF09); // fullwidth brackets
+    default: return {};
+    }
+}
+
+bool IsZoneSeparator(QChar c)
+{
+    return c == u' ' || c == u',';
+}
+
+// Digits of other scripts (Arabic-Indic, Persian, Devanagari...) as ASCII digits, which every
+// tool that reads the file takes for numbers.
+QString WithAsciiDigits(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        const int digit = QChar::category(c) == QChar::Number_DecimalDigit ? QChar::digitValue(c) : -1;
+        if (digit >= 0)
+            out += QChar(u'0' + digit);
+        else
+            out += QString::fromUcs4(&c, 1);
+    }
+    return out;
+}
+
+} // namespace
+
 QString WithoutTimeZone(const QString &timeFormat)
 {
     QString out;
     bool quoted = false;
-    for (qsizetype i = 0; i < timeFormat.size(); ++i) {
+    const qsizetype n = timeFormat.size();
+    for (qsizetype i = 0; i < n; ++i) {
         const QChar c = timeFormat[i];
         if (c == u'\'')
             quoted = !quoted;
@@ -52,20 +89,27 @@ QString WithoutTimeZone(const QString &timeFormat)
             out += c;
             continue;
         }
-        while (i + 1 < timeFormat.size() && timeFormat[i + 1] == u't')
+        while (i + 1 < n && timeFormat[i + 1] == u't')
             ++i;
-        // The zone goes with the blank that separated it from the time.
-        if (out.endsWith(u' '))
+        // "(t)" and "[t]" go whole, and so does the blank or comma that set the zone apart.
+        if (!out.isEmpty() && i + 1 < n && timeFormat[i + 1] == ClosingBracket(out.back())) {
             out.chop(1);
-        else if (i + 1 < timeFormat.size() && timeFormat[i + 1] == u' ')
             ++i;
+        }
+        while (!out.isEmpty() && IsZoneSeparator(out.back()))
+            out.chop(1);
+        if (out.isEmpty()) {
+            while (i + 1 < n && IsZoneSeparator(timeFormat[i + 1]))
+                ++i;
+        }
     }
     return out;
 }
 
 TMeasTimeText::TMeasTimeText(const QLocale &locale)
     : m_locale(locale), m_dateFormat(locale.dateFormat(QLocale::ShortFormat)),
-      m_timeFormat(WithoutTimeZone(locale.timeFormat(QLocale::LongFormat)))
+      m_timeFormat(WithoutTimeZone(locale.timeFormat(QLocale::LongFormat))),
+      m_otherDigits(locale.zeroDigit() != QLatin1String("0"))
 {
 }
 
@@ -76,11 +120,16 @@ QString TMeasTimeText::operator()(double days)
     DaysToDateAndTime(days, date, time);
     if (date != m_date || m_dateText.isEmpty()) {
         m_date = date;
-        m_dateText = m_locale.toString(date, m_dateFormat);
+        m_dateText = Digits(m_locale.toString(date, m_dateFormat));
     }
     if (time.msecsSinceStartOfDay() == 0)
         return m_dateText;
-    return m_dateText + u' ' + m_locale.toString(time, m_timeFormat);
+    return m_dateText + u' ' + Digits(m_locale.toString(time, m_timeFormat));
+}
+
+QString TMeasTimeText::Digits(const QString &text) const
+{
+    return m_otherDigits ? WithAsciiDigits(text) : text;
 }
 
 QByteArray MeasHeaderLines(const QString &caption, const QString &idn, bool dmmColumns)

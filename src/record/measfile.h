@@ -22,14 +22,14 @@ QString SafeFolderName(const QString &text);
 // The file name of a program run: its start time as "yyyy-mm-dd_hh-nn-ss_zzz" + ".txt".
 QString MeasFileName(double appStartDays);
 
-// The time of day part of a time format: every time-zone field and the blank next to it removed
-// (the records hold local times).
+// The time of day part of a time format: every time-zone field removed with the brackets around
+// it and the blank or comma before it (or after it, when it leads). The records hold local times.
 QString WithoutTimeZone(const QString &timeFormat);
 
 // The time field of a record, the system's default date-and-time text: the locale's short date
 // format, a blank and its long time format without the time zone; at exactly midnight (to the
-// millisecond) the date alone. Keeps the formats and the last date's text, so
-// a writer formats thousands of records quickly.
+// millisecond) the date alone. Digits are ASCII in every locale. Keeps the formats and the last
+// date's text, so a writer formats thousands of records quickly.
 class TMeasTimeText
 {
 public:
@@ -37,9 +37,12 @@ public:
     QString operator()(double days);
 
 private:
+    QString Digits(const QString &text) const;
+
     QLocale m_locale;
     QString m_dateFormat;
     QString m_timeFormat;
+    bool m_otherDigits;
     QDate m_date;
     QString m_dateText;
 };

@@ -15,8 +15,14 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 // Closes the warning boxes that show up meanwhile (also inside a nested event loop) and keeps
 // their texts.
@@ -45,6 +51,72 @@ private:
     QTimer m_timer;
 };
 
+// A FIFO in place of a measurement file: a writer waits in its open until Start() lets a thread
+// drain it; the thread collects what every writer sends. At its end it lets a waiting writer
+// finish first.
+class FifoReader
+{
+public:
+    explicit FifoReader(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        m_made = ::mkfifo(m_path.constData(), 0600) == 0;
+    }
+    ~FifoReader()
+    {
+        Start();
+        PumpUntil([] { return !SaveBusy; }, 15000);
+        m_stop = true;
+        // A knock at the FIFO ends the thread's wait in its open.
+        while (!m_done) {
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::yield();
+        }
+        m_thread.join();
+    }
+    FifoReader(const FifoReader &) = delete;
+    FifoReader &operator=(const FifoReader &) = delete;
+
+    bool Made() const { return m_made; }
+    void Start()
+    {
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { Drain(); });
+    }
+    QByteArray Data() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_data;
+    }
+
+private:
+    void Drain()
+    {
+        while (!m_stop) {
+            const int fd = ::open(m_path.constData(), O_RDONLY);
+            if (fd < 0)
+                break;
+            char buf[65536];
+            ssize_t n;
+            while ((n = ::read(fd, buf, sizeof buf)) > 0) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_data.append(buf, n);
+            }
+            ::close(fd);
+        }
+        m_done = true;
+    }
+
+    QByteArray m_path;
+    bool m_made = false;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
+    mutable std::mutex m_mutex;
+    QByteArray m_data;
+};
+
 class RecordTest : public ::testing::Test
 {
 protected:
@@ -60,6 +132,9 @@ protected:
         SaveLastIdx = -1;
         SaveKeptFrom = 0;
         SaveSegments.clear();
+        EndedConnections.clear();
+        NotStoredRecords = 0;
+        EndTold = 0;
         SaveBusy = false;
         MainCaption = QStringLiteral("JUX Controller");
         IdnText = QStringLiteral("OWON,SPE3103,24371986,FV:V5.2.0");
@@ -104,17 +179,18 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    // The voltages (record numbers) of the file's record lines, in file order.
-    static QList<int> Numbers(const QString &path)
+    // The voltages (record numbers) of the record lines, in their order.
+    static QList<int> NumbersIn(const QByteArray &text)
     {
         QList<int> out;
-        for (const QByteArray &line : Read(path).split('\n')) {
+        for (const QByteArray &line : text.split('\n')) {
             const QList<QByteArray> f = line.split('\t');
             if (!line.startsWith('#') && f.size() >= 4)
                 out << int(f[1].toDouble());
         }
         return out;
     }
+    static QList<int> Numbers(const QString &path) { return NumbersIn(Read(path)); }
     static QList<int> Range(int from, int to)
     {
         QList<int> out;

@@ -2,8 +2,11 @@
 #include "record/measfile.h"
 
 #include <QLocale>
+#include <QRegularExpression>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <locale.h>
 
 namespace {
 
@@ -54,10 +57,106 @@ TEST(MeasFile, TimeFormatDropsTheTimeZone)
     } rows[] = {
         {"HH:mm:ss t", "HH:mm:ss"},   {"h:mm:ss AP t", "h:mm:ss AP"}, {"t HH:mm", "HH:mm"},
         {"HH:mm:ss tttt", "HH:mm:ss"}, {"HH 'at' mm", "HH 'at' mm"},  {"H:mm:ss", "H:mm:ss"},
+        {"H:mm:ss (t)", "H:mm:ss"},    {"Bh:mm:ss [t]", "Bh:mm:ss"},   {"HH:mm:ss, t", "HH:mm:ss"},
+        {"h:mm:ss AP, t", "h:mm:ss AP"}, {"t, HH:mm", "HH:mm"},       {"'(t)' HH:mm t", "'(t)' HH:mm"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.in.toStdString());
         EXPECT_EQ(WithoutTimeZone(r.in), r.out);
+    }
+}
+
+// Whether the system offers a locale (as `locale -a` lists it): the C library can load it.
+bool SystemOffers(const QString &name)
+{
+    const locale_t l = ::newlocale(LC_ALL_MASK, (name + ".UTF-8").toLatin1().constData(), locale_t(0));
+    if (l == locale_t(0))
+        return false;
+    ::freelocale(l);
+    return true;
+}
+
+// The locales the system offers among those the program's formats know.
+QStringList SystemLocales()
+{
+    QStringList out;
+    for (const QLocale &l :
+         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        if (l.language() != QLocale::C && SystemOffers(l.name()))
+            out << l.name();
+    }
+    out.removeDuplicates();
+    return out;
+}
+
+// What a time field may never hold: brackets left empty by the zone, a separator left at the end,
+// digits other than ASCII.
+void ExpectCleanTimeField(const QString &field)
+{
+    static const QRegularExpression emptyBrackets(QStringLiteral("[(\\[\\x{FF08}]\\s*[)\\]\\x{FF09}]"));
+    static const QRegularExpression trailing(QStringLiteral("[\\s,;:\\-(\\[]$"));
+    EXPECT_FALSE(emptyBrackets.match(field).hasMatch()) << field.toStdString();
+    EXPECT_FALSE(trailing.match(field).hasMatch()) << field.toStdString();
+    for (const char32_t c : field.toUcs4()) {
+        if (QChar::category(c) == QChar::Number_DecimalDigit) {
+            EXPECT_TRUE(c >= U'0' && c <= U'9') << field.toStdString();
+        }
+    }
+}
+
+// The field at 2026-12-14 23:14:27 and at 2024-03-15 06:05:09, in a locale.
+QStringList TimeFields(const QString &localeName)
+{
+    TMeasTimeText text{QLocale(localeName)};
+    return {text(46370.0 + (23 * 3600 + 14 * 60 + 27) / 86400.0),
+            text(45366.0 + (6 * 3600 + 5 * 60 + 9) / 86400.0)};
+}
+
+// Locales whose time formats put the zone in brackets or after a comma, or whose digits are not
+// ASCII: the zone goes with what encloses or precedes it, and the digits are ASCII. A row whose
+// locale the system does not offer is left out.
+TEST(MeasFile, TimeFieldInLocalesWithBracketedZonesOrOtherDigits)
+{
+    struct Row {
+        const char *locale;
+        QString late; // 2026-12-14 23:14:27
+    } rows[] = {
+        {"ca_ES", "14/12/26 23:14:27"},
+        {"eu_ES", "26/12/14 23:14:27"},
+        {"be_BY", "14.12.26 23:14:27"},
+        {"mn_MN", "2026.12.14 23:14:27"},
+        {"ar_EG", "14\u200F/12\u200F/2026 11:14:27 \u0645"},
+        {"fa_IR", "2026/12/14 23:14:27"},
+        {"my_MM", "14-12-26 23:14:27"},
+        {"de_DE", "14.12.26 23:14:27"},
+    };
+    int tried = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.locale);
+        if (!SystemOffers(QLatin1String(r.locale))) {
+            std::printf("locale %s not offered by the system: row skipped\n", r.locale);
+            continue;
+        }
+        ++tried;
+        const QStringList fields = TimeFields(QLatin1String(r.locale));
+        EXPECT_EQ(fields[0], r.late);
+        for (const QString &f : fields)
+            ExpectCleanTimeField(f);
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "none of these locales is offered by the system";
+}
+
+// Every locale the system offers.
+TEST(MeasFile, TimeFieldInEveryLocaleTheSystemOffers)
+{
+    const QStringList offered = SystemLocales();
+    if (offered.isEmpty())
+        GTEST_SKIP() << "the system offers no locale but C and POSIX";
+    for (const QString &name : offered) {
+        SCOPED_TRACE(name.toStdString());
+        for (const QString &f : TimeFields(name))
+            ExpectCleanTimeField(f);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "recordfixture.h"
 #include "ui_jxfront.h"
 
+#include <QFileInfo>
 #include <QStatusBar>
 
 namespace {
@@ -97,9 +98,10 @@ TEST_F(MeasRecord, TimedHandOffTriesEveryFiveMinutesWhetherRefusedOrNot)
     EXPECT_EQ(Numbers(File()).size(), 4);
 }
 
-// A full buffer hands off at once; while that is refused the 3601 records wait and a newer one
-// is not kept, and every further record tries again.
-TEST_F(MeasRecord, FullBufferTriesAtEveryRecordAndNeverGrows)
+// A full buffer hands off at once. While that is refused the 3601 records wait and newer ones
+// are not kept but counted, with no new attempt at every reading: the end of the running writer
+// (or the timed attempt) hands them off.
+TEST_F(MeasRecord, FullBufferWaitsForTheWriterNotForEveryReading)
 {
     AppStartTime = NowDays();
     Fill(MeasBufSize - 1);
@@ -109,23 +111,71 @@ TEST_F(MeasRecord, FullBufferTriesAtEveryRecordAndNeverGrows)
 
     SaveBusy = true; // a writer still shows its warning box
     AppStartTime = 45366.25;
+    NextFlushTick = GetTickMs() - 1;
+    Add(8888);
+    EXPECT_EQ(Status(), " Writing data to measurement file -1");
     Add(8888);
     Add(8888);
     EXPECT_EQ(MeasIdx, MeasBufSize - 1);
     EXPECT_EQ(MeasBuf[MeasBufSize - 1].volt, 7777);
-    EXPECT_EQ(Status(), " Writing data to measurement file -1");
     EXPECT_TRUE(LogHas("thread conflict"));
-    EXPECT_EQ(comm->ui->LogMemo->toPlainText().count("thread conflict"), 2);
+    EXPECT_EQ(comm->ui->LogMemo->toPlainText().count("thread conflict"), 1);
 
     SaveBusy = false;
+    HandOffAfterWriter(); // what the writer's end runs
+    EXPECT_EQ(MeasIdx, -1);
+    EXPECT_TRUE(LogHas("Measurements to file: 3600 " + File() + ", 3 records not stored"));
     Add(9999);
-    EXPECT_EQ(Status(), " Writing data to measurement file 1");
     EXPECT_EQ(MeasIdx, 0);
     EXPECT_EQ(MeasBuf[0].volt, 9999);
     WaitForWriter();
     const QList<int> written = Numbers(File());
     ASSERT_EQ(written.size(), MeasBufSize);
     EXPECT_EQ(written.back(), 7777);
+}
+
+// On a full disk a full buffer is tried once, then no more often than the timed hand-off, which
+// the program's clock decides (moved on here by the test): readings meanwhile are not kept but
+// counted in the next hand-off's log line, and once the disk has room every record that waited
+// reaches the file, in order and once.
+TEST_F(MeasRecord, FullDiskIsTriedNoMoreOftenThanTheTimedHandOff)
+{
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    ASSERT_TRUE(QFile::link("/dev/full", File()));
+    const auto attempts = [&] {
+        const QString log = comm->ui->LogMemo->toPlainText();
+        return log.count("Measurements to file: ") + log.count("thread conflict");
+    };
+    Fill(MeasBufSize - 1);
+    Add(MeasBufSize - 1); // fills the buffer: handed off to a writer that cannot write
+    WaitForWriter();
+    ASSERT_EQ(KeptRecordCount(), MeasBufSize);
+    Fill(MeasBufSize - 1, MeasBufSize);
+    Add(2 * MeasBufSize - 1); // fills it again: handed off with no room beside the kept ones
+    WaitForWriter();
+    EXPECT_EQ(MeasIdx, MeasBufSize - 1);
+    EXPECT_EQ(attempts(), 2);
+
+    for (int i = 0; i < 200; ++i)
+        Add(-1);
+    EXPECT_EQ(attempts(), 2);
+    EXPECT_EQ(MeasIdx, MeasBufSize - 1);
+
+    // Five minutes later by the program's clock: one attempt, then none again.
+    NextFlushTick = GetTickMs() - 1;
+    for (int i = 0; i < 50; ++i)
+        Add(-1);
+    EXPECT_EQ(attempts(), 3);
+    EXPECT_TRUE(LogHas(", 200 records not stored"));
+    WaitForWriter();
+
+    ASSERT_TRUE(QFile::remove(File()));
+    NextFlushTick = GetTickMs() - 1;
+    Add(-1);
+    EXPECT_TRUE(LogHas(", 50 records not stored"));
+    ASSERT_TRUE(PumpUntil([&] { return Numbers(File()).size() >= 2 * MeasBufSize; }, 15000));
+    WaitForWriter();
+    EXPECT_EQ(Numbers(File()), Range(0, 2 * MeasBufSize));
 }
 
 TEST_F(MeasRecord, DisconnectHandsOffWhatRemains)
@@ -152,14 +202,93 @@ TEST_F(MeasRecord, DisconnectHandsOffWhatRemains)
     EXPECT_EQ(Numbers(File()), Range(0, 4));
 }
 
-// The end of the desktop session or a termination signal goes through the disconnect and
-// returns only once the writer is done.
-TEST_F(MeasRecord, EndOfSessionWaitsForTheWriter)
+// The end of the desktop session or a termination signal goes through the disconnect and returns
+// only once every record is in its file: here the earlier writer waits in the open of a FIFO, so
+// the end's own hand-off is refused and must come again after it. The FIFO is drained only well
+// after the session's own pause, so an end that does not wait has no record there when it returns.
+TEST_F(MeasRecord, EndOfSessionHandsOnWhatWaitedForTheWriterBeforeItReturns)
 {
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    FifoReader fifo(File());
+    ASSERT_TRUE(fifo.Made());
     Fill(MeasBufSize);
+    ASSERT_EQ(StartSaveLog(), 1);
+    Fill(5, MeasBufSize);
+    QTimer drainLate;
+    drainLate.setSingleShot(true);
+    QObject::connect(&drainLate, &QTimer::timeout, [&] { fifo.Start(); });
+    drainLate.start(1500);
     w->AppEndSession();
+    EXPECT_EQ(NumbersIn(fifo.Data()), Range(0, MeasBufSize + 5));
+    EXPECT_EQ(Status(), " Writing data to measurement file -1");
     EXPECT_FALSE(SaveBusy);
-    EXPECT_EQ(Numbers(File()).size(), MeasBufSize);
+}
+
+// With folders per supply, the records of a connection that ended while a writer ran stay over
+// the next supply's identification and go to their own supply's file after that writer.
+TEST_F(MeasRecord, RecordsOfAConnectionThatEndedWhileAWriterRanReachTheirOwnFile)
+{
+    DirForSN = true;
+    const QString first = Folder() + "/SPE3103/24371986/2024-03-15_06-00-00_000.txt";
+    const QString second = Folder() + "/SPM3103/777/2024-03-15_06-00-00_000.txt";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(first).path()));
+    FifoReader fifo(first);
+    ASSERT_TRUE(fifo.Made());
+    Fill(3);
+    ASSERT_EQ(StartSaveLog(), 1);
+    Fill(5, 3);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 2, 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Status(), " Writing data to measurement file -1");
+
+    ModelText = QStringLiteral("SPM3103");
+    SerialText = QStringLiteral("777");
+    SetTag(ui->connectmi, 1);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 101, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(MeasIdx, 4);
+    Fill(3, 8);
+    fifo.Start();
+    ASSERT_TRUE(PumpUntil([&] { return Numbers(second).size() == 3; }, 15000));
+    WaitForWriter();
+    EXPECT_EQ(NumbersIn(fifo.Data()), Range(0, 8));
+    EXPECT_EQ(Numbers(second), Range(8, 11));
+}
+
+// Records that cannot be written at the end are reported with their number and file: in a box
+// while the main window is up and on stderr in any case, and the same records once.
+TEST_F(MeasRecord, RecordsThatCannotBeWrittenAtTheEndAreReported)
+{
+    BoxCatcher boxes;
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    ASSERT_TRUE(QFile::link("/dev/full", File()));
+    Fill(5);
+    testing::internal::CaptureStderr();
+    w->AppEndSession();
+    std::string err = testing::internal::GetCapturedStderr();
+    const QString text = "5 measurement records could not be written to the file:\n" + File();
+    EXPECT_EQ(boxes.texts, QStringList{text});
+    EXPECT_NE(err.find(text.toStdString()), std::string::npos) << err;
+
+    // The program's own end after it tells nothing twice; with newer records it tells again, and
+    // without a window only on stderr.
+    testing::internal::CaptureStderr();
+    WriteWaitingRecordsAtEnd(false);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("could not be written"), std::string::npos) << err;
+    Fill(2, 5);
+    testing::internal::CaptureStderr();
+    WriteWaitingRecordsAtEnd(false);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("7 measurement records could not be written to the file:\n"
+                       + File().toStdString()),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(boxes.texts.size(), 1);
+
+    ASSERT_TRUE(QFile::remove(File()));
+    WriteWaitingRecordsAtEnd(false);
+    EXPECT_EQ(Numbers(File()), Range(0, 7));
 }
 
 TEST_F(MeasRecord, ClosingTheWindowHandsOffTheRecords)
@@ -169,6 +298,43 @@ TEST_F(MeasRecord, ClosingTheWindowHandsOffTheRecords)
     EXPECT_TRUE(w->close());
     WaitForWriter();
     EXPECT_EQ(Numbers(File()), Range(0, 5));
+}
+
+// A writer that outlasts the end's wait (it waits in the open of a FIFO nobody reads) is reported
+// once and not waited for again by the later steps of the same end.
+TEST_F(MeasRecord, EndWaitsOnceForAWriterThatDoesNotFinish)
+{
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    FifoReader fifo(File());
+    ASSERT_TRUE(fifo.Made());
+    Fill(3);
+    ASSERT_EQ(StartSaveLog(), 1);
+    Fill(2, 3);
+    testing::internal::CaptureStderr();
+    WriteWaitingRecordsAtEnd(false);
+    const std::int64_t before = GetTickMs();
+    WriteWaitingRecordsAtEnd(false);
+    const std::int64_t again = GetTickMs() - before;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_LT(again, 5000);
+    EXPECT_EQ(QString::fromStdString(err).count("5 measurement records could not be written to the "
+                                                "file:\n" + File()),
+              1)
+        << err;
+}
+
+// Closing the window tells of records that cannot be written while the window is still there.
+TEST_F(MeasRecord, ClosingTheWindowReportsRecordsThatCannotBeWritten)
+{
+    BoxCatcher boxes;
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    ASSERT_TRUE(QFile::link("/dev/full", File()));
+    Fill(4);
+    SetTag(ui->connectmi, 2); // no question first
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(w->close());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(boxes.texts, QStringList{"4 measurement records could not be written to the file:\n" + File()});
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // The hand-off of the measurement buffer and the writer thread against real files.
+#include "closefault.h"
 #include "platform/datetime.h"
 #include "recordfixture.h"
 
@@ -157,6 +158,54 @@ TEST_F(SaveLog, FullDiskKeepsTheRecordsNotWritten)
     EXPECT_EQ(Numbers(File()), Range(0, 5));
 }
 
+// A close that fails after every write went through: nothing of the hand-off is known to be in
+// the file, so it is taken back and its records wait for the next hand-off like those of any other
+// failed write.
+TEST_F(SaveLog, CloseThatFailsKeepsTheRecordsForTheNextHandOff)
+{
+    Fill(3);
+    ASSERT_EQ(StartSaveLog(), 1);
+    WaitForWriter();
+    const QByteArray before = Read(File());
+    ASSERT_EQ(Numbers(File()), Range(0, 3));
+
+    ASSERT_TRUE(FailNextCloseOf(File()));
+    Fill(3, 3);
+    ASSERT_EQ(StartSaveLog(), 1);
+    WaitForWriter();
+    EXPECT_TRUE(LogHas("Measurements to file Error: Input/output error, 3 records kept for the "
+                       "next hand-off: " + File()));
+    EXPECT_EQ(KeptRecordCount(), 3);
+    EXPECT_EQ(Read(File()), before);
+
+    Fill(1, 6);
+    ASSERT_EQ(StartSaveLog(), 1);
+    WaitForWriter();
+    EXPECT_EQ(Numbers(File()), Range(0, 7));
+}
+
+// A new file is created only where nothing stands: a link at its path, even one that leads
+// nowhere, is never followed to create a file elsewhere.
+TEST_F(SaveLog, NewFileIsNeverCreatedThroughALinkAtItsPath)
+{
+    BoxCatcher boxes;
+    const QString elsewhere = docs.path() + "/elsewhere.txt";
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    ASSERT_TRUE(QFile::link(elsewhere, File()));
+    Fill(3);
+    ASSERT_EQ(StartSaveLog(), 1);
+    WaitForWriter();
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.texts[0], "Error in file operation APPEND: No such file or directory\n" + File());
+    EXPECT_EQ(KeptRecordCount(), 3);
+
+    ASSERT_TRUE(QFile::remove(File()));
+    ASSERT_EQ(StartSaveLog(), 1);
+    WaitForWriter();
+    EXPECT_EQ(Numbers(File()), Range(0, 3));
+}
+
 // A write that stops part-way (here at the process's file size limit): the file is cut back to
 // its last whole record, and the rest goes out with the next hand-off, each record once.
 TEST_F(SaveLog, WriteFailingPartWayKeepsTheRestAndLeavesNoHalfLine)
@@ -225,7 +274,8 @@ TEST_F(SaveLog, KeptRecordsOfAnotherSupplyGoToTheirOwnFolder)
     ASSERT_EQ(StartSaveLog(), 1);
     WaitForWriter();
     ASSERT_EQ(KeptRecordCount(), 3);
-    ASSERT_TRUE(QDir(first).removeRecursively());
+    // The supply's whole folder is gone by the next hand-off: it is made again.
+    ASSERT_TRUE(QDir(Folder() + "/SPE3103").removeRecursively());
 
     ModelText = QStringLiteral("SPM3103");
     SerialText = QStringLiteral("777");
