@@ -5,8 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
 #include <limits>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // SimpleIni, header only: plain char (the texts are UTF-8), no wide-character conversion.
 #define SI_NO_CONVERSION
@@ -65,6 +70,21 @@ bool parseInteger(const QString &text, int &out)
     return true;
 }
 
+// Why an opened file is not read; empty when it is a regular file of a size that is read.
+QString refusal(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return qt_error_string(errno);
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("it is a folder");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("it is not a regular file");
+    if (st.st_size > TIniFile::MaxFileBytes)
+        return QStringLiteral("it is larger than %1 bytes").arg(TIniFile::MaxFileBytes);
+    return {};
+}
+
 // Writes until everything is written or the system refuses; a short write is followed by another
 // one, which then either goes on or fails with the system's reason.
 bool writeAll(QSaveFile &f, const QByteArray &bytes)
@@ -114,23 +134,26 @@ struct TIniFile::Data {
 void TIniFile::Data::load()
 {
     ini.SetSpaces(false);
-    QFile f(fileName);
-    fileExists = f.exists();
+    fileExists = QFileInfo::exists(fileName);
     if (!fileExists)
         return;
-    const QFileInfo info(fileName);
-    if (info.isDir()) {
-        loadError = QStringLiteral("it is a folder");
+    // Opened without waiting, as a named pipe or a device would wait for a writer for good; what
+    // was opened is checked and read, so nothing can be put in its place in between.
+    const int fd =
+        ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        loadError = qt_error_string(errno);
         return;
     }
-    if (info.size() > MaxFileBytes) {
-        loadError = QStringLiteral("it is larger than %1 bytes").arg(MaxFileBytes);
-        return;
-    }
-    if (!f.open(QIODevice::ReadOnly)) {
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         loadError = f.errorString();
         return;
     }
+    loadError = refusal(fd);
+    if (!loadError.isEmpty())
+        return;
     const QByteArray text = f.read(MaxFileBytes + 1);
     if (f.error() != QFileDevice::NoError || text.size() > MaxFileBytes) {
         loadError = f.error() != QFileDevice::NoError ? f.errorString()

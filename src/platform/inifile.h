@@ -18,8 +18,8 @@ class TIniFile
 {
 public:
     // Reads the file if it exists. A missing file reads as empty. A file that exists but cannot
-    // be read (no permission, a folder, larger than MaxFileBytes, NUL bytes in it) also reads as
-    // empty, and LoadError() tells why.
+    // be read (no permission, a folder, a pipe or a device, larger than MaxFileBytes, NUL bytes
+    // in it) also reads as empty, and LoadError() tells why. Reading never waits for a writer.
     explicit TIniFile(const QString &fileName);
     virtual ~TIniFile();
     TIniFile(const TIniFile &) = delete;

@@ -1,6 +1,7 @@
 // The configuration file with the real windows: what a load puts into the controls and shared
 // settings, what a save writes from them, and a save that cannot be written.
 #include "configfixture.h"
+#include "support/fifoguard.h"
 #include "support/filesizelimit.h"
 
 #include <QFileInfo>
@@ -330,6 +331,28 @@ TEST_F(ConfigSave, UnreadableFileIsLeftAsItIs)
     EXPECT_TRUE(ok.texts[0].contains("left as it is")) << ok.texts[0].toStdString();
     EXPECT_TRUE(QFileInfo(ConfigPath()).isDir());
     EXPECT_EQ(Status(), "before");
+}
+
+// A named pipe as the configuration file would keep the start-up waiting for a writer for good:
+// it is refused at once like any file that cannot be read, and a save leaves it alone.
+TEST_F(ConfigLoad, PipeAsConfigurationIsRefusedAtOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(CfgDir));
+    const FifoGuard pipe(ConfigPath());
+    ASSERT_TRUE(pipe.Made());
+    w->LoadConfiguration();
+    EXPECT_EQ(Status(), " Configuration not read: JUX-PSU.ini (it is not a regular file)");
+    EXPECT_EQ(CommUi()->porte->text(), "115200");
+    {
+        BoxAnswerer ok(QMessageBox::Ok);
+        w->SaveConfiguration();
+        ASSERT_EQ(ok.texts.size(), 1);
+        EXPECT_EQ(ok.texts[0], "The configuration file\n" + ConfigPath() +
+                                   "\ncannot be written: the existing file could not be read (it "
+                                   "is not a regular file), so it is left as it is");
+    }
+    EXPECT_FALSE(pipe.Released());
+    EXPECT_FALSE(QFileInfo(ConfigPath()).isFile());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // INI files: the reading rules, and a write that keeps what it did not touch.
 #include "platform/inifile.h"
+#include "support/fifoguard.h"
 #include "support/filesizelimit.h"
 
 #include <QDir>
@@ -216,6 +217,33 @@ TEST_F(IniFileTest, WritingKeepsWhatItDidNotTouch)
     EXPECT_EQ(Read(path), once);
     // The new file took the old one's place: nothing else is left in the folder.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"cfg.ini"});
+}
+
+// A named pipe or a device where the file should be would keep its open waiting for a writer:
+// it is refused at once, like a folder, and never replaced.
+TEST_F(IniFileTest, PipeOrDeviceIsRefusedAtOnce)
+{
+    const FifoGuard pipe(Path("pipe.ini"));
+    ASSERT_TRUE(pipe.Made());
+    QDir(dir.path()).mkdir("folder.ini");
+    const struct {
+        QString path;
+        const char *error;
+    } cases[] = {
+        {Path("pipe.ini"), "it is not a regular file"},
+        {"/dev/null", "it is not a regular file"},
+        {Path("folder.ini"), "it is a folder"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const TIniFile ini(c.path);
+        EXPECT_EQ(ini.LoadError(), c.error);
+    }
+    TMemIniFile ini(Path("pipe.ini"));
+    ini.WriteInteger("Curve", "Duration001", 1);
+    EXPECT_FALSE(ini.UpdateFile());
+    EXPECT_FALSE(pipe.Released());
+    EXPECT_FALSE(QFileInfo(Path("pipe.ini")).isFile());
 }
 
 TEST_F(IniFileTest, SignatureAndCommentOnlyFilesStay)
