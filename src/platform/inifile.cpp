@@ -4,53 +4,126 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
-#include <string>
+#include <list>
 #include <sys/stat.h>
 #include <unistd.h>
-
-// SimpleIni, header only: plain char (the texts are UTF-8), no wide-character conversion.
-#define SI_NO_CONVERSION
-#define SI_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#include <SimpleIni.h>
-#pragma GCC diagnostic pop
+#include <utility>
 
 namespace {
 
 const QByteArray Utf8Signature("\xEF\xBB\xBF");
+constexpr QByteArrayView LF("\n");
+constexpr QByteArrayView CRLF("\r\n");
+constexpr QByteArrayView CR("\r");
 
-bool isCommentOrBlank(const QByteArray &line)
+bool isBlank(char c)
 {
-    const QByteArray t = line.trimmed();
-    return t.isEmpty() || t.startsWith(';') || t.startsWith('#');
+    return c == ' ' || c == '\t';
 }
 
-// The comment lines after the file's last entry. SimpleIni keeps a comment with the entry that
-// follows it, so these would be lost on writing; they are written back at the end.
-QByteArray trailingComments(const QByteArray &text)
+qsizetype skipBlanks(const QByteArray &t, qsizetype i)
 {
-    const QList<QByteArray> lines = text.split('\n');
-    qsizetype first = lines.size();
-    while (first > 0 && isCommentOrBlank(lines[first - 1]))
-        --first;
-    QByteArray tail;
-    for (qsizetype i = first; i < lines.size(); ++i) {
-        const QByteArray t = lines[i].trimmed();
-        if (!t.isEmpty())
-            tail += t + '\n';
+    while (i < t.size() && isBlank(t[i]))
+        ++i;
+    return i;
+}
+
+qsizetype trimmedEnd(const QByteArray &t, qsizetype from, qsizetype to)
+{
+    while (to > from && isBlank(t[to - 1]))
+        --to;
+    return to;
+}
+
+QString decoded(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+// One line of the file, as it stands.
+struct Line {
+    enum class Kind { Other, Header, Entry };
+    Line(QByteArray t, QByteArrayView e) : text(std::move(t)), end(e) {}
+    QByteArray text;         // without its line end
+    QByteArrayView end;      // LF, CRLF, CR, or none after the file's last line
+    Kind kind = Kind::Other; // comments, blank lines and lines that are no entry are Other
+    QString section;         // folded name of a header's section, or of the one an entry is in
+    QString key;             // an entry's folded key
+    qsizetype valueFrom = 0; // an entry's value in text, without the blanks around it
+    qsizetype valueTo = 0;
+    bool stale = false; // an entry of an erased section, not written since
+
+    QString value() const
+    {
+        return decoded(QByteArrayView(text).sliced(valueFrom, valueTo - valueFrom));
     }
-    return tail;
+    void setValue(const QByteArray &v)
+    {
+        text.replace(valueFrom, valueTo - valueFrom, v);
+        valueTo = valueFrom + v.size();
+    }
+};
+using Lines = std::list<Line>;
+
+// Lines end in LF, CR LF or a lone CR. The lines share text's bytes until one is changed, so
+// text must outlive them.
+Lines splitLines(const QByteArray &text)
+{
+    Lines lines;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype stop = at;
+        while (stop < text.size() && text[stop] != '\n' && text[stop] != '\r')
+            ++stop;
+        QByteArrayView end;
+        if (stop < text.size() && text[stop] == '\n')
+            end = LF;
+        else if (stop < text.size())
+            end = stop + 1 < text.size() && text[stop + 1] == '\n' ? CRLF : CR;
+        lines.emplace_back(QByteArray::fromRawData(text.constData() + at, stop - at), end);
+        at = stop + end.size();
+    }
+    return lines;
 }
 
-std::string utf8(const QString &s)
+// Tells a header or an entry from the rest; section is the one the line stands in, and a header
+// changes it. A "[" without "]", a line without "=" or without a key before it is no entry.
+void classify(Line &l, QString &section)
 {
-    return s.toUtf8().toStdString();
+    const QByteArray &t = l.text;
+    const qsizetype start = skipBlanks(t, 0);
+    if (start == t.size() || t[start] == ';' || t[start] == '#')
+        return;
+    if (t[start] == '[') {
+        const qsizetype close = t.indexOf(']', start + 1);
+        if (close < 0)
+            return;
+        const qsizetype from = skipBlanks(t, start + 1);
+        section = decoded(QByteArrayView(t).sliced(from, trimmedEnd(t, from, close) - from))
+                      .toCaseFolded();
+        l.kind = Line::Kind::Header;
+        l.section = section;
+        return;
+    }
+    const qsizetype eq = t.indexOf('=', start);
+    if (eq <= start)
+        return;
+    l.kind = Line::Kind::Entry;
+    l.section = section;
+    l.key = decoded(QByteArrayView(t).sliced(start, trimmedEnd(t, start, eq) - start))
+                .toCaseFolded();
+    l.valueFrom = skipBlanks(t, eq + 1);
+    l.valueTo = trimmedEnd(t, l.valueFrom, t.size());
 }
 
 bool parseInteger(const QString &text, int &out)
@@ -102,38 +175,44 @@ bool writeAll(QSaveFile &f, const QByteArray &bytes)
 } // namespace
 
 struct TIniFile::Data {
+    struct Section {
+        Lines::iterator first; // its first header (its first key, before any header)
+        Lines::iterator last;  // a new key goes after this line
+        bool erased = false;   // erased and not written since: its headers are left out
+    };
     QString fileName;
     QString loadError;
     QString writeError;
-    // UTF-8 texts; a key written twice is kept (the first one counts); no multi-line values.
-    CSimpleIniA ini{true, true, false};
     bool fileExists = false;
-    bool crlf = false;      // written back with the line ends it came with
-    bool signature = false; // and with its UTF-8 signature
-    QByteArray head;        // the whole text of a file that holds no section or key
-    QByteArray tail;
+    bool signature = false; // written back with its UTF-8 signature
+    QByteArrayView lineEnd = LF;
+    QByteArray source; // the file as read, which the lines share
+    Lines lines;
+    QHash<QString, Section> sections;                             // by folded name
+    QHash<std::pair<QString, QString>, Lines::iterator> entries; // the first of each key
 
     void load();
     void parse(QByteArray text);
-    const char *value(const QString &section, const QString &key) const
+    void index(Lines::iterator l);
+    const Lines::iterator *find(const QString &section, const QString &key) const
     {
-        return ini.GetValue(utf8(section).c_str(), utf8(key).c_str(), nullptr);
+        const auto it = entries.constFind({section.toCaseFolded(), key.toCaseFolded()});
+        return it == entries.cend() ? nullptr : &it.value();
     }
-    // The key as the file spells it, when it is there (a rewritten key keeps its spelling).
-    std::string storedKey(const std::string &section, const std::string &key) const
+    const Line *live(const QString &section, const QString &key) const
     {
-        const CSimpleIniA::TKeyVal *keys = ini.GetSection(section.c_str());
-        if (!keys)
-            return key;
-        const auto it = keys->find(CSimpleIniA::Entry(key.c_str()));
-        return it == keys->end() ? key : std::string(it->first.pItem);
+        const Lines::iterator *l = find(section, key);
+        return l && !(*l)->stale ? &**l : nullptr;
     }
+    // Writes text unless the value there already reads as the same (same() tells).
+    template <typename Same>
+    void write(const QString &section, const QString &key, const QString &text, Same same);
+    Lines::iterator newSection(const QString &name);
     QByteArray text() const;
 };
 
 void TIniFile::Data::load()
 {
-    ini.SetSpaces(false);
     fileExists = QFileInfo::exists(fileName);
     if (!fileExists)
         return;
@@ -165,8 +244,8 @@ void TIniFile::Data::load()
 
 void TIniFile::Data::parse(QByteArray text)
 {
-    // The parser ends a text at its first NUL byte: all after it would be unseen, and lost on
-    // writing. Such a file is no INI text (binary, or UTF-16): it is not read at all.
+    // A NUL byte shows that the file is no INI text (binary, or UTF-16); a write through it would
+    // turn it into one. It is not read at all.
     if (text.contains('\0')) {
         loadError = QStringLiteral("it holds NUL bytes, so it is no text file");
         return;
@@ -174,38 +253,87 @@ void TIniFile::Data::parse(QByteArray text)
     signature = text.startsWith(Utf8Signature);
     if (signature)
         text.remove(0, Utf8Signature.size());
-    crlf = text.contains("\r\n");
-    text.replace("\r\n", "\n");
-    if (ini.LoadData(text.constData(), size_t(text.size())) < 0) {
-        ini.Reset();
-        loadError = QStringLiteral("it could not be read as an INI file");
+    if (text.contains(CRLF))
+        lineEnd = CRLF;
+    source = std::move(text);
+    lines = splitLines(source);
+    QString section;
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
+        classify(*it, section);
+        if (it->kind != Line::Kind::Other)
+            index(it);
+    }
+}
+
+void TIniFile::Data::index(Lines::iterator l)
+{
+    const auto sec = sections.find(l->section);
+    if (sec == sections.end())
+        sections.insert(l->section, Section{l, l});
+    else if (l->kind == Line::Kind::Entry)
+        sec->last = l;
+    const std::pair<QString, QString> key{l->section, l->key};
+    if (l->kind == Line::Kind::Entry && !entries.contains(key))
+        entries.insert(key, l);
+}
+
+template <typename Same>
+void TIniFile::Data::write(const QString &section, const QString &key, const QString &text,
+                           Same same)
+{
+    const QString name = section.toCaseFolded();
+    if (const Lines::iterator *found = find(section, key)) {
+        const Lines::iterator l = *found;
+        Section &sec = sections[name];
+        if (l->stale) {
+            l->stale = false;
+            sec.last = l;
+        }
+        sec.erased = false;
+        if (!same(l->value()))
+            l->setValue(text.toUtf8());
         return;
     }
-    CSimpleIniA::TNamesDepend sections;
-    ini.GetAllSections(sections);
-    if (sections.empty()) {
-        ini.Reset();
-        head = text;
-        if (!head.isEmpty() && !head.endsWith('\n'))
-            head += '\n';
-        return;
+    auto sec = sections.find(name);
+    if (sec == sections.end()) {
+        const Lines::iterator header = newSection(section);
+        sec = sections.insert(name, Section{header, header});
     }
-    tail = trailingComments(text);
+    sec->erased = false;
+    Line l(key.toUtf8() + '=', lineEnd);
+    l.valueFrom = l.text.size();
+    l.text += text.toUtf8();
+    l.valueTo = l.text.size();
+    l.kind = Line::Kind::Entry;
+    l.section = name;
+    l.key = key.toCaseFolded();
+    index(lines.insert(std::next(sec->last), std::move(l)));
+}
+
+// A new section goes to the end of the file, two blank lines after what stands there.
+Lines::iterator TIniFile::Data::newSection(const QString &name)
+{
+    if (!lines.empty())
+        lines.insert(lines.end(), 2, Line({}, lineEnd));
+    Line header('[' + name.toUtf8() + ']', lineEnd);
+    header.kind = Line::Kind::Header;
+    header.section = name.toCaseFolded();
+    return lines.insert(lines.end(), std::move(header));
 }
 
 QByteArray TIniFile::Data::text() const
 {
-    std::string body;
-    ini.Save(body, signature && head.isEmpty());
-    QByteArray out = head;
-    if (signature && !head.isEmpty())
-        out.prepend(Utf8Signature);
-    if (!out.isEmpty() && !body.empty())
-        out += '\n';
-    out += QByteArray::fromStdString(body);
-    out += tail;
-    if (crlf)
-        out.replace("\n", "\r\n");
+    QByteArray out = signature ? Utf8Signature : QByteArray();
+    bool open = false; // the last line written had no line end
+    for (const Line &l : lines) {
+        if (l.stale || (l.kind == Line::Kind::Header && sections.value(l.section).erased))
+            continue;
+        if (open)
+            out += lineEnd;
+        out += l.text;
+        out += l.end;
+        open = l.end.isEmpty();
+    }
     return out;
 }
 
@@ -229,18 +357,19 @@ QString TIniFile::LoadError() const
 
 bool TIniFile::SectionExists(const QString &section) const
 {
-    return d->ini.GetSection(utf8(section).c_str()) != nullptr;
+    const auto sec = d->sections.constFind(section.toCaseFolded());
+    return sec != d->sections.cend() && !sec->erased;
 }
 
 bool TIniFile::ValueExists(const QString &section, const QString &key) const
 {
-    return d->value(section, key) != nullptr;
+    return d->live(section, key) != nullptr;
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
-    const char *v = d->value(section, key);
-    return v ? QString::fromUtf8(v) : def;
+    const Line *l = d->live(section, key);
+    return l ? l->value() : def;
 }
 
 int TIniFile::ReadInteger(const QString &section, const QString &key, int def) const
@@ -268,29 +397,44 @@ void TMemIniFile::WriteString(const QString &section, const QString &key, const 
 {
     QString v = value;
     v.replace(u'\r', u' ').replace(u'\n', u' ');
-    const std::string sec = utf8(section);
-    const std::string name = d->storedKey(sec, utf8(key));
-    d->ini.SetValue(sec.c_str(), name.c_str(), utf8(v).c_str(), nullptr, true);
+    d->write(section, key, v, [&v](const QString &old) { return old == v; });
 }
 
 void TMemIniFile::WriteInteger(const QString &section, const QString &key, int value)
 {
-    WriteString(section, key, QString::number(value));
+    d->write(section, key, QString::number(value), [value](const QString &old) {
+        int v = 0;
+        return parseInteger(old, v) && v == value;
+    });
 }
 
 void TMemIniFile::WriteBool(const QString &section, const QString &key, bool value)
 {
-    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    d->write(section, key, value ? QStringLiteral("1") : QStringLiteral("0"),
+             [value](const QString &old) {
+                 return !old.isEmpty() && (old.at(0) == u'1') == value;
+             });
 }
 
 void TMemIniFile::WriteFloat(const QString &section, const QString &key, double value)
 {
-    WriteString(section, key, QString::number(value, 'g', 15));
+    d->write(section, key, QString::number(value, 'g', 15), [value](const QString &old) {
+        double v = 0;
+        return ParsePlainNumber(old, v) && v == value;
+    });
 }
 
 void TMemIniFile::EraseSection(const QString &section)
 {
-    d->ini.Delete(utf8(section).c_str(), nullptr, true);
+    const QString name = section.toCaseFolded();
+    const auto sec = d->sections.find(name);
+    if (sec == d->sections.end())
+        return;
+    for (Line &l : d->lines)
+        if (l.kind == Line::Kind::Entry && l.section == name)
+            l.stale = true;
+    sec->erased = true;
+    sec->last = sec->first;
 }
 
 bool TMemIniFile::UpdateFile()
