@@ -1,17 +1,16 @@
 #include "platform/inifile.h"
 
+#include "platform/inilines.h"
 #include "platform/plainnumber.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
-#include <list>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -19,112 +18,6 @@
 namespace {
 
 const QByteArray Utf8Signature("\xEF\xBB\xBF");
-constexpr QByteArrayView LF("\n");
-constexpr QByteArrayView CRLF("\r\n");
-constexpr QByteArrayView CR("\r");
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-qsizetype skipBlanks(const QByteArray &t, qsizetype i)
-{
-    while (i < t.size() && isBlank(t[i]))
-        ++i;
-    return i;
-}
-
-qsizetype trimmedEnd(const QByteArray &t, qsizetype from, qsizetype to)
-{
-    while (to > from && isBlank(t[to - 1]))
-        --to;
-    return to;
-}
-
-QString decoded(QByteArrayView bytes)
-{
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                    QStringConverter::Flag::ConvertInitialBom);
-    const QString text = utf8(bytes);
-    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
-}
-
-// One line of the file, as it stands.
-struct Line {
-    enum class Kind { Other, Header, Entry };
-    Line(QByteArray t, QByteArrayView e) : text(std::move(t)), end(e) {}
-    QByteArray text;         // without its line end
-    QByteArrayView end;      // LF, CRLF, CR, or none after the file's last line
-    Kind kind = Kind::Other; // comments, blank lines and lines that are no entry are Other
-    QString section;         // folded name of a header's section, or of the one an entry is in
-    QString key;             // an entry's folded key
-    qsizetype valueFrom = 0; // an entry's value in text, without the blanks around it
-    qsizetype valueTo = 0;
-    bool stale = false; // an entry of an erased section, not written since
-
-    QString value() const
-    {
-        return decoded(QByteArrayView(text).sliced(valueFrom, valueTo - valueFrom));
-    }
-    void setValue(const QByteArray &v)
-    {
-        text.replace(valueFrom, valueTo - valueFrom, v);
-        valueTo = valueFrom + v.size();
-    }
-};
-using Lines = std::list<Line>;
-
-// Lines end in LF, CR LF or a lone CR. The lines share text's bytes until one is changed, so
-// text must outlive them.
-Lines splitLines(const QByteArray &text)
-{
-    Lines lines;
-    qsizetype at = 0;
-    while (at < text.size()) {
-        qsizetype stop = at;
-        while (stop < text.size() && text[stop] != '\n' && text[stop] != '\r')
-            ++stop;
-        QByteArrayView end;
-        if (stop < text.size() && text[stop] == '\n')
-            end = LF;
-        else if (stop < text.size())
-            end = stop + 1 < text.size() && text[stop + 1] == '\n' ? CRLF : CR;
-        lines.emplace_back(QByteArray::fromRawData(text.constData() + at, stop - at), end);
-        at = stop + end.size();
-    }
-    return lines;
-}
-
-// Tells a header or an entry from the rest; section is the one the line stands in, and a header
-// changes it. A "[" without "]", a line without "=" or without a key before it is no entry.
-void classify(Line &l, QString &section)
-{
-    const QByteArray &t = l.text;
-    const qsizetype start = skipBlanks(t, 0);
-    if (start == t.size() || t[start] == ';' || t[start] == '#')
-        return;
-    if (t[start] == '[') {
-        const qsizetype close = t.indexOf(']', start + 1);
-        if (close < 0)
-            return;
-        const qsizetype from = skipBlanks(t, start + 1);
-        section = decoded(QByteArrayView(t).sliced(from, trimmedEnd(t, from, close) - from))
-                      .toCaseFolded();
-        l.kind = Line::Kind::Header;
-        l.section = section;
-        return;
-    }
-    const qsizetype eq = t.indexOf('=', start);
-    if (eq <= start)
-        return;
-    l.kind = Line::Kind::Entry;
-    l.section = section;
-    l.key = decoded(QByteArrayView(t).sliced(start, trimmedEnd(t, start, eq) - start))
-                .toCaseFolded();
-    l.valueFrom = skipBlanks(t, eq + 1);
-    l.valueTo = trimmedEnd(t, l.valueFrom, t.size());
-}
 
 bool parseInteger(const QString &text, int &out)
 {
@@ -176,38 +69,39 @@ bool writeAll(QSaveFile &f, const QByteArray &bytes)
 
 struct TIniFile::Data {
     struct Section {
-        Lines::iterator first; // its first header (its first key, before any header)
-        Lines::iterator last;  // a new key goes after this line
-        bool erased = false;   // erased and not written since: its headers are left out
+        TIniLines::iterator first; // its first header (its first key, before any header)
+        TIniLines::iterator last;  // a new key goes after this line
+        bool erased = false;       // erased and not written since: its headers are left out
     };
     QString fileName;
     QString loadError;
     QString writeError;
     bool fileExists = false;
     bool signature = false; // written back with its UTF-8 signature
-    QByteArrayView lineEnd = LF;
+    QByteArrayView lineEnd = IniLF;
     QByteArray source; // the file as read, which the lines share
-    Lines lines;
-    QHash<QString, Section> sections;                             // by folded name
-    QHash<std::pair<QString, QString>, Lines::iterator> entries; // the first of each key
+    TIniLines lines;
+    QHash<QString, Section> sections; // by folded name
+    // The first entry of each key, by folded section and key names.
+    QHash<std::pair<QString, QString>, TIniLines::iterator> entries;
 
     void load();
     void parse(QByteArray text);
-    void index(Lines::iterator l);
-    const Lines::iterator *find(const QString &section, const QString &key) const
+    void index(TIniLines::iterator l);
+    const TIniLines::iterator *find(const QString &section, const QString &key) const
     {
         const auto it = entries.constFind({section.toCaseFolded(), key.toCaseFolded()});
         return it == entries.cend() ? nullptr : &it.value();
     }
-    const Line *live(const QString &section, const QString &key) const
+    const TIniLine *live(const QString &section, const QString &key) const
     {
-        const Lines::iterator *l = find(section, key);
+        const TIniLines::iterator *l = find(section, key);
         return l && !(*l)->stale ? &**l : nullptr;
     }
     // Writes text unless the value there already reads as the same (same() tells).
     template <typename Same>
     void write(const QString &section, const QString &key, const QString &text, Same same);
-    Lines::iterator newSection(const QString &name);
+    TIniLines::iterator newSection(const QString &name);
     QByteArray text() const;
 };
 
@@ -244,8 +138,8 @@ void TIniFile::Data::load()
 
 void TIniFile::Data::parse(QByteArray text)
 {
-    // A NUL byte shows that the file is no INI text (binary, or UTF-16); a write through it would
-    // turn it into one. It is not read at all.
+    // A NUL byte shows that the file is no INI text (binary, or UTF-16): it is not read at all,
+    // and so never written over.
     if (text.contains('\0')) {
         loadError = QStringLiteral("it holds NUL bytes, so it is no text file");
         return;
@@ -253,27 +147,27 @@ void TIniFile::Data::parse(QByteArray text)
     signature = text.startsWith(Utf8Signature);
     if (signature)
         text.remove(0, Utf8Signature.size());
-    if (text.contains(CRLF))
-        lineEnd = CRLF;
+    if (text.contains(IniCRLF))
+        lineEnd = IniCRLF;
     source = std::move(text);
-    lines = splitLines(source);
+    lines = SplitIniLines(source);
     QString section;
     for (auto it = lines.begin(); it != lines.end(); ++it) {
-        classify(*it, section);
-        if (it->kind != Line::Kind::Other)
+        ClassifyIniLine(*it, section);
+        if (it->kind != TIniLine::Kind::Other)
             index(it);
     }
 }
 
-void TIniFile::Data::index(Lines::iterator l)
+void TIniFile::Data::index(TIniLines::iterator l)
 {
     const auto sec = sections.find(l->section);
     if (sec == sections.end())
         sections.insert(l->section, Section{l, l});
-    else if (l->kind == Line::Kind::Entry)
+    else if (l->kind == TIniLine::Kind::Entry)
         sec->last = l;
     const std::pair<QString, QString> key{l->section, l->key};
-    if (l->kind == Line::Kind::Entry && !entries.contains(key))
+    if (l->kind == TIniLine::Kind::Entry && !entries.contains(key))
         entries.insert(key, l);
 }
 
@@ -282,8 +176,8 @@ void TIniFile::Data::write(const QString &section, const QString &key, const QSt
                            Same same)
 {
     const QString name = section.toCaseFolded();
-    if (const Lines::iterator *found = find(section, key)) {
-        const Lines::iterator l = *found;
+    if (const TIniLines::iterator *found = find(section, key)) {
+        const TIniLines::iterator l = *found;
         Section &sec = sections[name];
         if (l->stale) {
             l->stale = false;
@@ -296,27 +190,27 @@ void TIniFile::Data::write(const QString &section, const QString &key, const QSt
     }
     auto sec = sections.find(name);
     if (sec == sections.end()) {
-        const Lines::iterator header = newSection(section);
+        const TIniLines::iterator header = newSection(section);
         sec = sections.insert(name, Section{header, header});
     }
     sec->erased = false;
-    Line l(key.toUtf8() + '=', lineEnd);
+    TIniLine l(key.toUtf8() + '=', lineEnd);
     l.valueFrom = l.text.size();
     l.text += text.toUtf8();
     l.valueTo = l.text.size();
-    l.kind = Line::Kind::Entry;
+    l.kind = TIniLine::Kind::Entry;
     l.section = name;
     l.key = key.toCaseFolded();
     index(lines.insert(std::next(sec->last), std::move(l)));
 }
 
 // A new section goes to the end of the file, two blank lines after what stands there.
-Lines::iterator TIniFile::Data::newSection(const QString &name)
+TIniLines::iterator TIniFile::Data::newSection(const QString &name)
 {
     if (!lines.empty())
-        lines.insert(lines.end(), 2, Line({}, lineEnd));
-    Line header('[' + name.toUtf8() + ']', lineEnd);
-    header.kind = Line::Kind::Header;
+        lines.insert(lines.end(), 2, TIniLine({}, lineEnd));
+    TIniLine header('[' + name.toUtf8() + ']', lineEnd);
+    header.kind = TIniLine::Kind::Header;
     header.section = name.toCaseFolded();
     return lines.insert(lines.end(), std::move(header));
 }
@@ -325,8 +219,8 @@ QByteArray TIniFile::Data::text() const
 {
     QByteArray out = signature ? Utf8Signature : QByteArray();
     bool open = false; // the last line written had no line end
-    for (const Line &l : lines) {
-        if (l.stale || (l.kind == Line::Kind::Header && sections.value(l.section).erased))
+    for (const TIniLine &l : lines) {
+        if (l.stale || (l.kind == TIniLine::Kind::Header && sections.value(l.section).erased))
             continue;
         if (open)
             out += lineEnd;
@@ -368,7 +262,7 @@ bool TIniFile::ValueExists(const QString &section, const QString &key) const
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
-    const Line *l = d->live(section, key);
+    const TIniLine *l = d->live(section, key);
     return l ? l->value() : def;
 }
 
@@ -430,8 +324,8 @@ void TMemIniFile::EraseSection(const QString &section)
     const auto sec = d->sections.find(name);
     if (sec == d->sections.end())
         return;
-    for (Line &l : d->lines)
-        if (l.kind == Line::Kind::Entry && l.section == name)
+    for (TIniLine &l : d->lines)
+        if (l.kind == TIniLine::Kind::Entry && l.section == name)
             l.stale = true;
     sec->erased = true;
     sec->last = sec->first;
