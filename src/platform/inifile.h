@@ -69,7 +69,7 @@ public:
     void WriteBool(const QString &section, const QString &key, bool value);
     // General form, up to 15 significant digits, "." as the decimal separator.
     void WriteFloat(const QString &section, const QString &key, double value);
-    // Removes the section with all its keys.
+    // Removes the section's header and all its keys; comments and other lines in it stay.
     void EraseSection(const QString &section);
 
     // Writes the whole content to the file. False when it could not be written, and ErrorText()
