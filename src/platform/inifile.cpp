@@ -8,6 +8,15 @@
 #include <QHash>
 #include <QSaveFile>
 
+// SimpleIni, header only, on bytes: no conversion, and names compared as bytes with the letters
+// A-Z as a-z.
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#include <SimpleIni.h>
+#pragma GCC diagnostic pop
+
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
@@ -34,6 +43,11 @@ bool parseInteger(const QString &text, int &out)
         return false;
     out = int(v);
     return true;
+}
+
+QByteArray folded(const QString &name)
+{
+    return FoldIniName(name.toUtf8());
 }
 
 // Why an opened file is not read; empty when it is a regular file of a size that is read.
@@ -81,22 +95,26 @@ struct TIniFile::Data {
     QByteArrayView lineEnd = IniLF;
     QByteArray source; // the file as read, which the lines share
     TIniLines lines;
-    QHash<QString, Section> sections; // by folded name
-    // The first entry of each key, by folded section and key names.
-    QHash<std::pair<QString, QString>, TIniLines::iterator> entries;
+    QHash<QByteArray, Section> sections; // by folded name
+    // The first entry of each key, by folded section and key names: the one SimpleIni reads.
+    QHash<std::pair<QByteArray, QByteArray>, TIniLines::iterator> entries;
+    // What every read answers: SimpleIni's reading of the text as it stands, read again after a
+    // change. Bytes as they are, a key given twice kept (the first counts), no multi-line values.
+    CSimpleIniA doc{false, true, false};
+    bool docOld = true; // the lines changed since doc read them
 
     void load();
     void parse(QByteArray text);
     void index(TIniLines::iterator l);
     const TIniLines::iterator *find(const QString &section, const QString &key) const
     {
-        const auto it = entries.constFind({section.toCaseFolded(), key.toCaseFolded()});
+        const auto it = entries.constFind({folded(section), folded(key)});
         return it == entries.cend() ? nullptr : &it.value();
     }
-    const TIniLine *live(const QString &section, const QString &key) const
+    const CSimpleIniA &current();
+    const char *value(const QString &section, const QString &key)
     {
-        const TIniLines::iterator *l = find(section, key);
-        return l && !(*l)->stale ? &**l : nullptr;
+        return current().GetValue(section.toUtf8().constData(), key.toUtf8().constData());
     }
     // Writes text unless the value there already reads as the same (same() tells).
     template <typename Same>
@@ -151,12 +169,25 @@ void TIniFile::Data::parse(QByteArray text)
         lineEnd = IniCRLF;
     source = std::move(text);
     lines = SplitIniLines(source);
-    QString section;
+    TIniScan scan;
     for (auto it = lines.begin(); it != lines.end(); ++it) {
-        ClassifyIniLine(*it, section);
+        scan.Next(*it);
         if (it->kind != TIniLine::Kind::Other)
             index(it);
     }
+}
+
+const CSimpleIniA &TIniFile::Data::current()
+{
+    if (docOld) {
+        // The bytes UpdateFile() would write, the signature with them: SimpleIni drops it as the
+        // lines do. Reading fails only when memory runs out, and the lines stay as they are.
+        const QByteArray bytes = text();
+        doc.Reset();
+        doc.LoadData(bytes.constData(), size_t(bytes.size()));
+        docOld = false;
+    }
+    return doc;
 }
 
 void TIniFile::Data::index(TIniLines::iterator l)
@@ -166,7 +197,7 @@ void TIniFile::Data::index(TIniLines::iterator l)
         sections.insert(l->section, Section{l, l});
     else if (l->kind == TIniLine::Kind::Entry)
         sec->last = l;
-    const std::pair<QString, QString> key{l->section, l->key};
+    const std::pair<QByteArray, QByteArray> key{l->section, l->key};
     if (l->kind == TIniLine::Kind::Entry && !entries.contains(key))
         entries.insert(key, l);
 }
@@ -175,7 +206,8 @@ template <typename Same>
 void TIniFile::Data::write(const QString &section, const QString &key, const QString &text,
                            Same same)
 {
-    const QString name = section.toCaseFolded();
+    docOld = true;
+    const QByteArray name = folded(section);
     if (const TIniLines::iterator *found = find(section, key)) {
         const TIniLines::iterator l = *found;
         Section &sec = sections[name];
@@ -200,7 +232,7 @@ void TIniFile::Data::write(const QString &section, const QString &key, const QSt
     l.valueTo = l.text.size();
     l.kind = TIniLine::Kind::Entry;
     l.section = name;
-    l.key = key.toCaseFolded();
+    l.key = folded(key);
     index(lines.insert(std::next(sec->last), std::move(l)));
 }
 
@@ -211,7 +243,7 @@ TIniLines::iterator TIniFile::Data::newSection(const QString &name)
         lines.insert(lines.end(), 2, TIniLine({}, lineEnd));
     TIniLine header('[' + name.toUtf8() + ']', lineEnd);
     header.kind = TIniLine::Kind::Header;
-    header.section = name.toCaseFolded();
+    header.section = folded(name);
     return lines.insert(lines.end(), std::move(header));
 }
 
@@ -251,19 +283,18 @@ QString TIniFile::LoadError() const
 
 bool TIniFile::SectionExists(const QString &section) const
 {
-    const auto sec = d->sections.constFind(section.toCaseFolded());
-    return sec != d->sections.cend() && !sec->erased;
+    return d->current().GetSection(section.toUtf8().constData()) != nullptr;
 }
 
 bool TIniFile::ValueExists(const QString &section, const QString &key) const
 {
-    return d->live(section, key) != nullptr;
+    return d->value(section, key) != nullptr;
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
-    const TIniLine *l = d->live(section, key);
-    return l ? l->value() : def;
+    const char *v = d->value(section, key);
+    return v ? DecodeIniText(v) : def;
 }
 
 int TIniFile::ReadInteger(const QString &section, const QString &key, int def) const
@@ -320,10 +351,11 @@ void TMemIniFile::WriteFloat(const QString &section, const QString &key, double 
 
 void TMemIniFile::EraseSection(const QString &section)
 {
-    const QString name = section.toCaseFolded();
+    const QByteArray name = folded(section);
     const auto sec = d->sections.find(name);
     if (sec == d->sections.end())
         return;
+    d->docOld = true;
     for (TIniLine &l : d->lines)
         if (l.kind == TIniLine::Kind::Entry && l.section == name)
             l.stale = true;

@@ -1,7 +1,8 @@
 #pragma once
 // INI files, as the configuration file and the program files (*.time) are kept: a line "[Name]"
-// opens a section, a line "Key=Value" gives a value; section and key names are compared without
-// regard to case; a line starting with ";" or "#" is a comment. Two classes:
+// opens a section, a line "Key=Value" gives a value; section and key names are compared as their
+// UTF-8 bytes without regard to the case of the letters A-Z; a line starting with ";" or "#" is a
+// comment. Two classes:
 //
 //   TIniFile     reads a file once and answers questions about it (nothing is written);
 //   TMemIniFile  also changes values in memory and writes the whole file on UpdateFile().
@@ -10,12 +11,15 @@
 // (anything else reads as the caller's default); Booleans written "1"/"0" and true when the
 // first character is "1"; floating point in the general form with "." whatever the locale.
 // A section given twice is one section, and of a key given twice the first counts (a write
-// changes that one). Texts are UTF-8; a name or value that is not valid UTF-8 reads as Latin-1,
-// as an editor that writes Latin-1 meant it.
+// changes that one). Keys after a "[" line without "]" are in no section up to the next header.
+// Texts are UTF-8; a value that is not valid UTF-8 reads as Latin-1, as an editor that writes
+// Latin-1 meant it.
 //
-// The file belongs to the operator and other tools as much as to this program, so a write
-// changes nothing it was not asked to. The file is kept as its lines, byte for byte; a write
-// replaces only the value in its key's line (the key's spelling and the blanks around "=" stay),
+// Every read is answered by SimpleIni, which reads the text as it stands (after a change, as it
+// would be written). The file belongs to the operator and other tools as much as to this
+// program, so a write changes nothing it was not asked to: the file is also kept as its lines,
+// byte for byte, told apart by SimpleIni's rules (inilines.h). A write replaces only the value in
+// the line of the entry that a read returns (the key's spelling and the blanks around "=" stay),
 // and only when the value there does not already read as the one written (a float written back
 // as it was read keeps its "8.5663516E-8", a Latin-1 text its bytes); a changed value is UTF-8.
 // A new key goes after the last key of its section, a new section to the end of the file, on

@@ -23,10 +23,9 @@ qsizetype trimmedEnd(const QByteArray &t, qsizetype from, qsizetype to)
     return to;
 }
 
-QString foldedName(const QByteArray &t, qsizetype from, qsizetype to)
+QByteArray foldedName(const QByteArray &t, qsizetype from, qsizetype to)
 {
-    return DecodeIniText(QByteArrayView(t).sliced(from, trimmedEnd(t, from, to) - from))
-        .toCaseFolded();
+    return FoldIniName(QByteArrayView(t).sliced(from, trimmedEnd(t, from, to) - from));
 }
 
 } // namespace
@@ -40,6 +39,11 @@ void TIniLine::setValue(const QByteArray &v)
 {
     text.replace(valueFrom, valueTo - valueFrom, v);
     valueTo = valueFrom + v.size();
+}
+
+QByteArray FoldIniName(QByteArrayView name)
+{
+    return name.toByteArray().toLower();
 }
 
 QString DecodeIniText(QByteArrayView bytes)
@@ -69,27 +73,48 @@ TIniLines SplitIniLines(const QByteArray &text)
     return lines;
 }
 
-void ClassifyIniLine(TIniLine &l, QString &section)
+void TIniScan::Next(TIniLine &l)
 {
     const QByteArray &t = l.text;
     const qsizetype start = skipBlanks(t, 0);
-    if (start == t.size() || t[start] == ';' || t[start] == '#')
+    if (start == t.size())
+        return;
+    if (open) {
+        header(l, start);
+        return;
+    }
+    if (t[start] == ';' || t[start] == '#')
         return;
     if (t[start] == '[') {
-        const qsizetype close = t.indexOf(']', start + 1);
-        if (close < 0)
-            return;
-        section = foldedName(t, skipBlanks(t, start + 1), close);
-        l.kind = TIniLine::Kind::Header;
-        l.section = section;
+        const qsizetype name = skipBlanks(t, start + 1);
+        if (name == t.size())
+            open = &l;
+        else
+            header(l, name);
         return;
     }
     const qsizetype eq = t.indexOf('=', start);
-    if (eq <= start)
+    if (eq <= start || broken)
         return;
     l.kind = TIniLine::Kind::Entry;
     l.section = section;
     l.key = foldedName(t, start, eq);
     l.valueFrom = skipBlanks(t, eq + 1);
     l.valueTo = trimmedEnd(t, l.valueFrom, t.size());
+}
+
+void TIniScan::header(TIniLine &l, qsizetype at)
+{
+    TIniLine *const opening = std::exchange(open, nullptr);
+    const qsizetype close = l.text.indexOf(']', at);
+    broken = close < 0;
+    if (broken)
+        return;
+    section = foldedName(l.text, at, close);
+    for (TIniLine *h : {opening, &l}) {
+        if (h) {
+            h->kind = TIniLine::Kind::Header;
+            h->section = section;
+        }
+    }
 }

@@ -317,6 +317,71 @@ TEST_F(IniFileTest, ChangedValueChangesOnlyItsLine)
     }
 }
 
+// Sections given twice in other case, keys given twice in other case, names that differ only in a
+// letter beyond A-Z, keys after a broken header, a header split over two lines: a write changes
+// the very entry that a read returns (or, when a read finds none, adds one that it then finds),
+// and the same object reads the new value at once. Erasing a section takes out all that makes its
+// header, so the lines after it keep their meaning.
+TEST_F(IniFileTest, WriteChangesTheEntryThatReadsReturn)
+{
+    const QByteArray original = "[Dev]\n"
+                                "port=p1\n"
+                                "PORT=p2\n"
+                                "[DEV]\n"
+                                "Port=p3\n"
+                                "Baud=b1\n"
+                                "\xC3\x84=upper\n"
+                                "\xC3\xA4=lower\n"
+                                "[Dev\n"
+                                "Parity=x1\n"
+                                "[\n"
+                                "  Split ]\n"
+                                "Key=s1\n"
+                                "[\n"
+                                "[Odd]\n"
+                                "Key=o1\n"
+                                "[Odd]\n"
+                                "Key=o2\n";
+    struct Case {
+        const char *section, *key, *read;
+        QByteArray before, after;
+    };
+    const Case cases[] = {
+        {"dev", "Port", "p1", "port=p1\n", "port=new\n"},
+        {"DEV", "BAUD", "b1", "Baud=b1\n", "Baud=new\n"},
+        {"Dev", "\u00e4", "lower", "\xC3\xA4=lower\n", "\xC3\xA4=new\n"},
+        {"Dev", "\u00c4", "upper", "\xC3\x84=upper\n", "\xC3\x84=new\n"},
+        {"Dev", "Parity", "-", "\xC3\xA4=lower\n", "\xC3\xA4=lower\nParity=new\n"},
+        {"split", "key", "s1", "Key=s1\n", "Key=new\n"},
+        {"[Odd", "Key", "o1", "Key=o1\n", "Key=new\n"},
+        {"Odd", "Key", "o2", "Key=o2\n", "Key=new\n"},
+    };
+    const QString path = Path("twice.ini");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        Write("twice.ini", original);
+        TMemIniFile ini(path);
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "-"), c.read);
+        ini.WriteString(c.section, c.key, "new");
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "-"), "new");
+        ASSERT_TRUE(ini.UpdateFile());
+        QByteArray expected = original;
+        ASSERT_EQ(expected.count(c.before), 1);
+        expected.replace(c.before, c.after);
+        EXPECT_EQ(Read(path).toStdString(), expected.toStdString());
+        EXPECT_EQ(TIniFile(path).ReadString(c.section, c.key, "-"), "new");
+    }
+
+    Write("twice.ini", original);
+    TMemIniFile ini(path);
+    ini.EraseSection("Split");
+    EXPECT_FALSE(ini.SectionExists("split"));
+    EXPECT_EQ(ini.ReadString("Odd", "Key", "-"), "o2");
+    ini.WriteString("Split", "Key", "s1");
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Read(path).toStdString(), original.toStdString());
+}
+
 // A section erased and written again with the same keys and values stands as it stood; with
 // fewer keys only the others go.
 TEST_F(IniFileTest, ErasedSectionWrittenAgainStaysInPlace)
