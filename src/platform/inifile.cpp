@@ -95,6 +95,9 @@ struct TIniFile::Data {
     QByteArrayView lineEnd = IniLF;
     QByteArray source; // the file as read, which the lines share
     TIniLines lines;
+    // New sections go before this line: the end, or a "[" at the end, which would take a new
+    // header for the rest of its own.
+    TIniLines::iterator newSections = lines.end();
     QHash<QByteArray, Section> sections; // by folded name
     // The first entry of each key, by folded section and key names: the one SimpleIni reads.
     QHash<std::pair<QByteArray, QByteArray>, TIniLines::iterator> entries;
@@ -174,7 +177,11 @@ void TIniFile::Data::parse(QByteArray text)
         scan.Next(*it);
         if (it->kind != TIniLine::Kind::Other)
             index(it);
+        if (scan.Open() == &*it)
+            newSections = it;
     }
+    if (!scan.Open())
+        newSections = lines.end();
 }
 
 const CSimpleIniA &TIniFile::Data::current()
@@ -239,12 +246,12 @@ void TIniFile::Data::write(const QString &section, const QString &key, const QSt
 // A new section goes to the end of the file, two blank lines after what stands there.
 TIniLines::iterator TIniFile::Data::newSection(const QString &name)
 {
-    if (!lines.empty())
-        lines.insert(lines.end(), 2, TIniLine({}, lineEnd));
+    if (newSections != lines.begin())
+        lines.insert(newSections, 2, TIniLine({}, lineEnd));
     TIniLine header('[' + name.toUtf8() + ']', lineEnd);
     header.kind = TIniLine::Kind::Header;
     header.section = folded(name);
-    return lines.insert(lines.end(), std::move(header));
+    return lines.insert(newSections, std::move(header));
 }
 
 QByteArray TIniFile::Data::text() const

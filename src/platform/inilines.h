@@ -52,6 +52,8 @@ class TIniScan
 {
 public:
     void Next(TIniLine &l);
+    // A "[" still waiting for the rest of its header.
+    const TIniLine *Open() const { return open; }
 
 private:
     void header(TIniLine &l, qsizetype at);

@@ -380,6 +380,14 @@ TEST_F(IniFileTest, WriteChangesTheEntryThatReadsReturn)
     ini.WriteString("Split", "Key", "s1");
     ASSERT_TRUE(ini.UpdateFile());
     EXPECT_EQ(Read(path).toStdString(), original.toStdString());
+
+    // A "[" at the end would take a new section's header for the rest of its own: the new
+    // section goes before it.
+    TMemIniFile open(Write("open.ini", "[A]\nk=1\n[\n"));
+    open.WriteString("B", "k", "2");
+    EXPECT_EQ(open.ReadString("B", "k", "-"), "2");
+    ASSERT_TRUE(open.UpdateFile());
+    EXPECT_EQ(Read(Path("open.ini")).toStdString(), "[A]\nk=1\n\n\n[B]\nk=2\n[\n");
 }
 
 // A section erased and written again with the same keys and values stands as it stood; with
