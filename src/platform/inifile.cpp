@@ -1,14 +1,15 @@
 #include "platform/inifile.h"
 
+#include "platform/inilines.h"
 #include "platform/plainnumber.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
-#include <limits>
-#include <string>
 
-// SimpleIni, header only: plain char (the texts are UTF-8), no wide-character conversion.
+// SimpleIni, header only, on bytes: no conversion, and names compared as bytes with the letters
+// A-Z as a-z.
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
 #pragma GCC diagnostic push
@@ -16,37 +17,16 @@
 #include <SimpleIni.h>
 #pragma GCC diagnostic pop
 
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
 namespace {
 
 const QByteArray Utf8Signature("\xEF\xBB\xBF");
-
-bool isCommentOrBlank(const QByteArray &line)
-{
-    const QByteArray t = line.trimmed();
-    return t.isEmpty() || t.startsWith(';') || t.startsWith('#');
-}
-
-// The comment lines after the file's last entry. SimpleIni keeps a comment with the entry that
-// follows it, so these would be lost on writing; they are written back at the end.
-QByteArray trailingComments(const QByteArray &text)
-{
-    const QList<QByteArray> lines = text.split('\n');
-    qsizetype first = lines.size();
-    while (first > 0 && isCommentOrBlank(lines[first - 1]))
-        --first;
-    QByteArray tail;
-    for (qsizetype i = first; i < lines.size(); ++i) {
-        const QByteArray t = lines[i].trimmed();
-        if (!t.isEmpty())
-            tail += t + '\n';
-    }
-    return tail;
-}
-
-std::string utf8(const QString &s)
-{
-    return s.toUtf8().toStdString();
-}
 
 bool parseInteger(const QString &text, int &out)
 {
@@ -63,6 +43,26 @@ bool parseInteger(const QString &text, int &out)
         return false;
     out = int(v);
     return true;
+}
+
+QByteArray folded(const QString &name)
+{
+    return FoldIniName(name.toUtf8());
+}
+
+// Why an opened file is not read; empty when it is a regular file of a size that is read.
+QString refusal(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return qt_error_string(errno);
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("it is a folder");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("it is not a regular file");
+    if (st.st_size > TIniFile::MaxFileBytes)
+        return QStringLiteral("it is larger than %1 bytes").arg(TIniFile::MaxFileBytes);
+    return {};
 }
 
 // Writes until everything is written or the system refuses; a short write is followed by another
@@ -82,55 +82,72 @@ bool writeAll(QSaveFile &f, const QByteArray &bytes)
 } // namespace
 
 struct TIniFile::Data {
+    struct Section {
+        TIniLines::iterator first; // its first header (its first key, before any header)
+        TIniLines::iterator last;  // a new key goes after this line
+        bool erased = false;       // erased and not written since: its headers are left out
+    };
     QString fileName;
     QString loadError;
     QString writeError;
-    // UTF-8 texts; a key written twice is kept (the first one counts); no multi-line values.
-    CSimpleIniA ini{true, true, false};
     bool fileExists = false;
-    bool crlf = false;      // written back with the line ends it came with
-    bool signature = false; // and with its UTF-8 signature
-    QByteArray head;        // the whole text of a file that holds no section or key
-    QByteArray tail;
+    bool signature = false; // written back with its UTF-8 signature
+    QByteArrayView lineEnd = IniLF;
+    QByteArray source; // the file as read, which the lines share
+    TIniLines lines;
+    // New sections go before this line: the end, or a "[" at the end, which would take a new
+    // header for the rest of its own.
+    TIniLines::iterator newSections = lines.end();
+    QHash<QByteArray, Section> sections; // by folded name
+    // The first entry of each key, by folded section and key names: the one SimpleIni reads.
+    QHash<std::pair<QByteArray, QByteArray>, TIniLines::iterator> entries;
+    // What every read answers: SimpleIni's reading of the text as it stands, read again after a
+    // change. Bytes as they are, a key given twice kept (the first counts), no multi-line values.
+    CSimpleIniA doc{false, true, false};
+    bool docOld = true; // the lines changed since doc read them
 
     void load();
     void parse(QByteArray text);
-    const char *value(const QString &section, const QString &key) const
+    void index(TIniLines::iterator l);
+    const TIniLines::iterator *find(const QString &section, const QString &key) const
     {
-        return ini.GetValue(utf8(section).c_str(), utf8(key).c_str(), nullptr);
+        const auto it = entries.constFind({folded(section), folded(key)});
+        return it == entries.cend() ? nullptr : &it.value();
     }
-    // The key as the file spells it, when it is there (a rewritten key keeps its spelling).
-    std::string storedKey(const std::string &section, const std::string &key) const
+    const CSimpleIniA &current();
+    const char *value(const QString &section, const QString &key)
     {
-        const CSimpleIniA::TKeyVal *keys = ini.GetSection(section.c_str());
-        if (!keys)
-            return key;
-        const auto it = keys->find(CSimpleIniA::Entry(key.c_str()));
-        return it == keys->end() ? key : std::string(it->first.pItem);
+        return current().GetValue(section.toUtf8().constData(), key.toUtf8().constData());
     }
+    // Writes text unless the value there already reads as the same (same() tells).
+    template <typename Same>
+    void write(const QString &section, const QString &key, const QString &text, Same same);
+    TIniLines::iterator newSection(const QString &name);
     QByteArray text() const;
 };
 
 void TIniFile::Data::load()
 {
-    ini.SetSpaces(false);
-    QFile f(fileName);
-    fileExists = f.exists();
+    fileExists = QFileInfo::exists(fileName);
     if (!fileExists)
         return;
-    const QFileInfo info(fileName);
-    if (info.isDir()) {
-        loadError = QStringLiteral("it is a folder");
+    // Opened without waiting, as a named pipe or a device would wait for a writer for good; what
+    // was opened is checked and read, so nothing can be put in its place in between.
+    const int fd =
+        ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        loadError = qt_error_string(errno);
         return;
     }
-    if (info.size() > MaxFileBytes) {
-        loadError = QStringLiteral("it is larger than %1 bytes").arg(MaxFileBytes);
-        return;
-    }
-    if (!f.open(QIODevice::ReadOnly)) {
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         loadError = f.errorString();
         return;
     }
+    loadError = refusal(fd);
+    if (!loadError.isEmpty())
+        return;
     const QByteArray text = f.read(MaxFileBytes + 1);
     if (f.error() != QFileDevice::NoError || text.size() > MaxFileBytes) {
         loadError = f.error() != QFileDevice::NoError ? f.errorString()
@@ -142,8 +159,8 @@ void TIniFile::Data::load()
 
 void TIniFile::Data::parse(QByteArray text)
 {
-    // The parser ends a text at its first NUL byte: all after it would be unseen, and lost on
-    // writing. Such a file is no INI text (binary, or UTF-16): it is not read at all.
+    // A NUL byte shows that the file is no INI text (binary, or UTF-16): it is not read at all,
+    // and so never written over.
     if (text.contains('\0')) {
         loadError = QStringLiteral("it holds NUL bytes, so it is no text file");
         return;
@@ -151,38 +168,105 @@ void TIniFile::Data::parse(QByteArray text)
     signature = text.startsWith(Utf8Signature);
     if (signature)
         text.remove(0, Utf8Signature.size());
-    crlf = text.contains("\r\n");
-    text.replace("\r\n", "\n");
-    if (ini.LoadData(text.constData(), size_t(text.size())) < 0) {
-        ini.Reset();
-        loadError = QStringLiteral("it could not be read as an INI file");
+    if (text.contains(IniCRLF))
+        lineEnd = IniCRLF;
+    source = std::move(text);
+    lines = SplitIniLines(source);
+    TIniScan scan;
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
+        scan.Next(*it);
+        if (it->kind != TIniLine::Kind::Other)
+            index(it);
+        if (scan.Open() == &*it)
+            newSections = it;
+    }
+    if (!scan.Open())
+        newSections = lines.end();
+}
+
+const CSimpleIniA &TIniFile::Data::current()
+{
+    if (docOld) {
+        // The bytes UpdateFile() would write, the signature with them: SimpleIni drops it as the
+        // lines do. Reading fails only when memory runs out, and the lines stay as they are.
+        const QByteArray bytes = text();
+        doc.Reset();
+        doc.LoadData(bytes.constData(), size_t(bytes.size()));
+        docOld = false;
+    }
+    return doc;
+}
+
+void TIniFile::Data::index(TIniLines::iterator l)
+{
+    const auto sec = sections.find(l->section);
+    if (sec == sections.end())
+        sections.insert(l->section, Section{l, l});
+    else if (l->kind == TIniLine::Kind::Entry)
+        sec->last = l;
+    const std::pair<QByteArray, QByteArray> key{l->section, l->key};
+    if (l->kind == TIniLine::Kind::Entry && !entries.contains(key))
+        entries.insert(key, l);
+}
+
+template <typename Same>
+void TIniFile::Data::write(const QString &section, const QString &key, const QString &text,
+                           Same same)
+{
+    docOld = true;
+    const QByteArray name = folded(section);
+    if (const TIniLines::iterator *found = find(section, key)) {
+        const TIniLines::iterator l = *found;
+        Section &sec = sections[name];
+        if (l->stale) {
+            l->stale = false;
+            sec.last = l;
+        }
+        sec.erased = false;
+        if (!same(l->value()))
+            l->setValue(text.toUtf8());
         return;
     }
-    CSimpleIniA::TNamesDepend sections;
-    ini.GetAllSections(sections);
-    if (sections.empty()) {
-        ini.Reset();
-        head = text;
-        if (!head.isEmpty() && !head.endsWith('\n'))
-            head += '\n';
-        return;
+    auto sec = sections.find(name);
+    if (sec == sections.end()) {
+        const TIniLines::iterator header = newSection(section);
+        sec = sections.insert(name, Section{header, header});
     }
-    tail = trailingComments(text);
+    sec->erased = false;
+    TIniLine l(key.toUtf8() + '=', lineEnd);
+    l.valueFrom = l.text.size();
+    l.text += text.toUtf8();
+    l.valueTo = l.text.size();
+    l.kind = TIniLine::Kind::Entry;
+    l.section = name;
+    l.key = folded(key);
+    index(lines.insert(std::next(sec->last), std::move(l)));
+}
+
+// A new section goes to the end of the file, two blank lines after what stands there.
+TIniLines::iterator TIniFile::Data::newSection(const QString &name)
+{
+    if (newSections != lines.begin())
+        lines.insert(newSections, 2, TIniLine({}, lineEnd));
+    TIniLine header('[' + name.toUtf8() + ']', lineEnd);
+    header.kind = TIniLine::Kind::Header;
+    header.section = folded(name);
+    return lines.insert(newSections, std::move(header));
 }
 
 QByteArray TIniFile::Data::text() const
 {
-    std::string body;
-    ini.Save(body, signature && head.isEmpty());
-    QByteArray out = head;
-    if (signature && !head.isEmpty())
-        out.prepend(Utf8Signature);
-    if (!out.isEmpty() && !body.empty())
-        out += '\n';
-    out += QByteArray::fromStdString(body);
-    out += tail;
-    if (crlf)
-        out.replace("\n", "\r\n");
+    QByteArray out = signature ? Utf8Signature : QByteArray();
+    bool open = false; // the last line written had no line end
+    for (const TIniLine &l : lines) {
+        if (l.stale || (l.kind == TIniLine::Kind::Header && sections.value(l.section).erased))
+            continue;
+        if (open)
+            out += lineEnd;
+        out += l.text;
+        out += l.end;
+        open = l.end.isEmpty();
+    }
     return out;
 }
 
@@ -206,7 +290,7 @@ QString TIniFile::LoadError() const
 
 bool TIniFile::SectionExists(const QString &section) const
 {
-    return d->ini.GetSection(utf8(section).c_str()) != nullptr;
+    return d->current().GetSection(section.toUtf8().constData()) != nullptr;
 }
 
 bool TIniFile::ValueExists(const QString &section, const QString &key) const
@@ -217,7 +301,7 @@ bool TIniFile::ValueExists(const QString &section, const QString &key) const
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
     const char *v = d->value(section, key);
-    return v ? QString::fromUtf8(v) : def;
+    return v ? DecodeIniText(v) : def;
 }
 
 int TIniFile::ReadInteger(const QString &section, const QString &key, int def) const
@@ -245,29 +329,45 @@ void TMemIniFile::WriteString(const QString &section, const QString &key, const 
 {
     QString v = value;
     v.replace(u'\r', u' ').replace(u'\n', u' ');
-    const std::string sec = utf8(section);
-    const std::string name = d->storedKey(sec, utf8(key));
-    d->ini.SetValue(sec.c_str(), name.c_str(), utf8(v).c_str(), nullptr, true);
+    d->write(section, key, v, [&v](const QString &old) { return old == v; });
 }
 
 void TMemIniFile::WriteInteger(const QString &section, const QString &key, int value)
 {
-    WriteString(section, key, QString::number(value));
+    d->write(section, key, QString::number(value), [value](const QString &old) {
+        int v = 0;
+        return parseInteger(old, v) && v == value;
+    });
 }
 
 void TMemIniFile::WriteBool(const QString &section, const QString &key, bool value)
 {
-    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    d->write(section, key, value ? QStringLiteral("1") : QStringLiteral("0"),
+             [value](const QString &old) {
+                 return !old.isEmpty() && (old.at(0) == u'1') == value;
+             });
 }
 
 void TMemIniFile::WriteFloat(const QString &section, const QString &key, double value)
 {
-    WriteString(section, key, QString::number(value, 'g', 15));
+    d->write(section, key, QString::number(value, 'g', 15), [value](const QString &old) {
+        double v = 0;
+        return ParsePlainNumber(old, v) && v == value;
+    });
 }
 
 void TMemIniFile::EraseSection(const QString &section)
 {
-    d->ini.Delete(utf8(section).c_str(), nullptr, true);
+    const QByteArray name = folded(section);
+    const auto sec = d->sections.find(name);
+    if (sec == d->sections.end())
+        return;
+    d->docOld = true;
+    for (TIniLine &l : d->lines)
+        if (l.kind == TIniLine::Kind::Entry && l.section == name)
+            l.stale = true;
+    sec->erased = true;
+    sec->last = sec->first;
 }
 
 bool TMemIniFile::UpdateFile()

@@ -1,16 +1,33 @@
 #pragma once
-// INI files: a line "[Name]" opens a section, a line "Key=Value" gives a value; section and key
-// names are compared without regard to case. Two classes with the usual Delphi/Lazarus meaning:
+// INI files, as the configuration file and the program files (*.time) are kept: a line "[Name]"
+// opens a section, a line "Key=Value" gives a value; section and key names are compared as their
+// UTF-8 bytes without regard to the case of the letters A-Z; a line starting with ";" or "#" is a
+// comment. Two classes:
 //
 //   TIniFile     reads a file once and answers questions about it (nothing is written);
-//   TMemIniFile  also changes the content in memory and writes the whole file on UpdateFile().
+//   TMemIniFile  also changes values in memory and writes the whole file on UpdateFile().
 //
 // Values: texts as they stand after the "=" (blanks around them dropped); integers in decimal
 // (anything else reads as the caller's default); Booleans written "1"/"0" and true when the
 // first character is "1"; floating point in the general form with "." whatever the locale.
-// Writing keeps what it did not touch: other sections, other tools' keys and comments stay in
-// place and in order, and a new key goes to the end of its section. The file is replaced
-// atomically: a new file next to it, renamed over the old one once it is complete.
+// A section given twice is one section, and of a key given twice the first counts (a write
+// changes that one). Keys after a "[" line without "]" are in no section up to the next header.
+// Texts are UTF-8; a value that is not valid UTF-8 reads as Latin-1, as an editor that writes
+// Latin-1 meant it.
+//
+// Every read is answered by SimpleIni, which reads the text as it stands (after a change, as it
+// would be written). The file belongs to the operator and other tools as much as to this
+// program, so a write changes nothing it was not asked to: the file is also kept as its lines,
+// byte for byte, told apart by SimpleIni's rules (inilines.h). A write replaces only the value in
+// the line of the entry that a read returns (the key's spelling and the blanks around "=" stay),
+// and only when the value there does not already read as the one written (a float written back
+// as it was read keeps its "8.5663516E-8", a Latin-1 text its bytes); a changed value is UTF-8.
+// A new key goes after the last key of its section, a new section to the end of the file, on
+// lines with the file's line end. Comments, lines that are no entry, the signature and the line
+// ends stay. Erasing a section takes out its header and key lines; when it is written again, it
+// stands where it stood and its keys keep their lines, so a section erased and rewritten with the
+// same values leaves the file as it was. The file is replaced atomically: a new file next to it,
+// renamed over the old one once it is complete.
 #include <QString>
 #include <memory>
 
@@ -18,8 +35,8 @@ class TIniFile
 {
 public:
     // Reads the file if it exists. A missing file reads as empty. A file that exists but cannot
-    // be read (no permission, a folder, larger than MaxFileBytes, NUL bytes in it) also reads as
-    // empty, and LoadError() tells why.
+    // be read (no permission, a folder, a pipe or a device, larger than MaxFileBytes, NUL bytes
+    // in it) also reads as empty, and LoadError() tells why. Reading never waits for a writer.
     explicit TIniFile(const QString &fileName);
     virtual ~TIniFile();
     TIniFile(const TIniFile &) = delete;
@@ -56,7 +73,7 @@ public:
     void WriteBool(const QString &section, const QString &key, bool value);
     // General form, up to 15 significant digits, "." as the decimal separator.
     void WriteFloat(const QString &section, const QString &key, double value);
-    // Removes the section with all its keys (and the comments that stand in it).
+    // Removes the section's header and all its keys; comments and other lines in it stay.
     void EraseSection(const QString &section);
 
     // Writes the whole content to the file. False when it could not be written, and ErrorText()

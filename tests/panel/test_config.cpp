@@ -1,6 +1,7 @@
 // The configuration file with the real windows: what a load puts into the controls and shared
 // settings, what a save writes from them, and a save that cannot be written.
 #include "configfixture.h"
+#include "support/fifoguard.h"
 #include "support/filesizelimit.h"
 
 #include <QFileInfo>
@@ -230,10 +231,11 @@ TEST_F(ConfigSave, KeepsWhatItDoesNotWriteAndRewritesTheProgram)
     EXPECT_NE(at("OnOutClearStat=1\n"), -1);
     EXPECT_NE(at("WideWindow=1\n"), -1);
     EXPECT_NE(at("Caption7=\nCommand7=OUTP 1\n"), -1);
-    // The other tool's section stays where it was; [Curve] holds the grid's two steps only.
+    // The other tool's section stays where it was; [Curve] holds the grid's two steps only, in
+    // its old place.
     EXPECT_LT(at("[Other Tool]\nWindow=3\n"), at("[Program]"));
     EXPECT_NE(at("[Curve]\nDuration001=10\nVolt001=1500\nAmpe001=100\n"
-                 "Duration002=20\nVolt002=2500\nAmpe002=200\n\n"),
+                 "Duration002=20\nVolt002=2500\nAmpe002=200\n[Other Tool]\n"),
               -1)
         << text.toStdString();
     EXPECT_EQ(at("Duration005"), -1);
@@ -330,6 +332,66 @@ TEST_F(ConfigSave, UnreadableFileIsLeftAsItIs)
     EXPECT_TRUE(ok.texts[0].contains("left as it is")) << ok.texts[0].toStdString();
     EXPECT_TRUE(QFileInfo(ConfigPath()).isDir());
     EXPECT_EQ(Status(), "before");
+}
+
+// A named pipe as the configuration file would keep the start-up waiting for a writer for good:
+// it is refused at once like any file that cannot be read, and a save leaves it alone.
+TEST_F(ConfigLoad, PipeAsConfigurationIsRefusedAtOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(CfgDir));
+    const FifoGuard pipe(ConfigPath());
+    ASSERT_TRUE(pipe.Made());
+    w->LoadConfiguration();
+    EXPECT_EQ(Status(), " Configuration not read: JUX-PSU.ini (it is not a regular file)");
+    EXPECT_EQ(CommUi()->porte->text(), "115200");
+    {
+        BoxAnswerer ok(QMessageBox::Ok);
+        w->SaveConfiguration();
+        ASSERT_EQ(ok.texts.size(), 1);
+        EXPECT_EQ(ok.texts[0], "The configuration file\n" + ConfigPath() +
+                                   "\ncannot be written: the existing file could not be read (it "
+                                   "is not a regular file), so it is left as it is");
+    }
+    EXPECT_FALSE(pipe.Released());
+    EXPECT_FALSE(QFileInfo(ConfigPath()).isFile());
+}
+
+// A file the program wrote and another tool and an editor changed since: a signature, Windows
+// line ends, a Latin-1 caption, lines that are no entry (one of a megabyte), and the tool's own
+// part of [Device] with a comment before it and a key given twice.
+QByteArray EditedByOthers(QByteArray saved)
+{
+    saved.replace("Caption1=\n", "Caption1=Str\xF6m 5 \xB5" "A\n");
+    saved.replace("[Device]\n", "[Device]\njust some text\n" + QByteArray(1024 * 1024, 'y') + "\n");
+    saved.prepend("\xEF\xBB\xBF; from the bench PC\n");
+    saved += "; the tool's own part\n[Device]\nPort=19200\nToolKey=1\n";
+    return saved.replace("\n", "\r\n");
+}
+
+// Saved again with nothing changed, such a file keeps every byte; a changed value changes its
+// own line only, and is written as UTF-8.
+TEST_F(ConfigSave, WhatTheProgramDidNotChangeKeepsItsBytes)
+{
+    w->LoadConfiguration();
+    SetGrid({{"10", "1.5", "0.1"}, {"20", "2.5", "0.2"}});
+    w->SaveConfiguration();
+    const QByteArray edited = EditedByOthers(ConfigText());
+    WriteConfig(edited);
+
+    w->LoadConfiguration();
+    EXPECT_EQ(MacroCaption[1], QString::fromUtf8("Str\u00f6m 5 \u00b5A"));
+    EXPECT_EQ(CommUi()->porte->text(), "115200"); // the first [Device] counts
+    w->SaveConfiguration();
+    EXPECT_EQ(Status(), " Saved: " + ConfigPath());
+    EXPECT_TRUE(ConfigText() == edited) << ConfigText().left(300).toStdString();
+
+    CommUi()->hoste->setText("/dev/ttyUSB1");
+    MacroCaption[1] = QString::fromUtf8("Str\u00f6m 6 \u00b5A");
+    w->SaveConfiguration();
+    QByteArray expected = edited;
+    expected.replace("Address=\r\n", "Address=/dev/ttyUSB1\r\n");
+    expected.replace("Caption1=Str\xF6m 5 \xB5" "A", "Caption1=Str\xC3\xB6m 6 \xC2\xB5" "A");
+    EXPECT_TRUE(ConfigText() == expected) << ConfigText().left(300).toStdString();
 }
 
 } // namespace

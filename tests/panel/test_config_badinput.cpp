@@ -91,22 +91,25 @@ TEST_F(ConfigBadInput, OddValues)
                 "[Macro]\n"
                 "Caption1=\xc3\x28 bad\n");
     Load();
-    EXPECT_EQ(CommUi()->hoste->text(), QString::fromUtf8("/dev/tty\xef\xbf\xbd\xef\xbf\xbd"));
+    // Bytes that are not UTF-8 read as Latin-1.
+    EXPECT_EQ(CommUi()->hoste->text(), QString::fromUtf8("/dev/tty\u00ff\u00fe"));
     EXPECT_EQ(CommUi()->porte->text(), "9600"); // the first of two counts
     EXPECT_TRUE(LinuxLockPort);                 // a section opened twice is one section
     EXPECT_EQ(GraphAddMs, 0);
     EXPECT_EQ(SaveMeasEvery, 2147483647);
     EXPECT_EQ(MonoFontName, "No Such Font 4711");
     EXPECT_EQ(ui->stata->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
-    EXPECT_EQ(MacroCaption[1], QString::fromUtf8("\xef\xbf\xbd( bad"));
+    EXPECT_EQ(MacroCaption[1], QString::fromUtf8("\u00c3( bad"));
     psucomf->show();
     EXPECT_EQ(CommUi()->saveveryed->text(), "3550w 5d 3h");
     EXPECT_EQ(CommUi()->AddGraphDelay->text(), "0 ms");
 
     w->SaveConfiguration();
     const QByteArray text = ConfigText();
-    EXPECT_EQ(text.count("\nPort="), 1) << text.toStdString();
-    EXPECT_NE(text.indexOf("Port=9600\n"), -1);
+    // What was read is written back as the file had it, the second Port included.
+    EXPECT_NE(text.indexOf("Address=/dev/tty\xff\xfe\nPort=9600\nPort=19200\n"), -1)
+        << text.toStdString();
+    EXPECT_NE(text.indexOf("Caption1=\xc3\x28 bad\n"), -1);
     EXPECT_NE(text.indexOf("MonospaceFont=No Such Font 4711\n"), -1);
     EXPECT_NE(text.indexOf("SaveMeasEvery=2147483647\n"), -1);
 

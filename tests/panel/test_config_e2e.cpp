@@ -10,6 +10,7 @@
 #include "platform/serialport.h"
 #include "record/jxgraf.h"
 #include "support/endprogram.h"
+#include "support/fifoguard.h"
 #include "support/psusim.h"
 #include "support/pump.h"
 #include "support/screenshot.h"
@@ -114,16 +115,33 @@ TEST(ConfiguredStart, PortOnTheCommandLineWinsOverTheFile)
 
 // Broken files do not stop the program: it starts, connects, polls, and ends when asked. (A
 // 10 MB file takes seconds to read in a sanitizer build on a busy machine: generous bounds.)
-void ExpectStartsAndEnds(const QByteArray &config)
+void ExpectStartsAndEnds(ConfiguredProgram &prog)
 {
     constexpr int SlowStartMs = 60000;
     PsuSim sim;
     ASSERT_TRUE(sim.Started());
-    ConfiguredProgram prog(config);
     prog.Start({"//address=" + sim.Path(), "/c"});
     EXPECT_TRUE(sim.WaitForLineCount(12, SlowStartMs)) << sim.Lines().join('|').toStdString();
     EXPECT_TRUE(prog.Terminate()) << prog.proc.readAllStandardError().toStdString();
     EXPECT_TRUE(sim.Lines().contains("SYST:LOC"));
+}
+
+void ExpectStartsAndEnds(const QByteArray &config)
+{
+    ConfiguredProgram prog(config);
+    ExpectStartsAndEnds(prog);
+}
+
+// A named pipe in the file's place: no writer ever comes, and the program starts all the same.
+TEST(ConfiguredStart, PipeAsFileStillStarts)
+{
+    ConfiguredProgram prog("");
+    const QString path = prog.xdg.path() + "/brindlow/JUX-PSU/JUX-PSU.ini";
+    ASSERT_TRUE(QFile::remove(path));
+    const FifoGuard pipe(path);
+    ASSERT_TRUE(pipe.Made());
+    ExpectStartsAndEnds(prog);
+    EXPECT_FALSE(pipe.Released());
 }
 
 TEST(ConfiguredStart, BinaryFileStillStarts)

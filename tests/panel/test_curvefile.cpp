@@ -1,5 +1,6 @@
 // U/I curve program files from the File menu: Load, Save and Save as.
 #include "curvefixture.h"
+#include "support/fifoguard.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -188,6 +189,36 @@ TEST_F(CurveFiles, LoadingWhileRunningKeepsTheSecond)
     EXPECT_EQ(CurrentStep, 1);
     EXPECT_EQ(comm->Last(101)->volt, 7.0);
     EXPECT_EQ(Column(1), "0m 8s|Waiting");
+}
+
+// A named pipe as the program file would keep Load waiting for a writer for good: it is refused at
+// once like any file that cannot be read, and Save leaves it alone.
+TEST_F(CurveFiles, PipeAsProgramFileIsRefusedAtOnce)
+{
+    QDir().mkpath(DocsDir);
+    const FifoGuard pipe(Docs("pipe.time"));
+    ASSERT_TRUE(pipe.Made());
+    SetGrid({{"5", "1", "0.5"}});
+    Choose(Docs("pipe.time"));
+    {
+        BoxAnswerer ok(QMessageBox::Ok);
+        w->readtimingmnClick();
+        ASSERT_EQ(ok.texts.size(), 1);
+        EXPECT_EQ(ok.texts[0], "The program file\n" + Docs("pipe.time") +
+                                   "\ncannot be read: it is not a regular file");
+    }
+    EXPECT_EQ(Column(2), "5");
+
+    ProgramFile = Docs("pipe.time");
+    {
+        BoxAnswerer ok(QMessageBox::Ok);
+        w->savetimesmnClick();
+        ASSERT_EQ(ok.texts.size(), 1);
+        EXPECT_TRUE(ok.texts[0].endsWith("(it is not a regular file), so it is left as it is"))
+            << ok.texts[0].toStdString();
+    }
+    EXPECT_FALSE(pipe.Released());
+    EXPECT_FALSE(QFileInfo(Docs("pipe.time")).isFile());
 }
 
 } // namespace

@@ -209,8 +209,8 @@ TEST_F(CurveFileTest, ReadingEdgeCases)
     }
 }
 
-// Three steps written over an older program of five: exactly nine keys in order, the older steps
-// gone, the rest of the file kept; read back, every step comes again.
+// Three steps written over an older program of five: exactly nine keys in order where the section
+// stood, the older steps gone, the rest of the file kept; read back, every step comes again.
 TEST_F(CurveFileTest, WriteReplacesTheSectionAndReadsBack)
 {
     const QString path = File("[Curve]\nDuration001=1\nDuration005=1\n[Device]\nPort=9600\n");
@@ -222,10 +222,11 @@ TEST_F(CurveFileTest, WriteReplacesTheSectionAndReadsBack)
     TMemIniFile ini(path);
     WriteCurveSection(ini, tab, 3);
     ASSERT_TRUE(ini.UpdateFile());
-    EXPECT_EQ(Read(path).toStdString(), "[Device]\nPort=9600\n\n\n[Curve]\n"
+    EXPECT_EQ(Read(path).toStdString(), "[Curve]\n"
                                         "Duration001=10\nVolt001=5000\nAmpe001=100\n"
                                         "Duration002=0\nVolt002=12500\nAmpe002=1500\n"
-                                        "Duration003=-3\nVolt003=1001\nAmpe003=-1001\n");
+                                        "Duration003=-3\nVolt003=1001\nAmpe003=-1001\n"
+                                        "[Device]\nPort=9600\n");
     TCurveTab back{};
     EXPECT_EQ(ReadCurveSection(TIniFile(path), back), 2);
     for (int i = 1; i <= 3; ++i) {

@@ -1,5 +1,6 @@
 // INI files: the reading rules, and a write that keeps what it did not touch.
 #include "platform/inifile.h"
+#include "support/fifoguard.h"
 #include "support/filesizelimit.h"
 
 #include <QDir>
@@ -153,8 +154,9 @@ TEST_F(IniFileTest, MissingAndUnreadableFilesReadAsEmpty)
 }
 
 // Another tool's file, with Windows line ends: changed keys stay in place, new keys go to the end
-// of their section, an erased section goes as a whole, and the rest (other sections, unknown
-// keys, comments, the order of keys, the line ends) stays.
+// of their section and a new section to the end of the file, an erased section loses its header
+// and keys (written again, it stands where it stood), and the rest (other sections, unknown keys,
+// comments, the order of keys, the line ends) stays.
 TEST_F(IniFileTest, WritingKeepsWhatItDidNotTouch)
 {
     const QString path = Write("cfg.ini", "; written by hand\r\n"
@@ -167,6 +169,9 @@ TEST_F(IniFileTest, WritingKeepsWhatItDidNotTouch)
                                           "[Curve]\r\n"
                                           "Duration001=5\r\n"
                                           "Duration002=6\r\n"
+                                          "[Old]\r\n"
+                                          "; of a former version\r\n"
+                                          "Gone=1\r\n"
                                           "[OtherTool]\r\n"
                                           "Window=3\r\n"
                                           "; last words\r\n");
@@ -178,33 +183,30 @@ TEST_F(IniFileTest, WritingKeepsWhatItDidNotTouch)
     ini.WriteString("Program", "Note", "two\nlines");
     ini.EraseSection("CURVE");
     ini.WriteInteger("Curve", "Duration001", 10);
+    ini.EraseSection("old");
+    EXPECT_FALSE(ini.SectionExists("Old"));
     ASSERT_TRUE(ini.UpdateFile()) << ini.ErrorText().toStdString();
 
     EXPECT_EQ(Read(path).toStdString(), "; written by hand\r\n"
                                         "\r\n"
-                                        "\r\n"
                                         "[Device]\r\n"
                                         "Zeta=1\r\n"
-                                        "\r\n"
                                         "; the port of the bench supply\r\n"
                                         "Port=115200\r\n"
                                         "Alpha=2\r\n"
                                         "ResetOnConnect=1\r\n"
-                                        "\r\n"
-                                        "\r\n"
+                                        "[Curve]\r\n"
+                                        "Duration001=10\r\n"
+                                        "; of a former version\r\n"
                                         "[OtherTool]\r\n"
                                         "Window=3\r\n"
+                                        "; last words\r\n"
                                         "\r\n"
                                         "\r\n"
                                         "[Program]\r\n"
                                         "ThermCoefA=0.001125308852122\r\n"
                                         "DefaultWatt=-1000\r\n"
-                                        "Note=two lines\r\n"
-                                        "\r\n"
-                                        "\r\n"
-                                        "[Curve]\r\n"
-                                        "Duration001=10\r\n"
-                                        "; last words\r\n");
+                                        "Note=two lines\r\n");
     // Read back as written; and writing it again changes nothing.
     const TIniFile back(path);
     EXPECT_EQ(back.ReadFloat("Program", "ThermCoefA", 0), 0.001125308852122);
@@ -216,6 +218,256 @@ TEST_F(IniFileTest, WritingKeepsWhatItDidNotTouch)
     EXPECT_EQ(Read(path), once);
     // The new file took the old one's place: nothing else is left in the folder.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"cfg.ini"});
+}
+
+// What other tools and editors put into a file: a signature, Windows line ends, Latin-1 text,
+// lines that are no entry (one of a megabyte), comments, a section opened twice with a comment
+// before it and keys given twice, keys before the first section, and no line end at the end.
+QByteArray OtherToolsFile()
+{
+    return "\xEF\xBB\xBF; saved by another tool\r\n"
+           "Loose=before any section\r\n"
+           "[Macro]\r\n"
+           "Caption1=Str\xF6m 5 \xB5" "A\r\n"
+           "Command1=CURR 5e-6\r\n"
+           "just some text\r\n" +
+           QByteArray(1024 * 1024, 'y') +
+           "\r\n"
+           "  Caption2 =\t \xC3\xA9t\xC3\xA9  \r\n"
+           "=no key\r\n"
+           "[half a header\r\n"
+           "\r\n"
+           "# the tool's own part\r\n"
+           "[Device]\r\n"
+           "Port=9600\r\n"
+           "Count=+5\r\n"
+           "Coef=8.5663516E-8\r\n"
+           "Flag=yes\r\n"
+           "; opened again by the tool\r\n"
+           "[device]\r\n"
+           "Port=19200\r\n"
+           "Extra=1\r\n"
+           "Extra=2\r\n"
+           "[Tail]\r\n"
+           "Last=no line end";
+}
+
+// Written back with nothing changed, or with every value written as it was read, such a file
+// keeps every byte; names and values read as the tool meant them.
+TEST_F(IniFileTest, UnchangedFileComesBackByteForByte)
+{
+    const QByteArray original = OtherToolsFile();
+    const QString path = Write("tool.ini", original);
+    {
+        TMemIniFile ini(path);
+        EXPECT_EQ(ini.ReadString("", "loose", "-"), "before any section");
+        EXPECT_EQ(ini.ReadString("Macro", "Caption1", "-"), QString::fromUtf8("Str\u00f6m 5 \u00b5A"));
+        EXPECT_EQ(ini.ReadString("Macro", "Caption2", "-"), QString::fromUtf8("\u00e9t\u00e9"));
+        EXPECT_EQ(ini.ReadString("Device", "Port", "-"), "9600"); // the first of two counts
+        EXPECT_EQ(ini.ReadString("Device", "Extra", "-"), "1");
+        EXPECT_EQ(ini.ReadString("Tail", "Last", "-"), "no line end");
+        EXPECT_FALSE(ini.SectionExists("half a header"));
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    EXPECT_TRUE(Read(path) == original);
+
+    TMemIniFile ini(path);
+    for (const char *key : {"Caption1", "Command1", "Caption2"})
+        ini.WriteString("MACRO", key, ini.ReadString("Macro", key, ""));
+    ini.WriteString("Device", "Port", "9600");
+    ini.WriteInteger("Device", "Count", 5);
+    ini.WriteFloat("Device", "Coef", ini.ReadFloat("Device", "Coef", 0));
+    ini.WriteBool("Device", "Flag", ini.ReadBool("Device", "Flag", true));
+    ini.WriteInteger("Device", "Extra", 1);
+    ini.WriteString("Tail", "Last", "no line end");
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_TRUE(Read(path) == original);
+}
+
+// A changed value changes its own line and no other byte: the key as the file spells it and the
+// blanks before the value stay, and the new value is UTF-8. A new key after a last line without
+// line end gives that line one.
+TEST_F(IniFileTest, ChangedValueChangesOnlyItsLine)
+{
+    const QByteArray original = OtherToolsFile();
+    struct Case {
+        const char *section, *key, *value;
+        QByteArray before, after;
+    };
+    const Case cases[] = {
+        {"Macro", "Caption1", "Str\u00f6m 6 \u00b5A", "Caption1=Str\xF6m 5 \xB5" "A",
+         "Caption1=Str\xC3\xB6m 6 \xC2\xB5" "A"},
+        {"macro", "caption2", "", "  Caption2 =\t \xC3\xA9t\xC3\xA9  ", "  Caption2 =\t   "},
+        {"Device", "Port", "115200", "Port=9600\r\n", "Port=115200\r\n"},
+        {"Device", "Extra", "3", "Extra=1\r\nExtra=2", "Extra=3\r\nExtra=2"},
+        {"Tail", "Last", "x", "Last=no line end", "Last=x"},
+        {"Tail", "New", "1", "Last=no line end", "Last=no line end\r\nNew=1\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        const QString path = Write("tool.ini", original);
+        TMemIniFile ini(path);
+        ini.WriteString(c.section, c.key, QString::fromUtf8(c.value));
+        ASSERT_TRUE(ini.UpdateFile());
+        QByteArray expected = original;
+        ASSERT_EQ(expected.count(c.before), 1);
+        expected.replace(c.before, c.after);
+        EXPECT_TRUE(Read(path) == expected) << Read(path).right(400).toStdString();
+        EXPECT_EQ(TIniFile(path).ReadString(c.section, c.key, "-"), QString::fromUtf8(c.value));
+    }
+}
+
+// Sections given twice in other case, keys given twice in other case, names that differ only in a
+// letter beyond A-Z, keys after a broken header, a header split over two lines: a write changes
+// the very entry that a read returns (or, when a read finds none, adds one that it then finds),
+// and the same object reads the new value at once. Erasing a section takes out all that makes its
+// header, so the lines after it keep their meaning.
+TEST_F(IniFileTest, WriteChangesTheEntryThatReadsReturn)
+{
+    const QByteArray original = "[Dev]\n"
+                                "port=p1\n"
+                                "PORT=p2\n"
+                                "[DEV]\n"
+                                "Port=p3\n"
+                                "Baud=b1\n"
+                                "\xC3\x84=upper\n"
+                                "\xC3\xA4=lower\n"
+                                "[Dev\n"
+                                "Parity=x1\n"
+                                "[\n"
+                                "  Split ]\n"
+                                "Key=s1\n"
+                                "[\n"
+                                "[Odd]\n"
+                                "Key=o1\n"
+                                "[Odd]\n"
+                                "Key=o2\n";
+    struct Case {
+        const char *section, *key, *read;
+        QByteArray before, after;
+    };
+    const Case cases[] = {
+        {"dev", "Port", "p1", "port=p1\n", "port=new\n"},
+        {"DEV", "BAUD", "b1", "Baud=b1\n", "Baud=new\n"},
+        {"Dev", "\u00e4", "lower", "\xC3\xA4=lower\n", "\xC3\xA4=new\n"},
+        {"Dev", "\u00c4", "upper", "\xC3\x84=upper\n", "\xC3\x84=new\n"},
+        {"Dev", "Parity", "-", "\xC3\xA4=lower\n", "\xC3\xA4=lower\nParity=new\n"},
+        {"split", "key", "s1", "Key=s1\n", "Key=new\n"},
+        {"[Odd", "Key", "o1", "Key=o1\n", "Key=new\n"},
+        {"Odd", "Key", "o2", "Key=o2\n", "Key=new\n"},
+    };
+    const QString path = Path("twice.ini");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        Write("twice.ini", original);
+        TMemIniFile ini(path);
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "-"), c.read);
+        ini.WriteString(c.section, c.key, "new");
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "-"), "new");
+        ASSERT_TRUE(ini.UpdateFile());
+        QByteArray expected = original;
+        ASSERT_EQ(expected.count(c.before), 1);
+        expected.replace(c.before, c.after);
+        EXPECT_EQ(Read(path).toStdString(), expected.toStdString());
+        EXPECT_EQ(TIniFile(path).ReadString(c.section, c.key, "-"), "new");
+    }
+
+    Write("twice.ini", original);
+    TMemIniFile ini(path);
+    ini.EraseSection("Split");
+    EXPECT_FALSE(ini.SectionExists("split"));
+    EXPECT_EQ(ini.ReadString("Odd", "Key", "-"), "o2");
+    ini.WriteString("Split", "Key", "s1");
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Read(path).toStdString(), original.toStdString());
+
+    // A "[" at the end would take a new section's header for the rest of its own: the new
+    // section goes before it.
+    TMemIniFile open(Write("open.ini", "[A]\nk=1\n[\n"));
+    open.WriteString("B", "k", "2");
+    EXPECT_EQ(open.ReadString("B", "k", "-"), "2");
+    ASSERT_TRUE(open.UpdateFile());
+    EXPECT_EQ(Read(Path("open.ini")).toStdString(), "[A]\nk=1\n\n\n[B]\nk=2\n[\n");
+}
+
+// A section erased and written again with the same keys and values stands as it stood; with
+// fewer keys only the others go.
+TEST_F(IniFileTest, ErasedSectionWrittenAgainStaysInPlace)
+{
+    const QByteArray original = "[Device]\nPort=9600\n"
+                                "[Curve]\n; my program\nDuration001 = 10\nVolt001=1000\n"
+                                "Duration002=20\nVolt002=2000\n"
+                                "[Macro]\nCaption1=x\n";
+    const QString path = Write("prog.time", original);
+    {
+        TMemIniFile ini(path);
+        ini.EraseSection("Curve");
+        EXPECT_FALSE(ini.ValueExists("Curve", "Duration001"));
+        ini.WriteInteger("Curve", "Duration001", 10);
+        ini.WriteInteger("Curve", "Volt001", 1000);
+        ini.WriteInteger("Curve", "Duration002", 20);
+        ini.WriteInteger("Curve", "Volt002", 2000);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    EXPECT_EQ(Read(path).toStdString(), original.toStdString());
+
+    TMemIniFile ini(path);
+    ini.EraseSection("Curve");
+    ini.WriteInteger("Curve", "Duration001", 15);
+    ini.WriteInteger("Curve", "Volt001", 1000);
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Read(path).toStdString(), "[Device]\nPort=9600\n"
+                                        "[Curve]\n; my program\nDuration001 = 15\nVolt001=1000\n"
+                                        "[Macro]\nCaption1=x\n");
+}
+
+// Bytes that are not UTF-8 read as Latin-1, as an editor that writes Latin-1 meant them.
+TEST_F(IniFileTest, TextThatIsNotUtf8ReadsAsLatin1)
+{
+    const struct {
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"plain", "plain"},
+        {"\xC3\xA9t\xC3\xA9", QString::fromUtf8("\u00e9t\u00e9")},
+        {"Str\xF6m", QString::fromUtf8("Str\u00f6m")},
+        {"\xC3\x28", QString::fromUtf8("\u00c3(")},
+        {"end \xC3", QString::fromUtf8("end \u00c3")},  // a sequence cut off
+        {"\xED\xA0\x80", QString::fromUtf8("\u00ed\u00a0\u0080")}, // a surrogate
+        {"\xEF\xBF\xBD", QString::fromUtf8("\ufffd")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        const TIniFile ini(Write("t.ini", "[A]\nk=" + c.bytes + "\n"));
+        EXPECT_EQ(ini.ReadString("A", "k", "-"), c.text);
+    }
+}
+
+// A named pipe or a device where the file should be would keep its open waiting for a writer:
+// it is refused at once, like a folder, and never replaced.
+TEST_F(IniFileTest, PipeOrDeviceIsRefusedAtOnce)
+{
+    const FifoGuard pipe(Path("pipe.ini"));
+    ASSERT_TRUE(pipe.Made());
+    QDir(dir.path()).mkdir("folder.ini");
+    const struct {
+        QString path;
+        const char *error;
+    } cases[] = {
+        {Path("pipe.ini"), "it is not a regular file"},
+        {"/dev/null", "it is not a regular file"},
+        {Path("folder.ini"), "it is a folder"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const TIniFile ini(c.path);
+        EXPECT_EQ(ini.LoadError(), c.error);
+    }
+    TMemIniFile ini(Path("pipe.ini"));
+    ini.WriteInteger("Curve", "Duration001", 1);
+    EXPECT_FALSE(ini.UpdateFile());
+    EXPECT_FALSE(pipe.Released());
+    EXPECT_FALSE(QFileInfo(Path("pipe.ini")).isFile());
 }
 
 TEST_F(IniFileTest, SignatureAndCommentOnlyFilesStay)
@@ -231,7 +483,7 @@ TEST_F(IniFileTest, SignatureAndCommentOnlyFilesStay)
     TMemIniFile b(notes);
     b.WriteInteger("Curve", "Duration001", 1);
     ASSERT_TRUE(b.UpdateFile());
-    EXPECT_EQ(Read(notes), QByteArray("; only notes\n\n# here\n\n[Curve]\nDuration001=1\n"));
+    EXPECT_EQ(Read(notes), QByteArray("; only notes\n\n# here\n\n\n[Curve]\nDuration001=1\n"));
 }
 
 TEST_F(IniFileTest, FailedWriteLeavesTheFileAsItWas)
