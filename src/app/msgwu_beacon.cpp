@@ -4,6 +4,7 @@
 #include "app/commonvars.h"
 #include "app/sidebyside.h"
 #include "platform/peerlink.h"
+#include "platform/windowframe.h"
 
 #include <QCoreApplication>
 #include <QLocalServer>
@@ -198,10 +199,16 @@ void TWMirbMsg::WMPeerHello(const WinMsg &m)
         EndTalk(s);
         return;
     }
-    m_main->move(*to);
-    s->write(EncodePeerRecord({WM_MAIN_NOTIFY, PeerHelloCode, LParam(m_main->x())}));
+    // The answer tells where the window goes, also while it waits for its frame.
+    const LParam left = to->x();
+    WhenFramed(m_main, [w = m_main, to, left] {
+        if (!w)
+            return;
+        w->move(*to);
+        TracePlacement("beacon: moved to " + at(w) + QStringLiteral(", answered %1").arg(left));
+    });
+    s->write(EncodePeerRecord({WM_MAIN_NOTIFY, PeerHelloCode, left}));
     s->flush();
-    TracePlacement("beacon: moved to " + at(m_main) + QStringLiteral(", answered %1").arg(m_main->x()));
     // Closes once the answer is out; the disconnection ends the talk.
     s->disconnectFromServer();
 }

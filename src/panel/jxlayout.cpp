@@ -7,6 +7,7 @@
 #include "panel/jxfront.h"
 #include "panel/layoutrules.h"
 #include "platform/colors.h"
+#include "platform/windowframe.h"
 #include "platform/versionres.h"
 #include "record/jxgraf.h"
 #include "ui_jxfront.h"
@@ -179,17 +180,25 @@ void TJUXfrontF::mirbMNClick()
     QDesktopServices::openUrl(url);
 }
 
+// The told edge counts at once; the window goes beside the peer by its frame, once that is known.
 void TJUXfrontF::PlaceBesidePeer(LParam peerLeft)
 {
+    TileLeftMax = PeerPlacement(peerLeft).tileLeftMax;
+    WhenFramed(this, [this, peerLeft] {
+        const TPeerPlacement r = PeerPlacement(peerLeft);
+        if (r.moveTo)
+            move(*r.moveTo);
+        TracePlacement(QStringLiteral("placement: at %1,%2 width %3 TileLeftMax %4")
+                           .arg(x())
+                           .arg(y())
+                           .arg(frameGeometry().width())
+                           .arg(TileLeftMax));
+    });
+}
+
+TPeerPlacement TJUXfrontF::PeerPlacement(LParam peerLeft) const
+{
     const QRect desktop = screen() ? screen()->virtualGeometry() : QRect();
-    const TPeerPlacement r = PlaceBesidePeerRule(PosFromCmdLine, TileLeftMax, peerLeft,
-                                                 frameGeometry().width(), desktop);
-    TileLeftMax = r.tileLeftMax;
-    if (r.moveTo)
-        move(*r.moveTo);
-    TracePlacement(QStringLiteral("placement: at %1,%2 width %3 TileLeftMax %4")
-                       .arg(x())
-                       .arg(y())
-                       .arg(frameGeometry().width())
-                       .arg(TileLeftMax));
+    return PlaceBesidePeerRule(PosFromCmdLine, TileLeftMax, peerLeft, frameGeometry().width(),
+                               desktop);
 }
