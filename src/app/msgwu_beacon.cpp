@@ -2,6 +2,7 @@
 
 #include "app/TextToolsB.h"
 #include "app/commonvars.h"
+#include "app/msgwu.h"
 #include "app/sidebyside.h"
 #include "platform/peerlink.h"
 #include "platform/windowframe.h"
@@ -18,8 +19,9 @@ TWMirbMsg *WMirbMsg = nullptr;
 namespace {
 
 // Another copy reached on the local socket answers at once; the bounds only end talks with a
-// peer that hangs or never answers.
-constexpr int ConnectTimeoutMs = 1000;
+// peer that hangs or never answers. The whole search has one bound, however many sockets take
+// long to connect: the program's start waits for it.
+constexpr int SearchTimeoutMs = 1000;
 constexpr int AnswerTimeoutMs = 10000;
 constexpr int GreetingTimeoutMs = 5000;
 // At most this many sockets of one caption are tried, and this many greetings served at once.
@@ -77,8 +79,10 @@ TWMirbMsg::~TWMirbMsg()
 void TWMirbMsg::FormCreate()
 {
     const QString folder = PeerSocketFolder();
+    const std::int64_t deadline = GetTickMs() + SearchTimeoutMs;
     for (int n = PeerCaptionCount - 1; n >= 0; --n)
-        GreetFirstBeacon(folder, BeaconCaptionPrefix + ByteToDec3(std::uint8_t(n)));
+        if (!GreetFirstBeacon(folder, BeaconCaptionPrefix + ByteToDec3(std::uint8_t(n)), deadline))
+            break;
     // Every copy carries the same caption.
     setWindowTitle(BeaconCaptionPrefix + ByteToDec3(1));
     Listen(folder);
@@ -87,28 +91,43 @@ void TWMirbMsg::FormCreate()
 }
 
 // The newest live beacon of the caption is the one the new copy lines up with; sockets left by
-// copies that were killed are removed on the way.
-void TWMirbMsg::GreetFirstBeacon(const QString &folder, const QString &caption)
+// copies that were killed are removed on the way. False once the search's deadline (on the
+// program's clock) has passed.
+bool TWMirbMsg::GreetFirstBeacon(const QString &folder, const QString &caption,
+                                 std::int64_t deadline)
 {
-    for (const QString &path : PeerSocketsNewestFirst(folder, caption, MaxCandidates)) {
-        auto *s = new QLocalSocket(this);
-        const PeerConnect r = ConnectToPeer(*s, path, ConnectTimeoutMs);
-        if (r == PeerConnect::Dead)
-            RemoveDeadPeerSocket(path);
-        if (r != PeerConnect::Connected || !PeerIsSameUser(*s)) {
-            delete s;
-            continue;
+    const QStringList paths = PeerSocketsNewestFirst(folder, caption, MaxCandidates);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const std::int64_t leftMs = deadline - GetTickMs();
+        if (leftMs <= 0) {
+            TracePlacement(QStringLiteral("peer: search ended at its deadline of %1 ms, %2 sockets untried")
+                               .arg(SearchTimeoutMs)
+                               .arg(paths.size() - i));
+            return false;
         }
-        s->setReadBufferSize(PeerRecordSize + 1);
-        s->setProperty("greeting", true);
-        connect(s, &QLocalSocket::readyRead, this, [this, s] { ReadAnswer(s); });
-        connect(s, &QLocalSocket::disconnected, this, [this, s] { EndTalk(s); });
-        QTimer::singleShot(AnswerTimeoutMs, s, [this, s] { EndTalk(s); });
-        s->write(EncodePeerRecord({WM_PEERHELLO, PeerHelloCode, LParam(hMainWnd)}));
-        s->flush();
-        TracePlacement("peer: greeted " + caption);
-        return;
+        auto *s = new QLocalSocket(this);
+        const PeerConnect r = ConnectToPeer(*s, paths[i], int(leftMs));
+        if (r == PeerConnect::Dead)
+            RemoveDeadPeerSocket(paths[i]);
+        if (r == PeerConnect::Connected && PeerIsSameUser(*s)) {
+            Greet(s, caption);
+            break;
+        }
+        delete s;
     }
+    return true;
+}
+
+void TWMirbMsg::Greet(QLocalSocket *s, const QString &caption)
+{
+    s->setReadBufferSize(PeerRecordSize + 1);
+    s->setProperty("greeting", true);
+    connect(s, &QLocalSocket::readyRead, this, [this, s] { ReadAnswer(s); });
+    connect(s, &QLocalSocket::disconnected, this, [this, s] { EndTalk(s); });
+    QTimer::singleShot(AnswerTimeoutMs, s, [this, s] { EndTalk(s); });
+    s->write(EncodePeerRecord({WM_PEERHELLO, PeerHelloCode, LParam(hMainWnd)}));
+    s->flush();
+    TracePlacement("peer: greeted " + caption);
 }
 
 void TWMirbMsg::ReadAnswer(QLocalSocket *s)

@@ -14,7 +14,10 @@
 #include <csignal>
 #include <memory>
 #include <set>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -168,6 +171,41 @@ private:
     QProcess server, manager;
 };
 
+// A socket of another program of the user that listens but never takes a connection: its queue
+// is full, so a connection to it waits.
+class DeafListener
+{
+public:
+    explicit DeafListener(const QString &path)
+    {
+        const QByteArray p = QFile::encodeName(path);
+        sockaddr_un addr = {};
+        addr.sun_family = AF_UNIX;
+        if (size_t(p.size()) >= sizeof addr.sun_path)
+            return;
+        std::copy(p.begin(), p.end(), addr.sun_path);
+        const auto *a = reinterpret_cast<const sockaddr *>(&addr);
+        listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        filler = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ready = listening >= 0 && filler >= 0 && ::bind(listening, a, sizeof addr) == 0 &&
+                ::listen(listening, 0) == 0 && ::connect(filler, a, sizeof addr) == 0;
+    }
+    ~DeafListener()
+    {
+        for (int fd : {filler, listening})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    DeafListener(const DeafListener &) = delete;
+    DeafListener &operator=(const DeafListener &) = delete;
+
+    bool ready = false;
+
+private:
+    int listening = -1;
+    int filler = -1;
+};
+
 // Every processor kept busy several times over while it lives, as on a loaded machine.
 class BusyMachine
 {
@@ -271,6 +309,27 @@ TEST_F(SideBySideEndToEnd, SocketOfAKilledCopyDoesNotStopTheNextStart)
     EXPECT_FALSE(c->WaitFor("placement: at \\d+,1 width \\d+ TileLeftMax 20").isEmpty())
         << c->lines.join("\n").toStdString();
     EXPECT_FALSE(b->WaitFor("beacon: moved to 20,1, answered 20").isEmpty());
+}
+
+// Sockets of other programs that listen but never take the connection: however many there are,
+// the search for running copies ends at its deadline of one second on the program's own clock,
+// the first of them having had all of it.
+TEST_F(SideBySideEndToEnd, SocketsThatNeverAcceptCostOneSecondInAll)
+{
+    const QString folder = home.path() + "/runtime/brindlow-JUX-PSU";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    std::vector<std::unique_ptr<DeafListener>> deaf;
+    for (int i = 1; i <= 4; ++i) {
+        deaf.push_back(std::make_unique<DeafListener>(folder + QStringLiteral("/MirbDigPSU_msgw_001.9999%1-1").arg(i)));
+        ASSERT_TRUE(deaf.back()->ready) << i;
+    }
+    auto c = Start();
+    ASSERT_FALSE(c->WaitFor("beacon: ready at .*").isEmpty()) << c->lines.join("\n").toStdString();
+    EXPECT_TRUE(c->Saw("peer: search ended at its deadline of 1000 ms, 3 sockets untried"))
+        << c->lines.join("\n").toStdString();
+    EXPECT_FALSE(c->Saw("peer: greeted"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::System | QDir::Files).size(), 5); // none taken for dead
 }
 
 // The window manager frames a window only after it is shown, the later the busier the machine.
