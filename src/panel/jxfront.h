@@ -15,6 +15,7 @@ class SessionEndWatcher;
 class TIniFile;
 class TMemIniFile;
 struct TJuxConfig;
+struct TLayoutPlaces;
 struct TPeerPlacement;
 
 // The "default colour" that a control's colour Tag can hold (the edit's own background).
@@ -214,6 +215,7 @@ private:
     void ShowLayout(bool wide);
     void SetMaximizeButton(bool on);
     TPeerPlacement PeerPlacement(LParam peerLeft) const;
+    TLayoutPlaces LayoutPlaces() const;
     void PaintSplash();
 
     // U/I curve helpers.

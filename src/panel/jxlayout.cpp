@@ -129,10 +129,8 @@ void TJUXfrontF::CentralResized()
     FormChangeBounds();
 }
 
-void TJUXfrontF::FormChangeBounds()
+TLayoutPlaces TJUXfrontF::LayoutPlaces() const
 {
-    if (!NgrafF)
-        return;
     TLayoutPlaces p;
     p.panelv = ui->panelv->geometry();
     p.panelp = ui->panelp->geometry();
@@ -140,7 +138,14 @@ void TJUXfrontF::FormChangeBounds()
     p.runpanTop = ui->runpan->y();
     p.windowWidth = width();
     p.clientWidth = ui->centralwidget->width();
-    const QRect g = GraphBounds(Wide, p);
+    return p;
+}
+
+void TJUXfrontF::FormChangeBounds()
+{
+    if (!NgrafF)
+        return;
+    const QRect g = GraphBounds(Wide, LayoutPlaces());
     if (NgrafF->parentWidget() != ui->centralwidget) {
         const bool visible = NgrafF->isVisible();
         NgrafF->setParent(ui->centralwidget);

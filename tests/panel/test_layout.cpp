@@ -336,6 +336,54 @@ TEST_F(LayoutTest, StartUpPictureWhereTheGraphWillBeUntilTheGraphIsShown)
     EXPECT_NE(shot.pixelColor(QPoint(17, 215) + inside), logo.pixelColor(inside));
 }
 
+// What the main window paints on its own background, without its controls.
+QImage OwnPainting(QWidget *w)
+{
+    QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    w->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+}
+
+// Never under the status row or the tabs; in the wide layout, where the graph will stand.
+TEST_F(LayoutTest, StartUpPictureOnlyWhereTheGraphWillStand)
+{
+    const QImage logo(SplashResource);
+    const QPoint inside(120, 100);
+    struct Row {
+        const char *name;
+        bool wide;
+        QPoint at;
+    } rows[] = {
+        {"narrow: below the readouts", false, QPoint(17, 215)},
+        {"wide: beside the lower half", true, QPoint(529, 15)},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.wide)
+            w->wideMNClick();
+        else
+            w->narrowMNClick();
+        QCoreApplication::processEvents();
+        w->DrawSplashPicture();
+        const QImage painted = OwnPainting(ui->centralwidget);
+        EXPECT_EQ(painted.pixelColor(r.at + inside), logo.pixelColor(inside));
+        const QRect statusRow = ui->runpan->geometry().united(ui->Output->geometry());
+        int underControls = 0, outsideGraph = 0;
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x) {
+                if (qAlpha(painted.pixel(x, y)) == 0)
+                    continue;
+                underControls += statusRow.contains(x, y) || ui->tabInfo->geometry().contains(x, y);
+                outsideGraph += !Graph().contains(x, y);
+            }
+        EXPECT_EQ(underControls, 0);
+        if (r.wide)
+            EXPECT_EQ(outsideGraph, 0);
+        EXPECT_TRUE(w->grab().save(Screenshot(r.wide ? "startup_picture_wide" : "startup_picture_narrow")));
+    }
+}
+
 TEST_F(LayoutTest, MissingPictureShowsNoPic)
 {
     UnloadResources();
