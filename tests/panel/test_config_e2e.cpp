@@ -181,7 +181,8 @@ protected:
                   "[Macro]\n"
                   "Caption1=Set two\nCommand1=VOLT 2\\nCURR 0.5\\s\n"
                   "Caption2=Unknown\nCommand2=FOO\n"
-                  "Caption4=Long\nCommand4=SYST:BEEP " + QByteArray(64 * 1024 - 10, 'x') + "\n");
+                  "Caption4=Long\nCommand4=SYST:BEEP " + QByteArray(64 * 1024 - 10, 'x') + "\n"
+                  "Caption12=Errors\nCommand12=SYST:ERR?\n");
         main = StartProgram(sim->Path());
         ui = main->ui;
         ui->tabInfo->setCurrentWidget(ui->tabmacro);
@@ -223,6 +224,11 @@ TEST_F(MacrosOnSim, QueryShowsTheReplyInTheStatusBar)
     EXPECT_EQ(Status(), " Running Macro Read Identification");
     EXPECT_TRUE(PumpUntil([&] { return Status() == " OWON,SPE3103,MAC42,FV:V5.2.0"; }, E2EWaitMs))
         << Status().toStdString();
+    // The last button, in the last place.
+    QTest::mouseClick(Button(12), Qt::LeftButton);
+    EXPECT_EQ(Status(), " Running Macro Errors");
+    EXPECT_TRUE(sim->WaitForLine("SYST:ERR?", E2EWaitMs)) << sim->Lines().join('|').toStdString();
+    EXPECT_TRUE(PumpUntil([&] { return Status() == " 0,No error"; }, E2EWaitMs)) << Status().toStdString();
     // Rendered for review: the Macro page with the reply in the status bar.
     ui->tabInfo->setCurrentWidget(ui->tabmacro);
     const QString shots = QFileInfo(QStringLiteral(DRALTO_PATH)).absolutePath() + "/screenshots";
