@@ -7,8 +7,8 @@
 #include "panel/jxfront.h"
 #include "panel/layoutrules.h"
 #include "platform/colors.h"
-#include "platform/windowframe.h"
 #include "platform/versionres.h"
+#include "platform/windowframe.h"
 #include "record/jxgraf.h"
 #include "ui_jxfront.h"
 

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
+#include <utility>
 
 namespace {
 

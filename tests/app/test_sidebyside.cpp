@@ -100,17 +100,21 @@ TEST(SideBySide, RecordBetweenCopies)
     EXPECT_FALSE(DecodePeerRecord(otherMarker));
 }
 
+sockaddr_un SocketAddress(const QString &path)
+{
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    const QByteArray p = QFile::encodeName(path).left(sizeof addr.sun_path - 1);
+    std::copy(p.begin(), p.end(), addr.sun_path);
+    return addr;
+}
+
 // A socket file whose listener is gone, as a killed copy leaves it.
 bool MakeDeadSocket(const QString &path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr = {};
-    addr.sun_family = AF_UNIX;
-    const QByteArray p = QFile::encodeName(path);
-    if (fd < 0 || size_t(p.size()) >= sizeof addr.sun_path)
-        return false;
-    std::copy(p.begin(), p.end(), addr.sun_path);
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+    const sockaddr_un addr = SocketAddress(path);
+    const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0 &&
                     ::listen(fd, 1) == 0;
     ::close(fd);
     return ok;
@@ -308,12 +312,8 @@ class SilentPeer
 public:
     explicit SilentPeer(const QString &path) : fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0))
     {
-        sockaddr_un addr = {};
-        addr.sun_family = AF_UNIX;
-        const QByteArray p = QFile::encodeName(path);
-        std::copy(p.begin(), p.end(), addr.sun_path);
-        connected = fd >= 0 && size_t(p.size()) < sizeof addr.sun_path &&
-                    ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+        const sockaddr_un addr = SocketAddress(path);
+        connected = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
     }
     ~SilentPeer() { ::close(fd); }
     bool Closed() const
@@ -411,15 +411,6 @@ std::optional<OtherUser> Nobody()
 bool BecomeUser(const OtherUser &u)
 {
     return ::setgroups(0, nullptr) == 0 && ::setgid(u.gid) == 0 && ::setuid(u.uid) == 0;
-}
-
-sockaddr_un SocketAddress(const QString &path)
-{
-    sockaddr_un addr = {};
-    addr.sun_family = AF_UNIX;
-    const QByteArray p = QFile::encodeName(path).left(sizeof addr.sun_path - 1);
-    std::copy(p.begin(), p.end(), addr.sun_path);
-    return addr;
 }
 
 // Waits for bytes on fd (or its end) for up to 20 s.
