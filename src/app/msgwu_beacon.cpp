@@ -68,6 +68,9 @@ TWMirbMsg::TWMirbMsg(QWidget *mainWindow)
 
 TWMirbMsg::~TWMirbMsg()
 {
+    // Talks still open end with the beacon; their sockets must not call it back meanwhile.
+    for (QLocalSocket *s : findChildren<QLocalSocket *>())
+        s->disconnect(this);
     // FormDestroy.
     if (hMsgWnd == m_sink->handle())
         hMsgWnd = 0;

@@ -355,6 +355,20 @@ TEST_F(BeaconTest, SilentPeersAreDroppedAndTheirNumberIsBounded)
     EXPECT_EQ(Send(b->ListeningPath(), EncodePeerRecord({WM_PEERHELLO, 1024, 0})).size(), 24);
 }
 
+// A beacon that ends while a greeting waits for its answer and another copy's greeting is still
+// being read: the talks end with it and call nothing of it back.
+TEST_F(BeaconTest, EndsWithTalksOpen)
+{
+    QLocalServer mute;
+    ASSERT_TRUE(mute.listen(folder + "/MirbDigPSU_msgw_001.424242-1"));
+    TWMirbMsg *b = Beacon(&starting);
+    const SilentPeer peer(b->ListeningPath());
+    ASSERT_TRUE(peer.connected);
+    ASSERT_TRUE(PumpUntil([&] { return b->findChildren<QLocalSocket *>().size() == 2; }));
+    beacons.clear();
+    EXPECT_TRUE(PumpUntil([&] { return peer.Closed(); }));
+}
+
 TEST_F(BeaconTest, GarbledOrHostileAnswersAreIgnored)
 {
     struct Case {
