@@ -224,11 +224,6 @@ TEST_F(MacrosOnSim, QueryShowsTheReplyInTheStatusBar)
     EXPECT_EQ(Status(), " Running Macro Read Identification");
     EXPECT_TRUE(PumpUntil([&] { return Status() == " OWON,SPE3103,MAC42,FV:V5.2.0"; }, E2EWaitMs))
         << Status().toStdString();
-    // The last button, in the last place.
-    QTest::mouseClick(Button(12), Qt::LeftButton);
-    EXPECT_EQ(Status(), " Running Macro Errors");
-    EXPECT_TRUE(sim->WaitForLine("SYST:ERR?", E2EWaitMs)) << sim->Lines().join('|').toStdString();
-    EXPECT_TRUE(PumpUntil([&] { return Status() == " 0,No error"; }, E2EWaitMs)) << Status().toStdString();
     // Rendered for review: the Macro page with the reply in the status bar.
     ui->tabInfo->setCurrentWidget(ui->tabmacro);
     const QString shots = QFileInfo(QStringLiteral(DRALTO_PATH)).absolutePath() + "/screenshots";
@@ -240,6 +235,11 @@ TEST_F(MacrosOnSim, QueryShowsTheReplyInTheStatusBar)
     EXPECT_EQ(LockAsked, 1);
     EXPECT_TRUE(QRegularExpression(R"(^\d+\.\dW \d+\.\dV \d+\.\dA$)").match(ApplicationTitle()).hasMatch())
         << ApplicationTitle().toStdString();
+    // The last button, in the last place.
+    QTest::mouseClick(Button(12), Qt::LeftButton);
+    EXPECT_EQ(Status(), " Running Macro Errors");
+    EXPECT_TRUE(sim->WaitForLine("SYST:ERR?", E2EWaitMs)) << sim->Lines().join('|').toStdString();
+    EXPECT_TRUE(PumpUntil([&] { return Status() == " 0,No error"; }, E2EWaitMs)) << Status().toStdString();
 }
 
 TEST_F(MacrosOnSim, EscapesLongAndUnaskedReplies)

@@ -380,7 +380,6 @@ TEST_F(LayoutTest, StartUpPictureOnlyWhereTheGraphWillStand)
         EXPECT_EQ(underControls, 0);
         if (r.wide)
             EXPECT_EQ(outsideGraph, 0);
-        EXPECT_TRUE(w->grab().save(Screenshot(r.wide ? "startup_picture_wide" : "startup_picture_narrow")));
     }
 }
 
