@@ -2,8 +2,10 @@
 
 #include "app/TextToolsB.h"
 #include "app/commonvars.h"
+#include "app/msgwu.h"
 #include "app/sidebyside.h"
 #include "platform/peerlink.h"
+#include "platform/windowframe.h"
 
 #include <QCoreApplication>
 #include <QLocalServer>
@@ -17,8 +19,9 @@ TWMirbMsg *WMirbMsg = nullptr;
 namespace {
 
 // Another copy reached on the local socket answers at once; the bounds only end talks with a
-// peer that hangs or never answers.
-constexpr int ConnectTimeoutMs = 1000;
+// peer that hangs or never answers. The whole search has one bound, however many sockets take
+// long to connect: the program's start waits for it.
+constexpr int SearchTimeoutMs = 1000;
 constexpr int AnswerTimeoutMs = 10000;
 constexpr int GreetingTimeoutMs = 5000;
 // At most this many sockets of one caption are tried, and this many greetings served at once.
@@ -65,6 +68,9 @@ TWMirbMsg::TWMirbMsg(QWidget *mainWindow)
 
 TWMirbMsg::~TWMirbMsg()
 {
+    // Talks still open end with the beacon; their sockets must not call it back meanwhile.
+    for (QLocalSocket *s : findChildren<QLocalSocket *>())
+        s->disconnect(this);
     // FormDestroy.
     if (hMsgWnd == m_sink->handle())
         hMsgWnd = 0;
@@ -76,8 +82,10 @@ TWMirbMsg::~TWMirbMsg()
 void TWMirbMsg::FormCreate()
 {
     const QString folder = PeerSocketFolder();
+    const std::int64_t deadline = GetTickMs() + SearchTimeoutMs;
     for (int n = PeerCaptionCount - 1; n >= 0; --n)
-        GreetFirstBeacon(folder, BeaconCaptionPrefix + ByteToDec3(std::uint8_t(n)));
+        if (!GreetFirstBeacon(folder, BeaconCaptionPrefix + ByteToDec3(std::uint8_t(n)), deadline))
+            break;
     // Every copy carries the same caption.
     setWindowTitle(BeaconCaptionPrefix + ByteToDec3(1));
     Listen(folder);
@@ -86,28 +94,43 @@ void TWMirbMsg::FormCreate()
 }
 
 // The newest live beacon of the caption is the one the new copy lines up with; sockets left by
-// copies that were killed are removed on the way.
-void TWMirbMsg::GreetFirstBeacon(const QString &folder, const QString &caption)
+// copies that were killed are removed on the way. False once the search's deadline (on the
+// program's clock) has passed.
+bool TWMirbMsg::GreetFirstBeacon(const QString &folder, const QString &caption,
+                                 std::int64_t deadline)
 {
-    for (const QString &path : PeerSocketsNewestFirst(folder, caption, MaxCandidates)) {
-        auto *s = new QLocalSocket(this);
-        const PeerConnect r = ConnectToPeer(*s, path, ConnectTimeoutMs);
-        if (r == PeerConnect::Dead)
-            RemoveDeadPeerSocket(path);
-        if (r != PeerConnect::Connected || !PeerIsSameUser(*s)) {
-            delete s;
-            continue;
+    const QStringList paths = PeerSocketsNewestFirst(folder, caption, MaxCandidates);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const std::int64_t leftMs = deadline - GetTickMs();
+        if (leftMs <= 0) {
+            TracePlacement(QStringLiteral("peer: search ended at its deadline of %1 ms, %2 sockets untried")
+                               .arg(SearchTimeoutMs)
+                               .arg(paths.size() - i));
+            return false;
         }
-        s->setReadBufferSize(PeerRecordSize + 1);
-        s->setProperty("greeting", true);
-        connect(s, &QLocalSocket::readyRead, this, [this, s] { ReadAnswer(s); });
-        connect(s, &QLocalSocket::disconnected, this, [this, s] { EndTalk(s); });
-        QTimer::singleShot(AnswerTimeoutMs, s, [this, s] { EndTalk(s); });
-        s->write(EncodePeerRecord({WM_PEERHELLO, PeerHelloCode, LParam(hMainWnd)}));
-        s->flush();
-        TracePlacement("peer: greeted " + caption);
-        return;
+        auto *s = new QLocalSocket(this);
+        const PeerConnect r = ConnectToPeer(*s, paths[i], int(leftMs));
+        if (r == PeerConnect::Dead)
+            RemoveDeadPeerSocket(paths[i]);
+        if (r == PeerConnect::Connected && PeerIsSameUser(*s)) {
+            Greet(s, caption);
+            break;
+        }
+        delete s;
     }
+    return true;
+}
+
+void TWMirbMsg::Greet(QLocalSocket *s, const QString &caption)
+{
+    s->setReadBufferSize(PeerRecordSize + 1);
+    s->setProperty("greeting", true);
+    connect(s, &QLocalSocket::readyRead, this, [this, s] { ReadAnswer(s); });
+    connect(s, &QLocalSocket::disconnected, this, [this, s] { EndTalk(s); });
+    QTimer::singleShot(AnswerTimeoutMs, s, [this, s] { EndTalk(s); });
+    s->write(EncodePeerRecord({WM_PEERHELLO, PeerHelloCode, LParam(hMainWnd)}));
+    s->flush();
+    TracePlacement("peer: greeted " + caption);
 }
 
 void TWMirbMsg::ReadAnswer(QLocalSocket *s)
@@ -198,10 +221,16 @@ void TWMirbMsg::WMPeerHello(const WinMsg &m)
         EndTalk(s);
         return;
     }
-    m_main->move(*to);
-    s->write(EncodePeerRecord({WM_MAIN_NOTIFY, PeerHelloCode, LParam(m_main->x())}));
+    // The answer tells where the window goes, also while it waits for its frame.
+    const LParam left = to->x();
+    WhenFramed(m_main, [w = m_main, to, left] {
+        if (!w)
+            return;
+        w->move(*to);
+        TracePlacement("beacon: moved to " + at(w) + QStringLiteral(", answered %1").arg(left));
+    });
+    s->write(EncodePeerRecord({WM_MAIN_NOTIFY, PeerHelloCode, left}));
     s->flush();
-    TracePlacement("beacon: moved to " + at(m_main) + QStringLiteral(", answered %1").arg(m_main->x()));
     // Closes once the answer is out; the disconnection ends the talk.
     s->disconnectFromServer();
 }

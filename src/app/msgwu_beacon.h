@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <map>
 
 class QLocalServer;
@@ -32,7 +33,8 @@ public:
 
 private:
     void FormCreate();
-    void GreetFirstBeacon(const QString &folder, const QString &caption);
+    bool GreetFirstBeacon(const QString &folder, const QString &caption, std::int64_t deadline);
+    void Greet(QLocalSocket *s, const QString &caption);
     void Listen(const QString &folder);
     void AcceptGreetings();
     void ReadGreeting(QLocalSocket *s);

@@ -4,6 +4,7 @@
 #include "app/TextToolsB.h"
 #include "app/commonvars.h"
 #include "panel/jxfront.h"
+#include "panel/layoutrules.h"
 #include "platform/messagebox.h"
 #include "record/jxgraf.h"
 #include "ui_jxfront.h"
@@ -11,16 +12,10 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPainter>
+#include <algorithm>
 
 const QString SplashText = QStringLiteral("\u26A0\r\n");
 const QString SplashResource = QStringLiteral(":/PNG/zobrazok");
-
-namespace {
-
-// The picture's area ends here whatever its size.
-constexpr int SplashAreaBottom = 400;
-
-} // namespace
 
 void RegisterSplashPicture()
 {
@@ -90,16 +85,20 @@ void TJUXfrontF::PaintSplash()
         ui->centralwidget->update();
         return;
     }
-    const int left = ui->panelp->x();
-    const int top = ui->panelp->y() + ui->panelv->height() + 8;
+    const TSplashPlace place = SplashPlace(Wide, LayoutPlaces());
     QWidget *canvas = ui->centralwidget;
     QPainter p(canvas);
-    p.fillRect(QRect(QPoint(left, top), QPoint(canvas->width() - left, SplashAreaBottom)),
-               canvas->palette().color(QPalette::Window));
-    p.drawPixmap(left, top, m_splash);
+    // The wide graph's place may be narrower than the picture.
+    if (Wide)
+        p.setClipRect(place.area);
+    p.fillRect(place.area, canvas->palette().color(QPalette::Window));
+    p.drawPixmap(place.at, m_splash);
+    // The sign stands as far from the picture's right edge (or the area's) as the picture from
+    // the window's left.
     const QString sign = StripControlChars(SplashText);
     const int signWidth = p.fontMetrics().horizontalAdvance(sign);
-    const int signTop = ui->panelp->y() + ui->panelv->height() + 10;
-    p.drawText(QRect(m_splash.width() - signWidth, signTop, signWidth, p.fontMetrics().height()),
-               Qt::AlignLeft | Qt::AlignTop, sign);
+    const int right = std::min(place.at.x() + m_splash.width(), place.area.right() + 1);
+    const QRect signBox(right - ui->panelp->x() - signWidth, place.at.y() + 2, signWidth,
+                        p.fontMetrics().height());
+    p.drawText(signBox, Qt::AlignLeft | Qt::AlignTop, sign);
 }

@@ -154,5 +154,6 @@ void TJUXfrontF::psuinfostDblClick()
 void TJUXfrontF::opendatadirmnClick()
 {
     const QString folder = MeasFolder(DocsDir, DirForSN, ModelText.get(), SerialText.get());
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        ui->frontstb->showMessage(" No file manager could open " + folder);
 }

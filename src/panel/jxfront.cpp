@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QThread>
 #include <QTime>
@@ -333,7 +334,12 @@ bool TJUXfrontF::eventFilter(QObject *watched, QEvent *e)
         switch (e->type()) {
         case QEvent::Resize: CentralResized(); break;
         case QEvent::Paint: PaintSplash(); break;
-        case QEvent::MouseButtonDblClick: FormDblClick(); return true;
+        // A double click that a control passed on is not one on the background.
+        case QEvent::MouseButtonDblClick:
+            if (ui->centralwidget->childAt(static_cast<QMouseEvent *>(e)->position().toPoint()))
+                break;
+            FormDblClick();
+            return true;
         default: break;
         }
     }

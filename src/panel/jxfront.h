@@ -15,6 +15,8 @@ class SessionEndWatcher;
 class TIniFile;
 class TMemIniFile;
 struct TJuxConfig;
+struct TLayoutPlaces;
+struct TPeerPlacement;
 
 // The "default colour" that a control's colour Tag can hold (the edit's own background).
 constexpr std::int64_t clDefault = 0x20000000;
@@ -213,6 +215,8 @@ private:
     void PlaceLowerHalf(int tabTop, int statusRowTop);
     void ShowLayout(bool wide);
     void SetMaximizeButton(bool on);
+    TPeerPlacement PeerPlacement(LParam peerLeft) const;
+    TLayoutPlaces LayoutPlaces() const;
     void PaintSplash();
 
     // U/I curve helpers.

@@ -8,6 +8,7 @@
 #include "panel/layoutrules.h"
 #include "platform/colors.h"
 #include "platform/versionres.h"
+#include "platform/windowframe.h"
 #include "record/jxgraf.h"
 #include "ui_jxfront.h"
 
@@ -128,10 +129,8 @@ void TJUXfrontF::CentralResized()
     FormChangeBounds();
 }
 
-void TJUXfrontF::FormChangeBounds()
+TLayoutPlaces TJUXfrontF::LayoutPlaces() const
 {
-    if (!NgrafF)
-        return;
     TLayoutPlaces p;
     p.panelv = ui->panelv->geometry();
     p.panelp = ui->panelp->geometry();
@@ -139,7 +138,14 @@ void TJUXfrontF::FormChangeBounds()
     p.runpanTop = ui->runpan->y();
     p.windowWidth = width();
     p.clientWidth = ui->centralwidget->width();
-    const QRect g = GraphBounds(Wide, p);
+    return p;
+}
+
+void TJUXfrontF::FormChangeBounds()
+{
+    if (!NgrafF)
+        return;
+    const QRect g = GraphBounds(Wide, LayoutPlaces());
     if (NgrafF->parentWidget() != ui->centralwidget) {
         const bool visible = NgrafF->isVisible();
         NgrafF->setParent(ui->centralwidget);
@@ -179,17 +185,25 @@ void TJUXfrontF::mirbMNClick()
     QDesktopServices::openUrl(url);
 }
 
+// The told edge counts at once; the window goes beside the peer by its frame, once that is known.
 void TJUXfrontF::PlaceBesidePeer(LParam peerLeft)
 {
+    TileLeftMax = PeerPlacement(peerLeft).tileLeftMax;
+    WhenFramed(this, [this, peerLeft] {
+        const TPeerPlacement r = PeerPlacement(peerLeft);
+        if (r.moveTo)
+            move(*r.moveTo);
+        TracePlacement(QStringLiteral("placement: at %1,%2 width %3 TileLeftMax %4")
+                           .arg(x())
+                           .arg(y())
+                           .arg(frameGeometry().width())
+                           .arg(TileLeftMax));
+    });
+}
+
+TPeerPlacement TJUXfrontF::PeerPlacement(LParam peerLeft) const
+{
     const QRect desktop = screen() ? screen()->virtualGeometry() : QRect();
-    const TPeerPlacement r = PlaceBesidePeerRule(PosFromCmdLine, TileLeftMax, peerLeft,
-                                                 frameGeometry().width(), desktop);
-    TileLeftMax = r.tileLeftMax;
-    if (r.moveTo)
-        move(*r.moveTo);
-    TracePlacement(QStringLiteral("placement: at %1,%2 width %3 TileLeftMax %4")
-                       .arg(x())
-                       .arg(y())
-                       .arg(frameGeometry().width())
-                       .arg(TileLeftMax));
+    return PlaceBesidePeerRule(PosFromCmdLine, TileLeftMax, peerLeft, frameGeometry().width(),
+                               desktop);
 }

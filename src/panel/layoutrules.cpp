@@ -28,6 +28,17 @@ QRect GraphBounds(bool wide, const TLayoutPlaces &p)
     return QRect(left, top, width, height);
 }
 
+TSplashPlace SplashPlace(bool wide, const TLayoutPlaces &p)
+{
+    if (wide) {
+        const QRect graph = GraphBounds(true, p);
+        return {graph.topLeft(), graph};
+    }
+    constexpr int areaBottom = 400;
+    const QPoint at(p.panelp.left(), p.panelp.top() + p.panelv.height() + 8);
+    return {at, QRect(at, QPoint(p.windowWidth - p.panelp.left(), areaBottom))};
+}
+
 TSchemeControls ApplySchemeColors(bool dark)
 {
     if (dark) {

@@ -33,6 +33,14 @@ struct TLayoutPlaces {
 // layout, between the readouts and the status row in the narrow one.
 QRect GraphBounds(bool wide, const TLayoutPlaces &p);
 
+// Where the start-up picture goes (its top-left corner) and the area cleared for it. Narrow: below
+// the readouts, the area down to y 400; wide: the graph's place, which the picture keeps to.
+struct TSplashPlace {
+    QPoint at;
+    QRect area;
+};
+TSplashPlace SplashPlace(bool wide, const TLayoutPlaces &p);
+
 // The control colours that go with a scheme (0xBBGGRR).
 struct TSchemeControls {
     std::uint32_t panel;       // panelp and panelr

@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <utility>
 
 TNgrafF *NgrafF = nullptr;
 
@@ -106,10 +107,14 @@ bool TNgrafF::eventFilter(QObject *watched, QEvent *e)
     switch (e->type()) {
     case QEvent::MouseButtonRelease: {
         const auto *me = static_cast<QMouseEvent *>(e);
+        // The release that ends a double click ends no second click.
+        if (std::exchange(m_doubleClick, false))
+            return true;
         if (me->button() == Qt::LeftButton && ui->GrafIM->rect().contains(me->position().toPoint()))
             GrafIMClick();
         return true;
     }
+    case QEvent::MouseButtonDblClick: m_doubleClick = true; return true;
     case QEvent::MouseMove: {
         const QPoint at = static_cast<QMouseEvent *>(e)->position().toPoint();
         GrafIMMouseMove(at.x(), at.y());

@@ -73,6 +73,7 @@ private:
     int TopTrace() const;
 
     MessageSink *m_sink;
+    bool m_doubleClick = false; // the image got the second press of a double click
     // One redraw's copy of the shown samples (newest first) and of the two samples the time span
     // is measured between.
     std::vector<TGraphSample> m_shown;

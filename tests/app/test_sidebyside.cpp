@@ -1,6 +1,7 @@
 // Side-by-side placement: the rules, the record between copies, and two beacons in one process
 // talking over the real local sockets, with dead sockets and hostile peers in the way.
 #include "app/commonvars.h"
+#include "app/msgwu.h"
 #include "app/msgwu_beacon.h"
 #include "app/sidebyside.h"
 #include "platform/peerlink.h"
@@ -15,8 +16,19 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
 #include <memory>
+#include <optional>
+#include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -88,20 +100,34 @@ TEST(SideBySide, RecordBetweenCopies)
     EXPECT_FALSE(DecodePeerRecord(otherMarker));
 }
 
+sockaddr_un SocketAddress(const QString &path)
+{
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    const QByteArray p = QFile::encodeName(path).left(sizeof addr.sun_path - 1);
+    std::copy(p.begin(), p.end(), addr.sun_path);
+    return addr;
+}
+
 // A socket file whose listener is gone, as a killed copy leaves it.
 bool MakeDeadSocket(const QString &path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr = {};
-    addr.sun_family = AF_UNIX;
-    const QByteArray p = QFile::encodeName(path);
-    if (fd < 0 || size_t(p.size()) >= sizeof addr.sun_path)
-        return false;
-    std::copy(p.begin(), p.end(), addr.sun_path);
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+    const sockaddr_un addr = SocketAddress(path);
+    const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0 &&
                     ::listen(fd, 1) == 0;
     ::close(fd);
     return ok;
+}
+
+// Puts a socket's time of making seconds back.
+bool Age(const QString &path, int seconds)
+{
+    struct timespec times[2] = {};
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Each test has a runtime folder of its own; the main window of the starting copy is a recorder
@@ -191,7 +217,7 @@ TEST_F(BeaconTest, SingleCopyFindsNoneAndListens)
 
 TEST_F(BeaconTest, GreetedCopyMovesAndAnswersItsLeftEdge)
 {
-    Beacon(&running);
+    TWMirbMsg *first = Beacon(&running);
     TWMirbMsg *second = Beacon(&starting);
     ASSERT_TRUE(PumpUntil([&] { return !told.empty(); }, 10000));
     EXPECT_EQ(told[0].wParam, 1024);
@@ -200,8 +226,9 @@ TEST_F(BeaconTest, GreetedCopyMovesAndAnswersItsLeftEdge)
     EXPECT_EQ(starting.pos(), QPoint(600, 500)); // the main window's handler moves it
     EXPECT_TRUE(PumpUntil([&] { return Quiet(second); }, 10000));
 
-    // A third copy greets the newest beacon, the second copy's; told of the first copy before,
-    // that one keeps its left edge.
+    // A third copy, started seconds after the second, greets the newest beacon, the second
+    // copy's; told of the first copy before, that one keeps its left edge.
+    ASSERT_TRUE(Age(first->ListeningPath(), 5));
     TileLeftMax = 20;
     QWidget third;
     Beacon(&third);
@@ -278,24 +305,68 @@ TEST_F(BeaconTest, GarbledOrHostileGreetingsAreIgnored)
     EXPECT_EQ(running.pos(), QPoint(20, 1));
 }
 
+// A client of the beacon's socket that says nothing; whether the beacon has closed it shows
+// without any event being handled.
+class SilentPeer
+{
+public:
+    explicit SilentPeer(const QString &path) : fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0))
+    {
+        const sockaddr_un addr = SocketAddress(path);
+        connected = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
+    }
+    ~SilentPeer() { ::close(fd); }
+    bool Closed() const
+    {
+        pollfd p = {fd, POLLIN, 0};
+        char c;
+        return ::poll(&p, 1, 0) == 1 && ::recv(fd, &c, 1, MSG_PEEK) <= 0;
+    }
+
+    const int fd;
+    bool connected = false;
+};
+
 TEST_F(BeaconTest, SilentPeersAreDroppedAndTheirNumberIsBounded)
 {
     TWMirbMsg *b = Beacon(&running);
-    std::vector<std::unique_ptr<QLocalSocket>> silent;
+    const std::int64_t start = GetTickMs();
+    std::vector<std::unique_ptr<SilentPeer>> silent;
     for (int i = 0; i < 12; ++i) {
-        silent.push_back(std::make_unique<QLocalSocket>());
-        silent.back()->connectToServer(b->ListeningPath());
-        ASSERT_TRUE(silent.back()->waitForConnected(3000));
+        silent.push_back(std::make_unique<SilentPeer>(b->ListeningPath()));
+        ASSERT_TRUE(silent.back()->connected) << i;
     }
-    const auto open = [&] {
-        return int(std::count_if(silent.begin(), silent.end(), [](const auto &s) {
-            return s->state() == QLocalSocket::ConnectedState;
-        }));
+    const auto closed = [&] {
+        return int(std::count_if(silent.begin(), silent.end(), [](const auto &s) { return s->Closed(); }));
     };
-    // Beyond eight at once they are closed at once; the rest after the greeting time.
-    EXPECT_TRUE(PumpUntil([&] { return open() <= 8; }, 20000));
-    EXPECT_TRUE(PumpUntil([&] { return open() == 0; }, 15000));
+    // The beacon takes its connections in order: once the last one is closed, the twelve before
+    // it have been taken too. Beyond eight at once they are closed at once; the eight wait for
+    // their greeting until the beacon's time-out (5 s on its clock, by a timer that may end up to
+    // 5 % early) ends them.
+    const SilentPeer last(b->ListeningPath());
+    ASSERT_TRUE(last.connected);
+    PumpUntil([&] { return last.Closed() || GetTickMs() - start >= 4750; }, 20000);
+    const int closedAtOnce = closed();
+    const std::int64_t took = GetTickMs() - start;
+    EXPECT_TRUE(last.Closed());
+    EXPECT_EQ(closedAtOnce, 4);
+    ASSERT_LT(took, 4750) << "a time-out may have come";
+    EXPECT_TRUE(PumpUntil([&] { return closed() == 12; }, 20000));
     EXPECT_EQ(Send(b->ListeningPath(), EncodePeerRecord({WM_PEERHELLO, 1024, 0})).size(), 24);
+}
+
+// A beacon that ends while a greeting waits for its answer and another copy's greeting is still
+// being read: the talks end with it and call nothing of it back.
+TEST_F(BeaconTest, EndsWithTalksOpen)
+{
+    QLocalServer mute;
+    ASSERT_TRUE(mute.listen(folder + "/MirbDigPSU_msgw_001.424242-1"));
+    TWMirbMsg *b = Beacon(&starting);
+    const SilentPeer peer(b->ListeningPath());
+    ASSERT_TRUE(peer.connected);
+    ASSERT_TRUE(PumpUntil([&] { return b->findChildren<QLocalSocket *>().size() == 2; }));
+    beacons.clear();
+    EXPECT_TRUE(PumpUntil([&] { return peer.Closed(); }));
 }
 
 TEST_F(BeaconTest, GarbledOrHostileAnswersAreIgnored)
@@ -336,16 +407,177 @@ TEST_F(BeaconTest, GarbledOrHostileAnswersAreIgnored)
     }
 }
 
+// Another user's peers and folders need files of that user and a process running as it: only
+// root can make them (the suite runs as root here and in CI).
+struct OtherUser {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+std::optional<OtherUser> Nobody()
+{
+    const passwd *pw = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !pw)
+        return std::nullopt;
+    return OtherUser{pw->pw_uid, pw->pw_gid};
+}
+
+// In a child process after fork: only system calls from here on.
+bool BecomeUser(const OtherUser &u)
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(u.gid) == 0 && ::setuid(u.uid) == 0;
+}
+
+// Waits for bytes on fd (or its end) for up to 20 s.
+bool WaitToRead(int fd)
+{
+    pollfd p = {fd, POLLIN, 0};
+    return ::poll(&p, 1, 20000) == 1;
+}
+
+// A child process that runs body (system calls only) and ends with its result; the test serves
+// its events while it waits for the child.
+class Child
+{
+public:
+    explicit Child(const std::function<int()> &body) : pid(::fork())
+    {
+        if (pid == 0)
+            ::_exit(body());
+    }
+    int Wait()
+    {
+        int status = -1;
+        if (!PumpUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30000)) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    const pid_t pid;
+};
+
+TEST_F(BeaconTest, GreetingOfAnotherUserIsNotAnswered)
+{
+    const std::optional<OtherUser> nobody = Nobody();
+    if (!nobody)
+        GTEST_SKIP() << "needs root";
+    TWMirbMsg *b = Beacon(&running);
+    // The socket open to anybody, as only the peer's user tells the two apart.
+    for (const QString &path : {runtime.path(), folder})
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(b->ListeningPath()).constData(), 0666), 0);
+    const sockaddr_un addr = SocketAddress(b->ListeningPath());
+    const QByteArray hello = EncodePeerRecord({WM_PEERHELLO, 1024, 0});
+    enum { Unanswered, Answered, NotConnected, NoUser };
+    struct Row {
+        const char *name;
+        bool otherUser;
+        int outcome;
+        QPoint runningAt;
+    } rows[] = {
+        {"another user: closed unanswered", true, Unanswered, QPoint(300, 200)},
+        {"the same user: answered", false, Answered, QPoint(20, 1)},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        Child peer([&] {
+            if (r.otherUser && !BecomeUser(*nobody))
+                return int(NoUser);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0)
+                return int(NotConnected);
+            char got[64];
+            const bool answered = ::write(fd, hello.constData(), size_t(hello.size())) == hello.size() &&
+                                  WaitToRead(fd) && ::read(fd, got, sizeof got) > 0;
+            return int(answered ? Answered : Unanswered);
+        });
+        EXPECT_EQ(peer.Wait(), r.outcome);
+        EXPECT_EQ(running.pos(), r.runningAt);
+    }
+}
+
+TEST_F(BeaconTest, ListenerOfAnotherUserIsNotGreeted)
+{
+    const std::optional<OtherUser> nobody = Nobody();
+    if (!nobody)
+        GTEST_SKIP() << "needs root";
+    const QByteArray answer = EncodePeerRecord({WM_MAIN_NOTIFY, 1024, 777});
+    struct Row {
+        const char *name;
+        bool otherUser;
+        size_t told;
+    } rows[] = {
+        {"another user: not greeted", true, 0},
+        {"the same user: greeted and answered", false, 1},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        told.clear();
+        // The socket file is this user's; the process that listens on it is not.
+        const sockaddr_un addr = SocketAddress(folder + "/MirbDigPSU_msgw_001.424242-1");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        Child listener([&] {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0 ||
+                (r.otherUser && !BecomeUser(*nobody)) || ::listen(fd, 1) != 0 ||
+                ::write(ready[1], "x", 1) != 1 || !WaitToRead(fd))
+                return 1;
+            const int c = ::accept(fd, nullptr, nullptr);
+            char hello[PeerRecordSize];
+            if (WaitToRead(c) && ::read(c, hello, sizeof hello) == PeerRecordSize)
+                (void)!::write(c, answer.constData(), size_t(answer.size()));
+            return 0;
+        });
+        char c;
+        ASSERT_TRUE(WaitToRead(ready[0]) && ::read(ready[0], &c, 1) == 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        TWMirbMsg *b = Beacon(&starting);
+        EXPECT_EQ(listener.Wait(), 0);
+        EXPECT_TRUE(PumpUntil([&] { return Quiet(b); }, 10000));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(told.size(), r.told);
+        beacons.clear();
+        ::unlink(addr.sun_path);
+    }
+}
+
 TEST_F(BeaconTest, NoPrivateFolderNoBeacon)
 {
-    // The runtime folder's place taken by a link to somewhere else.
+    const std::optional<OtherUser> nobody = Nobody();
     QTemporaryDir elsewhere;
-    QDir(folder).removeRecursively();
-    ASSERT_TRUE(QFile::link(elsewhere.path(), folder));
-    EXPECT_EQ(PeerSocketFolder(), QString());
-    TWMirbMsg *b = Beacon(&running);
-    EXPECT_EQ(b->ListeningPath(), QString());
-    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty(QDir::System | QDir::Files));
+    const auto chownTo = [](const QString &path, uid_t uid) {
+        return ::chown(QFile::encodeName(path).constData(), uid, gid_t(-1)) == 0;
+    };
+    struct Row {
+        const char *name;
+        bool asRoot;
+        std::function<bool()> make;
+    } rows[] = {
+        {"the folder's place taken by a link to somewhere else", false,
+         [&] { return QFile::link(elsewhere.path(), folder); }},
+        {"the sockets' folder of another user", true,
+         [&] { return QDir().mkpath(folder) && chownTo(folder, nobody->uid); }},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.asRoot && !nobody) {
+            std::printf("skipped without root: %s\n", r.name);
+            continue;
+        }
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+        ASSERT_TRUE(r.make());
+        EXPECT_EQ(PeerSocketFolder(), QString());
+        TWMirbMsg *b = Beacon(&running);
+        EXPECT_EQ(b->ListeningPath(), QString());
+        for (const QString &f : {folder, elsewhere.path()})
+            EXPECT_TRUE(QDir(f).isEmpty(QDir::System | QDir::Files));
+        beacons.clear();
+    }
 }
 
 } // namespace

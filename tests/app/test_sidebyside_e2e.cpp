@@ -1,5 +1,6 @@
 // End to end: real copies of the program, started one after the other in a runtime folder of
-// the test's own, line their main windows up. Each copy reports its placement on stderr.
+// the test's own, line their main windows up. Each copy reports its placement on stderr. One test
+// runs them on a display of its own under a real window manager, which frames the windows.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -9,22 +10,33 @@
 
 #include "support/pump.h"
 
+#include <atomic>
 #include <csignal>
 #include <memory>
+#include <set>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
 class Copy
 {
 public:
-    Copy(const QString &home, const QStringList &args)
+    // display: an X display to run on; none: offscreen.
+    Copy(const QString &home, const QStringList &args, const QString &display = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", home + "/runtime");
         env.insert("HOME", home);
         env.insert("XDG_CONFIG_HOME", home + "/config");
         env.insert("XDG_DOCUMENTS_DIR", home + "/Documents");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QPA_PLATFORM", display.isEmpty() ? "offscreen" : "xcb");
+        if (!display.isEmpty())
+            env.insert("DISPLAY", display);
         env.insert("JUX_TEST_TRACE_PLACEMENT", "1");
         proc.setProcessEnvironment(env);
         proc.setProcessChannelMode(QProcess::SeparateChannels);
@@ -75,6 +87,149 @@ public:
     QByteArray buffer;
 };
 
+// The output of a short X tool, or nothing when it fails.
+QString RunTool(const QString &display, const QString &tool, const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    p.setProcessEnvironment(env);
+    p.start(tool, args);
+    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// A virtual screen of its own on a display number that the X server picks free, with openbox
+// managing its windows; both end with the test.
+class WindowManagedDisplay
+{
+public:
+    explicit WindowManagedDisplay(const QString &home)
+    {
+        // Nobody reads what they write: a full pipe would stop them.
+        server.setStandardErrorFile(QProcess::nullDevice());
+        manager.setStandardOutputFile(QProcess::nullDevice());
+        manager.setStandardErrorFile(QProcess::nullDevice());
+        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+        if (!server.waitForStarted(10000) ||
+            !PumpUntil([&] { return server.canReadLine() || server.state() == QProcess::NotRunning; }, 20000) ||
+            !server.canReadLine())
+            return;
+        name = ":" + QString::fromLatin1(server.readLine()).trimmed();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", name);
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/config");
+        env.insert("XDG_CACHE_HOME", home + "/cache");
+        manager.setProcessEnvironment(env);
+        // It frames no window that is shown before it has started fully, and runs the command
+        // only then.
+        const QString started = home + "/wm-started";
+        QFile::remove(started);
+        manager.start("openbox", {"--sm-disable", "--startup", "touch " + started});
+        managed = PumpUntil([&] { return QFile::exists(started); }, 20000);
+    }
+    ~WindowManagedDisplay()
+    {
+        HoldManager(false);
+        for (QProcess *p : {&manager, &server}) {
+            p->terminate();
+            if (!p->waitForFinished(10000))
+                p->kill();
+            p->waitForFinished(3000);
+        }
+    }
+    // A held window manager frames no window until it goes on.
+    void HoldManager(bool hold)
+    {
+        if (manager.state() == QProcess::Running)
+            ::kill(pid_t(manager.processId()), hold ? SIGSTOP : SIGCONT);
+    }
+    // The top-left corner of each main window's frame, by the window manager's word.
+    std::set<std::pair<int, int>> MainFrames() const
+    {
+        std::set<std::pair<int, int>> frames;
+        const QRegularExpression line(R"(^\s*(0x[0-9a-f]+) "JUX Controller": .* \+(-?\d+)\+(-?\d+)$)");
+        const QRegularExpression extents(R"(= (\d+), (\d+), (\d+), (\d+))");
+        for (const QString &l : RunTool(name, "xwininfo", {"-root", "-tree"}).split('\n')) {
+            const auto m = line.match(l);
+            if (!m.hasMatch())
+                continue;
+            const auto e = extents.match(RunTool(name, "xprop", {"-id", m.captured(1), "_NET_FRAME_EXTENTS"}));
+            if (e.hasMatch())
+                frames.insert({m.captured(2).toInt() - e.captured(1).toInt(),
+                               m.captured(3).toInt() - e.captured(3).toInt()});
+        }
+        return frames;
+    }
+
+    QString name;
+    bool managed = false;
+
+private:
+    QProcess server, manager;
+};
+
+// A socket of another program of the user that listens but never takes a connection: its queue
+// is full, so a connection to it waits.
+class DeafListener
+{
+public:
+    explicit DeafListener(const QString &path)
+    {
+        const QByteArray p = QFile::encodeName(path);
+        sockaddr_un addr = {};
+        addr.sun_family = AF_UNIX;
+        if (size_t(p.size()) >= sizeof addr.sun_path)
+            return;
+        std::copy(p.begin(), p.end(), addr.sun_path);
+        const auto *a = reinterpret_cast<const sockaddr *>(&addr);
+        listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        filler = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ready = listening >= 0 && filler >= 0 && ::bind(listening, a, sizeof addr) == 0 &&
+                ::listen(listening, 0) == 0 && ::connect(filler, a, sizeof addr) == 0;
+    }
+    ~DeafListener()
+    {
+        for (int fd : {filler, listening})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    DeafListener(const DeafListener &) = delete;
+    DeafListener &operator=(const DeafListener &) = delete;
+
+    bool ready = false;
+
+private:
+    int listening = -1;
+    int filler = -1;
+};
+
+// Every processor kept busy several times over while it lives, as on a loaded machine.
+class BusyMachine
+{
+public:
+    BusyMachine()
+    {
+        for (unsigned i = 0; i < 3 * std::max(1u, std::thread::hardware_concurrency()); ++i)
+            loops.emplace_back([this] {
+                while (!stop.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~BusyMachine()
+    {
+        stop = true;
+        for (std::thread &t : loops)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> loops;
+};
+
 class SideBySideEndToEnd : public ::testing::Test
 {
 protected:
@@ -86,10 +241,9 @@ protected:
         QFile::setPermissions(home.path() + "/runtime",
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    std::unique_ptr<Copy> Start(const QStringList &args = {})
+    std::unique_ptr<Copy> Start(const QStringList &args = {}, const QString &display = {})
     {
-        auto c = std::make_unique<Copy>(home.path(), args);
-        return c;
+        return std::make_unique<Copy>(home.path(), args, display);
     }
     QString Sockets() const
     {
@@ -155,6 +309,80 @@ TEST_F(SideBySideEndToEnd, SocketOfAKilledCopyDoesNotStopTheNextStart)
     EXPECT_FALSE(c->WaitFor("placement: at \\d+,1 width \\d+ TileLeftMax 20").isEmpty())
         << c->lines.join("\n").toStdString();
     EXPECT_FALSE(b->WaitFor("beacon: moved to 20,1, answered 20").isEmpty());
+}
+
+// Sockets of other programs that listen but never take the connection: however many there are,
+// the search for running copies ends at its deadline of one second on the program's own clock,
+// the first of them having had all of it.
+TEST_F(SideBySideEndToEnd, SocketsThatNeverAcceptCostOneSecondInAll)
+{
+    const QString folder = home.path() + "/runtime/brindlow-JUX-PSU";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    std::vector<std::unique_ptr<DeafListener>> deaf;
+    for (int i = 1; i <= 4; ++i) {
+        deaf.push_back(std::make_unique<DeafListener>(folder + QStringLiteral("/MirbDigPSU_msgw_001.9999%1-1").arg(i)));
+        ASSERT_TRUE(deaf.back()->ready) << i;
+    }
+    auto c = Start();
+    ASSERT_FALSE(c->WaitFor("beacon: ready at .*").isEmpty()) << c->lines.join("\n").toStdString();
+    EXPECT_TRUE(c->Saw("peer: search ended at its deadline of 1000 ms, 3 sockets untried"))
+        << c->lines.join("\n").toStdString();
+    EXPECT_FALSE(c->Saw("peer: greeted"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::System | QDir::Files).size(), 5); // none taken for dead
+}
+
+// The window manager frames a window only after it is shown, the later the busier the machine.
+// Held still while a copy starts, it frames that copy's window only after the greeting and the
+// answer: both title bars stay on screen all the same.
+TEST_F(SideBySideEndToEnd, UnderAWindowManagerBothTitleBarsStayOnScreen)
+{
+    QDir(home.path()).mkpath("cache");
+    struct Row {
+        const char *name;
+        bool heldForFirst;
+    } rows[] = {
+        {"held while the second copy starts", false},
+        {"held while both copies start", true},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        WindowManagedDisplay x(home.path());
+        ASSERT_TRUE(x.managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
+        x.HoldManager(r.heldForFirst);
+        auto a = Start({}, x.name);
+        ASSERT_FALSE(a->WaitFor("beacon: ready at .*").isEmpty()) << a->lines.join("\n").toStdString();
+        if (!r.heldForFirst)
+            ASSERT_TRUE(PumpUntil([&] { return x.MainFrames().size() == 1; }));
+
+        std::unique_ptr<Copy> b;
+        QStringList placed;
+        {
+            const BusyMachine busy;
+            x.HoldManager(true);
+            b = Start({}, x.name);
+            const bool answered = !b->WaitFor("peer: answer 20", 60000).isEmpty();
+            x.HoldManager(false);
+            ASSERT_TRUE(answered) << b->lines.join("\n").toStdString();
+            placed = b->WaitFor("placement: at (-?\\d+),(-?\\d+) width (\\d+) TileLeftMax 20", 60000);
+        }
+        ASSERT_FALSE(placed.isEmpty()) << b->lines.join("\n").toStdString();
+        EXPECT_EQ(placed[2], "1");
+        EXPECT_EQ(placed[1].toInt(), 20 + 30 + placed[3].toInt());
+        EXPECT_FALSE(a->WaitFor("beacon: moved to 20,1, answered 20").isEmpty());
+        const std::set<std::pair<int, int>> wanted{{20, 1}, {placed[1].toInt(), 1}};
+        std::set<std::pair<int, int>> frames;
+        EXPECT_TRUE(PumpUntil([&] { return (frames = x.MainFrames()) == wanted; }, 10000))
+            << "frames at " << [&] {
+                   QStringList at;
+                   for (const auto &[left, top] : frames)
+                       at << QStringLiteral("%1,%2").arg(left).arg(top);
+                   return at.join(" ").toStdString();
+               }();
+        a.reset();
+        b.reset();
+        ASSERT_TRUE(PumpUntil([&] { return Sockets().isEmpty(); })) << Sockets().toStdString();
+    }
 }
 
 } // namespace

@@ -200,7 +200,8 @@ protected:
                   "[Macro]\n"
                   "Caption1=Set two\nCommand1=VOLT 2\\nCURR 0.5\\s\n"
                   "Caption2=Unknown\nCommand2=FOO\n"
-                  "Caption4=Long\nCommand4=SYST:BEEP " + QByteArray(64 * 1024 - 10, 'x') + "\n");
+                  "Caption4=Long\nCommand4=SYST:BEEP " + QByteArray(64 * 1024 - 10, 'x') + "\n"
+                  "Caption12=Errors\nCommand12=SYST:ERR?\n");
         main = StartProgram(sim->Path());
         ui = main->ui;
         ui->tabInfo->setCurrentWidget(ui->tabmacro);
@@ -251,6 +252,11 @@ TEST_F(MacrosOnSim, QueryShowsTheReplyInTheStatusBar)
     EXPECT_EQ(LockAsked, 1);
     EXPECT_TRUE(QRegularExpression(R"(^\d+\.\dW \d+\.\dV \d+\.\dA$)").match(ApplicationTitle()).hasMatch())
         << ApplicationTitle().toStdString();
+    // The last button, in the last place.
+    QTest::mouseClick(Button(12), Qt::LeftButton);
+    EXPECT_EQ(Status(), " Running Macro Errors");
+    EXPECT_TRUE(sim->WaitForLine("SYST:ERR?", E2EWaitMs)) << sim->Lines().join('|').toStdString();
+    EXPECT_TRUE(PumpUntil([&] { return Status() == " 0,No error"; }, E2EWaitMs)) << Status().toStdString();
 }
 
 TEST_F(MacrosOnSim, EscapesLongAndUnaskedReplies)

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 
@@ -492,8 +493,20 @@ TEST_F(FrontPanel, OpensTheMeasurementFolder)
         ui->opendatadirmn->trigger();
         ASSERT_EQ(opened.urls.size(), 1);
         EXPECT_EQ(opened.urls[0].toLocalFile(), DocsDir + QString::fromUtf8(r.folder));
+        EXPECT_EQ(ui->frontstb->currentMessage(), "");
     }
     QDesktopServices::unsetUrlHandler("file");
+
+    // Nothing on the desktop that opens a folder: the status bar says so.
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir noTools;
+    qputenv("PATH", noTools.path().toLocal8Bit());
+    for (const char *var : {"BROWSER", "DEFAULT_BROWSER"})
+        qunsetenv(var);
+    ui->opendatadirmn->trigger();
+    qputenv("PATH", path);
+    EXPECT_EQ(ui->frontstb->currentMessage().toStdString(),
+              (" No file manager could open " + DocsDir + "Measured//").toStdString());
     DirForSN = dirForSN;
 }
 

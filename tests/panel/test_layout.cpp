@@ -8,6 +8,7 @@
 #include "platform/colors.h"
 #include "record/jxgraf.h"
 #include "support/screenshot.h"
+#include "ui_jxgraf.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -182,15 +183,55 @@ TEST_F(LayoutTest, WideLayoutPutsTheGraphBesideTheLowerHalfAndRemembersItsSize)
     EXPECT_EQ(w->size(), QSize(1200, 700));
 }
 
-TEST_F(LayoutTest, DoubleClickOnTheBackgroundRestoresTheHeightAndTheBeaconFollows)
+// A double click as the window system delivers it: press, release, double click, release.
+void DoubleClick(QWidget *target, QPoint at)
+{
+    QTest::mousePress(target, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+}
+
+// Only the window's own background restores the height, and the beacon follows the window; the
+// graph takes a double click as one click.
+TEST_F(LayoutTest, DoubleClickRestoresTheHeightOnlyOnTheBackground)
 {
     CreateBeaconWindow(w.get());
-    w->resize(520, 500);
+    NgrafF->show();
+    const QSize size(520, 700); // the lower half in sight
+    w->resize(size);
     QCoreApplication::processEvents();
-    EXPECT_EQ(WMirbMsg->pos(), w->pos());
-    QTest::mouseDClick(ui->centralwidget, Qt::LeftButton, Qt::NoModifier, QPoint(3, 300));
-    EXPECT_EQ(w->height(), 798);
-    EXPECT_EQ(ui->spointsl->y(), ui->sruntime->y());
+    QWidget *page = ui->tabInfo->currentWidget();
+    struct Row {
+        const char *name;
+        QWidget *target;
+        QPoint at;
+        int height;
+    } rows[] = {
+        {"a readout", ui->statv, QPoint(5, 5), 700},
+        {"a panel", ui->panelv, QPoint(2, 2), 700},
+        {"a tab page", page, QPoint(page->width() - 3, page->height() - 3), 700},
+        {"the graph", NgrafF->ui->GrafIM, QPoint(100, 50), 700},
+        {"the background", ui->centralwidget, QPoint(3, 300), 798},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        w->resize(size);
+        QCoreApplication::processEvents();
+        GraphPaused = false;
+        ASSERT_EQ(r.target->childAt(r.at), nullptr); // on the target's own background
+        const NotifyWatcher notes(*w);
+        DoubleClick(r.target, r.at);
+        EXPECT_EQ(w->height(), r.height);
+        EXPECT_EQ(WMirbMsg->pos(), w->pos());
+        EXPECT_EQ(ui->spointsl->y(), ui->sruntime->y());
+        const bool graph = r.target == NgrafF->ui->GrafIM;
+        EXPECT_EQ(GraphPaused, graph);
+        EXPECT_EQ(notes.Count(120), graph ? 1 : 0);
+        EXPECT_EQ(notes.Count(124), 0);
+    }
+    GraphPaused = false;
     DestroyBeaconWindow();
     EXPECT_EQ(hMsgWnd.load(), 0);
 }
@@ -284,6 +325,53 @@ TEST_F(LayoutTest, StartUpPictureWhereTheGraphWillBeUntilTheGraphIsShown)
     QCoreApplication::processEvents();
     shot = ui->centralwidget->grab().toImage();
     EXPECT_NE(shot.pixelColor(QPoint(17, 215) + inside), logo.pixelColor(inside));
+}
+
+// What the main window paints on its own background, without its controls.
+QImage OwnPainting(QWidget *w)
+{
+    QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    w->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+}
+
+// Never under the status row or the tabs; in the wide layout, where the graph will stand.
+TEST_F(LayoutTest, StartUpPictureOnlyWhereTheGraphWillStand)
+{
+    const QImage logo(SplashResource);
+    const QPoint inside(120, 100);
+    struct Row {
+        const char *name;
+        bool wide;
+        QPoint at;
+    } rows[] = {
+        {"narrow: below the readouts", false, QPoint(17, 215)},
+        {"wide: beside the lower half", true, QPoint(529, 15)},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.wide)
+            w->wideMNClick();
+        else
+            w->narrowMNClick();
+        QCoreApplication::processEvents();
+        w->DrawSplashPicture();
+        const QImage painted = OwnPainting(ui->centralwidget);
+        EXPECT_EQ(painted.pixelColor(r.at + inside), logo.pixelColor(inside));
+        const QRect statusRow = ui->runpan->geometry().united(ui->Output->geometry());
+        int underControls = 0, outsideGraph = 0;
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x) {
+                if (qAlpha(painted.pixel(x, y)) == 0)
+                    continue;
+                underControls += statusRow.contains(x, y) || ui->tabInfo->geometry().contains(x, y);
+                outsideGraph += !Graph().contains(x, y);
+            }
+        EXPECT_EQ(underControls, 0);
+        if (r.wide)
+            EXPECT_EQ(outsideGraph, 0);
+    }
 }
 
 TEST_F(LayoutTest, MissingPictureShowsNoPic)
