@@ -352,8 +352,9 @@ TEST_F(SideBySideEndToEnd, UnderAWindowManagerBothTitleBarsStayOnScreen)
         x.HoldManager(r.heldForFirst);
         auto a = Start({}, x.name);
         ASSERT_FALSE(a->WaitFor("beacon: ready at .*").isEmpty()) << a->lines.join("\n").toStdString();
-        if (!r.heldForFirst)
+        if (!r.heldForFirst) {
             ASSERT_TRUE(PumpUntil([&] { return x.MainFrames().size() == 1; }));
+        }
 
         std::unique_ptr<Copy> b;
         QStringList placed;

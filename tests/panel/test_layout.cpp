@@ -369,8 +369,9 @@ TEST_F(LayoutTest, StartUpPictureOnlyWhereTheGraphWillStand)
                 outsideGraph += !Graph().contains(x, y);
             }
         EXPECT_EQ(underControls, 0);
-        if (r.wide)
+        if (r.wide) {
             EXPECT_EQ(outsideGraph, 0);
+        }
     }
 }
 
