@@ -380,7 +380,8 @@ void TJUXfrontF::vacurvesgDblClick()
     const int r = ui->vacurvesg->currentRow() + 1;
     if (ui->vacurvesg->currentColumn() != RuntimeCol || r < 1 || r > MaxCurveSteps)
         return;
-    SetSetpoints(CurveTab[r].Volt, CurveTab[r].Ampere);
+    const TCurveStep &s = CurveTab[r];
+    SetSetpoints(ClampSetpoint(s.Volt, MaxVolt), ClampSetpoint(s.Ampere, MaxAmp));
     SendSetpoints();
     ui->frontstb->showMessage(" Setting " + CurveCell(VoltCol, r) + " V and " +
                               CurveCell(AmpCol, r) + " A ...");

@@ -65,6 +65,41 @@ TEST_F(CurveFiles, SavedAndLoadedBackGivesEveryStep)
     EXPECT_TRUE(Read(Docs("bench.time")).contains("Volt001=6000\n"));
 }
 
+// A step from a file reaches the supply held to the model's range (30 V and 5 A here) exactly
+// as the same value typed into the setpoint field: above 1.1 times the maximum it becomes the
+// maximum; a typed value has no lower bound, and neither has a step.
+TEST_F(CurveFiles, StepsFromAFileAreHeldLikeTypedSetpoints)
+{
+    const struct {
+        const char *volt, *amp;           // as the file holds them
+        const char *typedVolt, *typedAmp; // the same values typed
+        double sentVolt, sentAmp;
+    } rows[] = {
+        {"2147483647", "2147483647", "2147483.647", "2147483.647", 30, 5},
+        {"34000", "6000", "34", "6", 30, 5},
+        {"32000", "5400", "32", "5.4", 32, 5.4},
+        {"-2147483648", "-5", "-2147483.648", "-0.005", -2147483.648, -0.005},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.volt);
+        Write(Docs("odd.time"), QByteArray("[Curve]\nDuration001=10\nVolt001=") + r.volt +
+                                    "\nAmpe001=" + r.amp + "\n");
+        Choose(Docs("odd.time"));
+        w->readtimingmnClick();
+        w->statstopmenuClick(); // Start: the step goes to the supply
+        ASSERT_NE(comm->Last(101), nullptr);
+        const CommRequest step = *comm->Last(101);
+        w->statstopmenuClick();
+        EXPECT_EQ(step.volt, r.sentVolt);
+        EXPECT_EQ(step.curr, r.sentAmp);
+        EXPECT_EQ(ui->volted->text().toDouble(), r.sentVolt);
+        Type(ui->volted, r.typedVolt);
+        Type(ui->amped, r.typedAmp);
+        EXPECT_EQ(step.volt, VoltSetpoint);
+        EXPECT_EQ(step.curr, CurrSetpoint);
+    }
+}
+
 TEST_F(CurveFiles, SaveBeforeAnyLoadWritesTheDefaultFile)
 {
     EXPECT_EQ(ProgramFile, Docs("Default.time"));

@@ -139,7 +139,8 @@ TEST_F(CurveRun, RowsStayAsTheyAreWhileTheProgramRuns)
         ui->frontstb->clearMessage();
         ui->vacurvesg->setCurrentCell(1, 2); // the running step's row
         op.button->click();
-        EXPECT_EQ(ui->frontstb->currentMessage().toStdString(), " Disabled while program running...");
+        EXPECT_EQ(ui->frontstb->currentMessage().toStdString(),
+                  " Disabled while program running...");
         EXPECT_EQ(Column(0), " 1| 2| 3");
         EXPECT_EQ(Column(3), "1.000|5.050|3.000");
         EXPECT_EQ(Marks(), "Done|0m 15s|Waiting");

@@ -222,8 +222,8 @@ TEST_F(DmmEndToEnd, AfterAFunctionChangeEachRangeItemSendsWhatItsLabelSays)
         ClickFunction(r.function);
         // The click marks the function item at once; the meter's own reply tells that the
         // supply has changed and the page has shown it.
-        ASSERT_TRUE(PumpUntil([&] { return ui->dmmstat->text().startsWith(QLatin1String(r.reported) + ','); },
-                              WaitMs))
+        const QString reply = QLatin1String(r.reported) + ',';
+        ASSERT_TRUE(PumpUntil([&] { return ui->dmmstat->text().startsWith(reply); }, WaitMs))
             << Page();
         EXPECT_TRUE(ui->dmmstat->text().endsWith("  Range: 0.2")) << Page();
         EXPECT_EQ(RangeTexts(ui).join(',').toStdString(), r.items);
