@@ -222,7 +222,7 @@ void ShowStatisticsPage(Ui::TJUXfrontF *ui)
     QTableWidget *g = ui->StatSG;
     SetRow(g, StatRowVolt, StatRowTexts(s.StatMax1, s.StatMin1, s.StatSum1, s.StatCount));
     SetRow(g, StatRowCurr, StatRowTexts(s.StatMax2, s.StatMin2, s.StatSum2, s.StatCount));
-    SetRow(g, StatRowRes, StatRowTexts(s.StatMax4, s.StatMin4, s.StatSum4, s.StatCount));
+    SetRow(g, StatRowRes, StatRowTexts(s.StatMax4, s.StatMin4, s.StatSum4, s.StatCount4));
     SetRow(g, StatRowPower, StatRowTexts(s.StatMax3, s.StatMin3, s.StatSum3, s.StatCount));
     if (DmmPresent)
         SetRow(g, StatRowDmm, DmmRowTexts(s.DmmMax, s.DmmMin, s.DmmSum, s.DmmCount));
