@@ -68,7 +68,7 @@ void TJUXfrontF::ActivateLine(int i)
     ui->vacurvesg->setCurrentCell(i - 1, col >= 0 ? col : 1);
     const TCurveStep &s = CurveTab[i];
     ui->vacurla->setText(QString::asprintf("%6.3fV %6.3fA", s.Volt, s.Ampere));
-    // A step from a file or a cell is held like a typed setpoint: nothing beyond the model.
+    // A step, from a file or a cell, is held to the model's range as a typed setpoint is.
     SetSetpoints(ClampSetpoint(s.Volt, MaxVolt), ClampSetpoint(s.Ampere, MaxAmp));
     // Each step's setpoints go to the supply once, when it becomes current.
     if (CurrentStep != LastSentStep) {

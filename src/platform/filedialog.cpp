@@ -7,9 +7,9 @@
 
 namespace {
 
-// Enter in the file name with the name-completion list open accepts the dialog, and the list
-// opens once more for the name the dialog writes back: left open, that list of a hidden dialog
-// stays over the main window and keeps the keyboard.
+// Enter in the file name while its name-completion list is open accepts the dialog but leaves
+// the list on screen: the list of a hidden dialog would stay over the main window and keep the
+// keyboard.
 void CloseCompletionLists(const QFileDialog &dialog)
 {
     for (QCompleter *c : dialog.findChildren<QCompleter *>())
