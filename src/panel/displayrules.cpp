@@ -96,16 +96,21 @@ void ResetTriple(double &max, double &min, double &sum)
 
 void FollowResistanceMean(TDisplayStats &s, std::uint32_t word)
 {
-    if (!(word & StatusOutputOn) && s.StatCount > 0)
-        s.LastResistance = s.StatSum4 / static_cast<double>(s.StatCount);
+    if (!(word & StatusOutputOn) && s.StatCount4 > 0)
+        s.LastResistance = s.StatSum4 / static_cast<double>(s.StatCount4);
 }
 
 namespace {
 
+bool ResistanceIsValid(double res)
+{
+    return res > 0.0001;
+}
+
 // An infinite or undefined value would leave its mean at "inf" for good.
 bool SampleStaysFinite(const TDisplayStats &s, double volt, double curr, double power, double res)
 {
-    const double resAdded = res > 0.0001 ? res : s.LastResistance;
+    const double resAdded = ResistanceIsValid(res) ? res : 0;
     for (double v : {volt, curr, power, res, s.StatSum1 + volt, s.StatSum2 + curr,
                      s.StatSum3 + power, s.StatSum4 + resAdded}) {
         if (!std::isfinite(v))
@@ -124,13 +129,11 @@ bool CountSample(TDisplayStats &s, double volt, double curr, double power, doubl
     // The resistance triple starts at zero before its first reset; a zero minimum would stick.
     if (s.StatMin4 == 0)
         s.StatMin4 = StatReset;
-    const bool resValid = res > 0.0001;
+    const bool resValid = ResistanceIsValid(res);
     if (resValid) {
         EnterTriple(res, s.StatMax4, s.StatMin4, s.StatSum4);
+        ++s.StatCount4;
         s.LastResistance = res;
-    } else {
-        // Keeps the resistance mean where it was while there is no load to measure.
-        s.StatSum4 += s.LastResistance;
     }
     EnterTriple(curr, s.StatMax2, s.StatMin2, s.StatSum2);
     EnterTriple(volt, s.StatMax1, s.StatMin1, s.StatSum1);
@@ -149,6 +152,7 @@ void ClearStatistics(TDisplayStats &s, std::int64_t nowMs)
     ResetTriple(s.StatMax3, s.StatMin3, s.StatSum3);
     ResetTriple(s.StatMax4, s.StatMin4, s.StatSum4);
     s.StatCount = 0;
+    s.StatCount4 = 0;
     s.StatStartMs = nowMs;
 }
 

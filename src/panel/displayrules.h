@@ -54,9 +54,12 @@ double LoadResistance(double volt, double curr, std::uint32_t word);
 
 // ---- statistics ----
 // Sums, extremes and counts of the display updates since the last reset. Triple 1 voltage,
-// 2 current, 3 power, 4 resistance.
+// 2 current, 3 power, 4 resistance. The resistance triple holds only the valid resistances,
+// StatCount4 of them: an update without a load to measure is no resistance of 0 or of any other
+// value.
 struct TDisplayStats {
     std::int64_t StatCount = 0;
+    std::int64_t StatCount4 = 0;
     std::int64_t StatStartMs = 0;
     double StatMax1 = 0, StatMin1 = 0, StatSum1 = 0;
     double StatMax2 = 0, StatMin2 = 0, StatSum2 = 0;
@@ -64,15 +67,15 @@ struct TDisplayStats {
     double StatMax4 = 0, StatMin4 = 0, StatSum4 = 0;
     double DmmMax = 0, DmmMin = 0, DmmSum = 0;
     std::int32_t DmmCount = 0;
-    // What the resistance readout shows: the last valid resistance, or the running mean while
-    // the output is off.
+    // What the resistance readout shows: the last valid resistance, or the mean of the valid
+    // ones while the output is off.
     double LastResistance = 0;
 };
 
 void EnterTriple(double value, double &max, double &min, double &sum);
 void ResetTriple(double &max, double &min, double &sum);
 
-// With the output off the resistance readout falls back to the running mean.
+// With the output off the resistance readout falls back to the mean of the valid resistances.
 void FollowResistanceMean(TDisplayStats &s, std::uint32_t word);
 
 // Counts one sample; returns whether the resistance was valid (it entered its triple). A
@@ -80,7 +83,7 @@ void FollowResistanceMean(TDisplayStats &s, std::uint32_t word);
 bool CountSample(TDisplayStats &s, double volt, double curr, double power, double res,
                  double dmm);
 
-// The statistics reset: the four triples, the count and the start time. The multimeter
+// The statistics reset: the four triples, the counts and the start time. The multimeter
 // statistics and the resistance readout stay.
 void ClearStatistics(TDisplayStats &s, std::int64_t nowMs);
 // What the window's creation resets after its first update: voltage and current only.

@@ -15,5 +15,7 @@ extern std::int32_t LastCycleMs;
 extern std::int32_t LastStatusBits;
 // The next update turns it into a statistics reset.
 extern bool ClearStatRequest;
-// The multimeter range last shown in the range group (written when it is shown).
+// The multimeter range last shown in the range group, and the function whose range items the
+// group holds (both written when they are shown).
 extern double DmmLastRange;
+extern int DmmLastFunction;

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -24,6 +25,19 @@ enum CurveColumn { StepCol = 0, RuntimeCol = 1, DurationCol = 2, VoltCol = 3, Am
 constexpr int CurveColumns = 5;
 constexpr std::uint32_t clGray = 0x808080;
 constexpr std::uint32_t clGreen = 0x008000;
+
+const QString DisabledWhileRunning = QStringLiteral(" Disabled while program running...");
+
+// While the program runs, its rows stay as the walk has marked them: a row added or removed
+// shifts the steps under the walk, which would then apply steps the program has passed or not
+// reached (an empty row is an instant step of 0 V and 0 A).
+bool RowsLockedWhileRunning(QStatusBar *bar)
+{
+    if (!ProgramRunning)
+        return false;
+    bar->showMessage(DisabledWhileRunning);
+    return true;
+}
 
 const char *columnName(int aCol)
 {
@@ -212,6 +226,8 @@ void TJUXfrontF::SetCurveEditing(bool on)
 
 void TJUXfrontF::appendvaClick()
 {
+    if (RowsLockedWhileRunning(ui->frontstb))
+        return;
     const int rows = CurveRows();
     if (rows < MaxCurveSteps) {
         ui->vacurvesg->setRowCount(rows + 1);
@@ -224,6 +240,8 @@ void TJUXfrontF::appendvaClick()
 
 void TJUXfrontF::insertvaClick()
 {
+    if (RowsLockedWhileRunning(ui->frontstb))
+        return;
     const int rows = CurveRows();
     if (rows < MaxCurveSteps) {
         const int at = std::max(ui->vacurvesg->currentRow(), 0) + 1;
@@ -242,6 +260,8 @@ void TJUXfrontF::insertvaClick()
 
 void TJUXfrontF::deletevaClick()
 {
+    if (RowsLockedWhileRunning(ui->frontstb))
+        return;
     if (CurveRows() > 0) {
         const int at = std::max(ui->vacurvesg->currentRow(), 0) + 1;
         ui->vacurvesg->removeRow(at - 1);
@@ -346,7 +366,7 @@ bool TJUXfrontF::GridToCurve()
 void TJUXfrontF::vacurvesgDblClick()
 {
     if (ProgramRunning) {
-        ui->frontstb->showMessage(" Disabled while program running...");
+        ui->frontstb->showMessage(DisabledWhileRunning);
         return;
     }
     if (Tag(ui->connectmi) != 1) {
@@ -360,7 +380,8 @@ void TJUXfrontF::vacurvesgDblClick()
     const int r = ui->vacurvesg->currentRow() + 1;
     if (ui->vacurvesg->currentColumn() != RuntimeCol || r < 1 || r > MaxCurveSteps)
         return;
-    SetSetpoints(CurveTab[r].Volt, CurveTab[r].Ampere);
+    const TCurveStep &s = CurveTab[r];
+    SetSetpoints(ClampSetpoint(s.Volt, MaxVolt), ClampSetpoint(s.Ampere, MaxAmp));
     SendSetpoints();
     ui->frontstb->showMessage(" Setting " + CurveCell(VoltCol, r) + " V and " +
                               CurveCell(AmpCol, r) + " A ...");

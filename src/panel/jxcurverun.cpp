@@ -7,6 +7,7 @@
 #include "panel/curverules.h"
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
+#include "panel/setpointrules.h"
 #include "platform/colors.h"
 #include "platform/messagebox.h"
 #include "ui_jxfront.h"
@@ -67,7 +68,8 @@ void TJUXfrontF::ActivateLine(int i)
     ui->vacurvesg->setCurrentCell(i - 1, col >= 0 ? col : 1);
     const TCurveStep &s = CurveTab[i];
     ui->vacurla->setText(QString::asprintf("%6.3fV %6.3fA", s.Volt, s.Ampere));
-    SetSetpoints(s.Volt, s.Ampere);
+    // A step, from a file or a cell, is held to the model's range as a typed setpoint is.
+    SetSetpoints(ClampSetpoint(s.Volt, MaxVolt), ClampSetpoint(s.Ampere, MaxAmp));
     // Each step's setpoints go to the supply once, when it becomes current.
     if (CurrentStep != LastSentStep) {
         SendSetpoints();

@@ -14,6 +14,7 @@
 #include <limits>
 
 double DmmLastRange = 0;
+int DmmLastFunction = dfNone;
 
 namespace {
 
@@ -73,6 +74,16 @@ void QueueDmmCommands(const QString &list)
 {
     if (!list.isEmpty() && psucomf)
         psucomf->QueueCommandList(list);
+}
+
+// The command of the range item picked in the group, for the function whose items it shows.
+void QueueRangeCommand(int function, const QWidget *group)
+{
+    QueueDmmCommands(DmmRangeCommand(function, CheckedIndex(group), AutoFix));
+    // The next display update shows the range the supply reports even when it stays the same
+    // (a refused command, or Auto within the present range): the operator's pick alone is no
+    // range in force.
+    DmmLastRange = std::numeric_limits<double>::quiet_NaN();
 }
 
 } // namespace
@@ -139,11 +150,14 @@ void TJUXfrontF::dmmRangRGClick()
 {
     if (Tag(ui->dmmRangRG) == 1)
         return;
-    QueueDmmCommands(DmmRangeCommand(DmmFunction, CheckedIndex(ui->dmmRangRG), AutoFix));
-    // The next display update shows the range the supply reports even when it stays the same
-    // (a refused command, or Auto within the present range): the operator's pick alone is no
-    // range in force.
-    DmmLastRange = std::numeric_limits<double>::quiet_NaN();
+    const int function = DmmFunction;
+    // The supply changed its function since the items were shown: the clicked item belongs to
+    // the other function, so nothing is sent and the reported function's items are shown.
+    if (function != DmmLastFunction) {
+        ShowDmmRange();
+        return;
+    }
+    QueueRangeCommand(function, ui->dmmRangRG);
 }
 
 void TJUXfrontF::ShowDmmFunction()
@@ -168,6 +182,7 @@ void TJUXfrontF::ShowDmmRange()
     }
     ui->ThermistorCalcMN->setEnabled(v.thermistor);
     DmmLastRange = range;
+    DmmLastFunction = function;
 }
 
 void TJUXfrontF::dmmZeroTBClick()
@@ -251,5 +266,8 @@ void TJUXfrontF::RestoreDmmRange()
         SetCheckedIndex(ui->dmmRangRG, RestoredRangeIndex(DmmSetFunc, DmmSetRange, DmmSetAuto));
     }
     DmmFunction = DmmSetFunc;
-    dmmRangRGClick();
+    DmmLastFunction = DmmSetFunc;
+    // The restored function's own items: a reading published meanwhile may already report
+    // another function.
+    QueueRangeCommand(DmmSetFunc, ui->dmmRangRG);
 }

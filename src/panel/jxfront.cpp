@@ -16,6 +16,7 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -138,6 +139,9 @@ void TJUXfrontF::FormShow()
 {
     SetSetpoints(VoltSetpoint, CurrSetpoint);
     ui->tabInfo->setCurrentWidget(ui->Tabcurve);
+    // A folder that does not exist leaves a dialog in the current folder: on a first run the
+    // documents folder is made here, so that programs are kept there from the first save on.
+    QDir().mkpath(DocsDir);
     SaveDialog1->setDirectory(DocsDir);
     OpenDialog1->setDirectory(DocsDir);
     GridToCurve();

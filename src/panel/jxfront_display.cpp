@@ -222,7 +222,7 @@ void ShowStatisticsPage(Ui::TJUXfrontF *ui)
     QTableWidget *g = ui->StatSG;
     SetRow(g, StatRowVolt, StatRowTexts(s.StatMax1, s.StatMin1, s.StatSum1, s.StatCount));
     SetRow(g, StatRowCurr, StatRowTexts(s.StatMax2, s.StatMin2, s.StatSum2, s.StatCount));
-    SetRow(g, StatRowRes, StatRowTexts(s.StatMax4, s.StatMin4, s.StatSum4, s.StatCount));
+    SetRow(g, StatRowRes, StatRowTexts(s.StatMax4, s.StatMin4, s.StatSum4, s.StatCount4));
     SetRow(g, StatRowPower, StatRowTexts(s.StatMax3, s.StatMin3, s.StatSum3, s.StatCount));
     if (DmmPresent)
         SetRow(g, StatRowDmm, DmmRowTexts(s.DmmMax, s.DmmMin, s.DmmSum, s.DmmCount));
@@ -266,7 +266,9 @@ void ShowDmmReadout(TJUXfrontF *w, Ui::TJUXfrontF *ui, double dmm)
     // The page follows the meter's function and range also while the value reads as overload:
     // in thermistor mode every reading outside the thermistor's window does, so a meter moved
     // to another function would otherwise keep the thermistor mode and show overload for good.
-    if (DmmLastRange != range)
+    // A new function is rebuilt even when it reports the same range number (200 mV and 200 mA
+    // both read 0.2): the items must be the reported function's before the next click.
+    if (DmmLastRange != range || DmmLastFunction != DmmFunction)
         w->ShowDmmRange();
     if (CheckedIndex(ui->dmmFuncRG) != DmmFunction)
         w->ShowDmmFunction();

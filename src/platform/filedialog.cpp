@@ -1,7 +1,23 @@
 #include "platform/filedialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <cstdio>
+
+namespace {
+
+// Enter in the file name while its name-completion list is open accepts the dialog but leaves
+// the list on screen: the list of a hidden dialog would stay over the main window and keep the
+// keyboard.
+void CloseCompletionLists(const QFileDialog &dialog)
+{
+    for (QCompleter *c : dialog.findChildren<QCompleter *>())
+        if (QAbstractItemView *list = c->popup(); list && list->isVisible())
+            list->hide();
+}
+
+} // namespace
 
 QString ExecFileDialog(QFileDialog &dialog)
 {
@@ -10,7 +26,9 @@ QString ExecFileDialog(QFileDialog &dialog)
         std::fflush(stderr);
         return qEnvironmentVariable("JUX_TEST_FILE_DIALOG");
     }
-    if (dialog.exec() != QDialog::Accepted)
+    const int result = dialog.exec();
+    CloseCompletionLists(dialog);
+    if (result != QDialog::Accepted)
         return QString();
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.first();

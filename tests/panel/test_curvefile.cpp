@@ -2,10 +2,17 @@
 #include "curvefixture.h"
 #include "support/fifoguard.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+
+#include <functional>
 
 namespace {
 
@@ -27,6 +34,42 @@ protected:
         f.write(bytes);
     }
     std::string Status() const { return ui->frontstb->currentMessage().toStdString(); }
+};
+
+// The program's own file dialogs, run for real: `act` is done once with the dialog on screen,
+// which it must close.
+class CurveDialogs : public CurveFiles
+{
+protected:
+    void SetUp() override
+    {
+        CurveFiles::SetUp();
+        qunsetenv("JUX_TEST_FILE_DIALOG");
+        QObject::connect(&m_hand, &QTimer::timeout, [this] {
+            auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible() || !m_act)
+                return;
+            const auto act = std::move(m_act);
+            m_act = nullptr;
+            act(*d);
+            if (d->isVisible())
+                d->reject();
+        });
+        m_hand.start(5);
+    }
+    void WhenTheDialogShows(std::function<void(QFileDialog &)> act) { m_act = std::move(act); }
+    // A key as the window system hands it on: while a popup is open, the popup gets it.
+    void PressKey(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget *target = QApplication::activePopupWidget();
+        if (!target)
+            target = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+        QTest::keyClick(target, key, mods);
+    }
+
+private:
+    std::function<void(QFileDialog &)> m_act;
+    QTimer m_hand;
 };
 
 TEST_F(CurveFiles, SavedAndLoadedBackGivesEveryStep)
@@ -64,6 +107,41 @@ TEST_F(CurveFiles, SavedAndLoadedBackGivesEveryStep)
     w->savetimesmnClick();
     EXPECT_TRUE(none.texts.isEmpty());
     EXPECT_TRUE(Read(Docs("bench.time")).contains("Volt001=6000\n"));
+}
+
+// A step from a file reaches the supply held to the model's range (30 V and 5 A here) exactly
+// as the same value typed into the setpoint field: above 1.1 times the maximum it becomes the
+// maximum; a typed value has no lower bound, and neither has a step.
+TEST_F(CurveFiles, StepsFromAFileAreHeldLikeTypedSetpoints)
+{
+    const struct {
+        const char *volt, *amp;           // as the file holds them
+        const char *typedVolt, *typedAmp; // the same values typed
+        double sentVolt, sentAmp;
+    } rows[] = {
+        {"2147483647", "2147483647", "2147483.647", "2147483.647", 30, 5},
+        {"34000", "6000", "34", "6", 30, 5},
+        {"32000", "5400", "32", "5.4", 32, 5.4},
+        {"-2147483648", "-5", "-2147483.648", "-0.005", -2147483.648, -0.005},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.volt);
+        Write(Docs("odd.time"), QByteArray("[Curve]\nDuration001=10\nVolt001=") + r.volt +
+                                    "\nAmpe001=" + r.amp + "\n");
+        Choose(Docs("odd.time"));
+        w->readtimingmnClick();
+        w->statstopmenuClick(); // Start: the step goes to the supply
+        ASSERT_NE(comm->Last(101), nullptr);
+        const CommRequest step = *comm->Last(101);
+        w->statstopmenuClick();
+        EXPECT_EQ(step.volt, r.sentVolt);
+        EXPECT_EQ(step.curr, r.sentAmp);
+        EXPECT_EQ(ui->volted->text().toDouble(), r.sentVolt);
+        Type(ui->volted, r.typedVolt);
+        Type(ui->amped, r.typedAmp);
+        EXPECT_EQ(step.volt, VoltSetpoint);
+        EXPECT_EQ(step.curr, CurrSetpoint);
+    }
 }
 
 TEST_F(CurveFiles, SaveBeforeAnyLoadWritesTheDefaultFile)
@@ -219,6 +297,53 @@ TEST_F(CurveFiles, PipeAsProgramFileIsRefusedAtOnce)
     }
     EXPECT_FALSE(pipe.Released());
     EXPECT_FALSE(QFileInfo(Docs("pipe.time")).isFile());
+}
+
+// On a first run the documents folder does not exist yet when the window is shown (the
+// fixture's folder neither): both dialogs open in it all the same.
+TEST_F(CurveDialogs, BothOpenInTheDocumentsFolderOnAFirstRun)
+{
+    const QString docs = QDir(DocsDir).absolutePath();
+    for (QAction *item : {ui->readtimingmn, ui->saveasmn}) {
+        SCOPED_TRACE(item->objectName().toStdString());
+        QString shownIn;
+        WhenTheDialogShows([&](QFileDialog &d) { shownIn = d.directory().absolutePath(); });
+        item->trigger();
+        EXPECT_EQ(shownIn.toStdString(), docs.toStdString());
+    }
+    EXPECT_TRUE(QFileInfo(docs).isDir());
+}
+
+// A path typed into the file name, with the name-completion list open, and Enter: the program
+// loads, and no list of the closed dialog stays over the window keeping the keyboard.
+TEST_F(CurveDialogs, NoCompletionListOfTheClosedDialogStaysBehind)
+{
+    Write(Docs("progs/three.time"), "[Curve]\nDuration001=2\nVolt001=1000\nAmpe001=100\n");
+    QPointer<QAbstractItemView> list;
+    WhenTheDialogShows([&](QFileDialog &d) {
+        auto *edit = d.findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_TRUE(edit && edit->completer());
+        list = edit->completer()->popup();
+        QTest::keyClicks(edit, Docs("progs/thr"));
+        ASSERT_TRUE(PumpUntil([&] { return list->isVisible(); }));
+        QTest::keyClicks(edit, "ee.time");
+        PressKey(Qt::Key_Return);
+    });
+    ui->readtimingmn->trigger();
+    EXPECT_EQ(Status(), " Loaded profile: three.time");
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    // The keyboard is the main window's again: Alt+C opens the Control menu. (The window
+    // manager hands the activation back; offscreen, the test does.)
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ui->contrlm->setEnabled(true);
+    ui->contrlm->menuAction()->setEnabled(true);
+    PressKey(Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(PumpUntil([&] { return ui->contrlm->isVisible(); }));
+    ui->contrlm->close();
 }
 
 } // namespace

@@ -209,6 +209,13 @@ TEST_F(CurveDoubleClick, ShiftDoubleClickOnRuntimeAppliesTheStep)
     EXPECT_EQ(ui->amped->text(), "0.123");
     EXPECT_EQ(VoltSetpoint, 5.05); // the scroll bars' moves did not round it
     EXPECT_EQ(ui->frontstb->currentMessage(), " Setting 9.9 V and 0.123 A ...");
+
+    // Held to the model's range (30 V, 5 A) as a typed setpoint is.
+    SetGrid({{"10", "40", "9"}});
+    DoubleClick(1, 1, Qt::ShiftModifier);
+    ASSERT_EQ(comm->Count(101), 2);
+    EXPECT_EQ(comm->Last(101)->volt, 30.0);
+    EXPECT_EQ(comm->Last(101)->curr, 5.0);
 }
 
 } // namespace

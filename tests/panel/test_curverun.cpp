@@ -122,6 +122,42 @@ TEST_F(CurveRun, SetPositionMovesTheThreadsCounter)
     EXPECT_EQ(comm->Last(101)->volt, 3.0);
 }
 
+// While the program runs its rows stay as they are: Insert, Delete and Append are refused like
+// cell edits, and the supply gets what the program would have sent without them.
+TEST_F(CurveRun, RowsStayAsTheyAreWhileTheProgramRuns)
+{
+    const struct {
+        const char *name;
+        QPushButton *button;
+    } operations[] = {{"Insert", ui->insertva}, {"Delete", ui->deleteva}, {"Append", ui->appendva}};
+    for (const auto &op : operations) {
+        SCOPED_TRACE(op.name);
+        w->restartmClick();
+        ReadingAt(15); // step 2 is sent and current
+        ASSERT_EQ(CurrentStep, 2);
+        const std::size_t before = comm->requests.size();
+        ui->frontstb->clearMessage();
+        ui->vacurvesg->setCurrentCell(1, 2); // the running step's row
+        op.button->click();
+        EXPECT_EQ(ui->frontstb->currentMessage().toStdString(),
+                  " Disabled while program running...");
+        EXPECT_EQ(Column(0), " 1| 2| 3");
+        EXPECT_EQ(Column(3), "1.000|5.050|3.000");
+        EXPECT_EQ(Marks(), "Done|0m 15s|Waiting");
+        for (int second : {16, 29, 30, 45, 60, 61})
+            ReadingAt(second);
+        EXPECT_TRUE(ProgramDone);
+        std::vector<double> sent;
+        for (std::size_t i = before; i < comm->requests.size(); ++i)
+            if (comm->requests[i].code == 101)
+                sent.push_back(comm->requests[i].volt);
+        EXPECT_EQ(sent, std::vector<double>{3.0});
+    }
+    // Stopped, the rows change again.
+    w->insertvaClick();
+    EXPECT_EQ(ui->vacurvesg->rowCount(), 4);
+}
+
 class CurveRestart : public CurveTest
 {
 protected:

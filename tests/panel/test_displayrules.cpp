@@ -107,10 +107,11 @@ TEST_F(StatisticsTest, CountsExtremesAndSums)
     EXPECT_DOUBLE_EQ(s.StatSum1, 18.0);
     EXPECT_DOUBLE_EQ(s.StatMin2, 0.0);
     EXPECT_DOUBLE_EQ(s.StatMax3, 5.0);
-    // Invalid resistance: extremes kept, the sum grows by the last valid one.
+    // An invalid resistance is not counted: only the valid ones are in the triple.
     EXPECT_DOUBLE_EQ(s.StatMax4, 14.0);
     EXPECT_DOUBLE_EQ(s.StatMin4, 5.0);
-    EXPECT_DOUBLE_EQ(s.StatSum4, 5.0 + 14.0 + 14.0);
+    EXPECT_DOUBLE_EQ(s.StatSum4, 5.0 + 14.0);
+    EXPECT_EQ(s.StatCount4, 2);
     EXPECT_DOUBLE_EQ(s.LastResistance, 14.0);
     // An unreadable multimeter value is not counted.
     EXPECT_EQ(s.DmmCount, 2);
@@ -128,7 +129,7 @@ TEST_F(StatisticsTest, ResistanceMeanHoldsWhileOutputIsOff)
         CountSample(s, 0.0, 0.0, 0.0, LoadResistance(0.0, 0.0, 0x00), 0);
     }
     EXPECT_DOUBLE_EQ(s.LastResistance, 7.5);
-    EXPECT_DOUBLE_EQ(s.StatSum4 / s.StatCount, 7.5);
+    EXPECT_DOUBLE_EQ(s.StatSum4 / s.StatCount4, 7.5);
     FollowResistanceMean(s, 0x40); // output on: no change
     EXPECT_DOUBLE_EQ(s.LastResistance, 7.5);
 }

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -43,6 +44,7 @@ protected:
         ASSERT_TRUE(sim->Started()) << sim->Error().toStdString();
         ForgetEarlierRun();
         DmmLastRange = 0;
+        DmmLastFunction = -1;
         InitModules();
         ASSERT_TRUE(cfg.isValid());
         CfgDir = cfg.path() + "/";
@@ -74,6 +76,17 @@ protected:
 
     void ClickFunction(int i) { ClickItem(GroupItems(ui->dmmFuncRG)[i]); }
     void ClickRange(int i) { ClickItem(GroupItems(ui->dmmRangRG)[i]); }
+    // Clicks the range item shown with this text; false when there is none.
+    bool ClickRangeLabelled(const QString &label)
+    {
+        for (QRadioButton *b : GroupItems(ui->dmmRangRG)) {
+            if (!b->isHidden() && b->text() == label) {
+                ClickItem(b);
+                return true;
+            }
+        }
+        return false;
+    }
     // A display update of a reading with this range (as dmmstat shows it) left the page showing
     // this function and range item (-1: none).
     bool Shows(int function, int range, const char *reported)
@@ -92,14 +105,31 @@ protected:
             .arg(RangeTexts(ui).join(','), ui->dmmstat->text())
             .toStdString();
     }
-    // What the supply received apart from the measurement polls.
-    QStringList Commands() const
+    // What the supply received apart from the measurement polls, from its line `from` on.
+    QStringList Commands(qsizetype from = 0) const
     {
         QStringList out;
-        for (const QString &l : sim->Lines())
+        for (const QString &l : sim->Lines().mid(from))
             if (l != Poll)
                 out << l;
         return out;
+    }
+    // Waits until n command lines arrived from line `from` on and the polls have resumed after
+    // them: the thread is done with the list (it waits for a reply to each line), and a list
+    // queued now is taken at once.
+    bool WaitForListSent(qsizetype from, qsizetype n)
+    {
+        return PumpUntil([&] {
+            const QStringList lines = sim->Lines().mid(from);
+            qsizetype commands = 0;
+            for (const QString &l : lines) {
+                if (l != Poll)
+                    ++commands;
+                else if (commands >= n)
+                    return true;
+            }
+            return false;
+        }, WaitMs);
     }
     // Waits until these lines arrived one right after the other (polls aside).
     bool WaitForCommands(const QStringList &lines, int ms = WaitMs)
@@ -155,6 +185,52 @@ TEST_F(DmmEndToEnd, FunctionAndRangeReachTheSupplyAndThePageFollowsIt)
         << Commands().join('|').toStdString();
 
     EXPECT_TRUE(SaveScreenshot(main->grab(), "main_tabdmm.png"));
+}
+
+// After a change of function every range item sends what its label says. 200 mV of DC voltage
+// and 200 mA of DC current both report 0.2, so each change here keeps the reported range.
+TEST_F(DmmEndToEnd, AfterAFunctionChangeEachRangeItemSendsWhatItsLabelSays)
+{
+    Start();
+    ASSERT_TRUE(Shows(0, 1, "0.2")) << Page();
+    struct Item {
+        const char *label;
+        QStringList lines;
+    };
+    const struct {
+        int function;
+        const char *reported; // the meter's reply begins with it
+        const char *items;
+        std::vector<Item> clicks; // the last one leaves the meter in its 0.2 range
+    } rows[] = {
+        {2, "CURR:DC", "200m,10,Min,Max",
+         {{"10", {"curr:dc:rang 10"}}, {"Min", {"curr:dc:rang min"}},
+          {"Max", {"curr:dc:rang max"}}, {"200m", {"curr:dc:rang 200e-3"}}}},
+        {0, "VOLT:DC", "Auto,200m,2,20,200,1000,Min,Max",
+         {{"2", {"volt:dc:rang 2"}}, {"20", {"volt:dc:rang 20"}}, {"200", {"volt:dc:rang 200"}},
+          {"1000", {"volt:dc:rang 1000"}}, {"Min", {"volt:dc:rang min"}},
+          {"Max", {"volt:dc:rang max"}},
+          {"Auto", {"volt:dc:rang 1000", "volt:dc:rang:auto on", ""}},
+          {"200m", {"volt:dc:rang 200e-3"}}}},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.reported);
+        ClickFunction(r.function);
+        // The click marks the function item at once; the meter's own reply tells that the
+        // supply has changed and the page has shown it.
+        const QString reply = QLatin1String(r.reported) + ',';
+        ASSERT_TRUE(PumpUntil([&] { return ui->dmmstat->text().startsWith(reply); }, WaitMs))
+            << Page();
+        EXPECT_TRUE(ui->dmmstat->text().endsWith("  Range: 0.2")) << Page();
+        EXPECT_EQ(RangeTexts(ui).join(',').toStdString(), r.items);
+        for (const Item &item : r.clicks) {
+            SCOPED_TRACE(item.label);
+            const qsizetype before = sim->Lines().size();
+            ASSERT_TRUE(ClickRangeLabelled(item.label)) << Page();
+            ASSERT_TRUE(WaitForListSent(before, item.lines.size()));
+            EXPECT_EQ(Commands(before).join('|').toStdString(), item.lines.join('|').toStdString());
+        }
+    }
 }
 
 TEST_F(DmmEndToEnd, ThermistorModeShowsDegreesFromTheResistance)

@@ -28,6 +28,8 @@ protected:
         NtcMode = 0;
         DmmFunction = -1;
         DmmRange = -1;
+        DmmLastFunction = -1;
+        DmmLastRange = 0;
         DmmSetFunc = DmmSetRange = -1;
         DmmSetAuto = false;
         Connected = false;
@@ -149,22 +151,24 @@ TEST_F(DmmTab, RangeGroupFollowsTheReportedRange)
     EXPECT_EQ(Queued(), "");
 }
 
-// The display update rebuilds the range group only when the reported range changes.
-TEST_F(DmmTab, ANewFunctionWithTheSameRangeKeepsTheItemsUntilTheRangeChanges)
+// The display update rebuilds the range group when the reported range or function changes:
+// 200 mV and 200 mA both report 0.2.
+TEST_F(DmmTab, ANewFunctionWithTheSameRangeGetsItsOwnItems)
 {
     ShowReading(0, 0.2);
     EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), 0);
-    EXPECT_EQ(RangeTexts(ui).first(), "Auto");
+    EXPECT_EQ(RangeTexts(ui).join(','), "Auto,200m,2,20,200,1000,Min,Max");
     EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 1);
 
     ShowReading(2, 0.2);
     EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), 2);
-    EXPECT_EQ(RangeTexts(ui).first(), "Auto");
-
-    ShowReading(2, 10);
     EXPECT_EQ(RangeTexts(ui).join(','), "200m,10,Min,Max");
-    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 1);
-    EXPECT_EQ(Queued(), "");
+    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 0);
+
+    ShowReading(3, 0.2);
+    EXPECT_EQ(RangeTexts(ui).join(','), "200m,10,Min,Max");
+    ClickRange(1);
+    EXPECT_EQ(Queued(), "curr:ac:rang 10");
 }
 
 // A meter taken from a thermistor range to another function reads as overload in thermistor
@@ -190,10 +194,17 @@ TEST_F(DmmTab, AnOverloadedReadingStillShowsTheReportedFunctionAndRange)
 }
 
 // A range item's command follows the function the supply reports, not the function group.
+// A click that comes after the supply changed its function but before the display showed it
+// is on an item of the old function: nothing is sent, and the new function's items are shown.
 TEST_F(DmmTab, RangeClickQueuesTheReportedFunctionsCommand)
 {
     Report(0, 2);
-    DmmFunction = 1; // the supply moved to AC; the range is still the one shown
+    DmmFunction = 1; // the supply moved to AC; the page still shows DC
+    ClickRange(0);
+    EXPECT_EQ(Queued(), "");
+    EXPECT_EQ(RangeTexts(ui).join(','), "Auto,200m,2,20,200,750,Min,Max");
+    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 2);
+
     ClickRange(0);
     EXPECT_EQ(Queued(), "volt:ac:rang 750\nvolt:ac:rang:auto on\n\n");
     AutoFix = false;
@@ -201,11 +212,6 @@ TEST_F(DmmTab, RangeClickQueuesTheReportedFunctionsCommand)
     EXPECT_EQ(Queued(), "volt:ac:rang:auto on");
     ClickRange(3);
     EXPECT_EQ(Queued(), "volt:ac:rang 20");
-
-    PutPendingCmd(tcNone, QString());
-    DmmFunction = 5;
-    ClickRange(2);
-    EXPECT_EQ(Queued(), "");
 }
 
 // The pick is shown until the next display update, which shows the range the supply reports,

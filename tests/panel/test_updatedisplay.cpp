@@ -221,6 +221,33 @@ TEST_F(UpdateDisplayTest, StatisticsGridResetAndPause)
     EXPECT_EQ(ui->spointsl->text(), "1");
 }
 
+// The resistance row holds only valid resistances: updates without a load to measure, before
+// the first valid one or after it, move neither its mean nor its extremes.
+TEST_F(UpdateDisplayTest, ResistanceStatisticsHoldOnlyValidResistances)
+{
+    ui->tabInfo->setCurrentWidget(ui->Tabstatistic);
+    w->clearstatmnClick();
+    const struct {
+        double volt, curr;
+        int updates;
+    } readings[] = {{10.0, 0.004, 3}, {10.0, 1.0, 4}, {10.0, 0.004, 2}, {12.0, 1.0, 1}, {0.0, 0.0, 5}};
+    for (const auto &r : readings) {
+        SetReading(r.volt, r.curr, 0x40);
+        for (int k = 0; k < r.updates; ++k)
+            w->UpdateDisplay(false, 0);
+    }
+    EXPECT_EQ(DisplayStats.StatCount, 15);
+    EXPECT_EQ(Cell(StatRowRes, StatColMin).toStdString(), "10.000 ");
+    EXPECT_EQ(Cell(StatRowRes, StatColMax).toStdString(), "12.000 ");
+    EXPECT_EQ(Cell(StatRowRes, StatColMean).toStdString(), "10.400 "); // (4 x 10 + 12) / 5
+
+    // With the output off the readout shows that mean.
+    SetReading(0.0, 0.0, 0x00);
+    w->UpdateDisplay(true, 0);
+    EXPECT_EQ(ui->statr->text().toStdString(), "10.400\u03A9");
+    EXPECT_EQ(Cell(StatRowRes, StatColMean).toStdString(), "10.400 ");
+}
+
 TEST_F(UpdateDisplayTest, ClearRequestResetsAfterTheUpdate)
 {
     SetReading(5.0, 1.0, 0x40);

@@ -15,9 +15,11 @@
 #include <QString>
 
 // A test program starts the program many times: nothing of an earlier run's reading or output
-// state is left for the next one.
+// state is left for the next one, and the new main window's showing is its first (which starts
+// its timer).
 inline void ForgetEarlierRun()
 {
+    FirstShowDone = false;
     PsuVolt = PsuCurr = PsuCurrFilt = 0;
     PsuStatusWord = 0;
     OutputRequest = false;
