@@ -5,9 +5,9 @@
 #include "app/msgwu.h"
 #include "link/linkvars.h"
 #include "link/psumodels.h"
+#include "platform/mainthread.h"
 
 #include <QApplication>
-#include <QMetaObject>
 #include <QMutexLocker>
 #include <atomic>
 #include <limits>
@@ -249,7 +249,7 @@ void TClntTcpTh::CommandLoop()
         m_passWakes = LinkWakeCount();
         if (isInterruptionRequested())
             break;
-        if (!TakeUnchangedCommand() && !RunOnMain([this] { FetchCommand(); }))
+        if (!TakeUnchangedCommand() && !CallOnMainThread([this] { FetchCommand(); }))
             break; // the program is closing
         TakeMainRequests();
         const std::int64_t now = LinkClock();
@@ -439,18 +439,6 @@ QString TClntTcpTh::RecvReply()
 
 // ---- talking to the main thread ----
 
-bool TClntTcpTh::RunOnMain(const std::function<void()> &fn)
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QCoreApplication::closingDown())
-        return false;
-    if (QThread::currentThread() == app->thread()) {
-        fn();
-        return true;
-    }
-    return QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
-}
-
 void TClntTcpTh::ShowStatus()
 {
     if (StatusText == QLatin1String(";"))
@@ -467,7 +455,7 @@ void TClntTcpTh::ShowStatus()
 void TClntTcpTh::Log(const QString &text)
 {
     StatusText = text;
-    RunOnMain([this] { ShowStatus(); });
+    CallOnMainThread([this] { ShowStatus(); });
 }
 
 void TClntTcpTh::LogWithErr(const QString &text)
@@ -478,8 +466,7 @@ void TClntTcpTh::LogWithErr(const QString &text)
 void TClntTcpTh::ThreeBeeps()
 {
     for (int i = 0; i < 3; ++i) {
-        if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-            QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+        PostToMainThread([] { QApplication::beep(); });
         Sleep(BeepGapMs);
     }
 }

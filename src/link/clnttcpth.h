@@ -9,7 +9,6 @@
 #include <QString>
 #include <QThread>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 // The thread's own reading. Only the communication thread touches it (one runs at a time); it
@@ -80,7 +79,6 @@ private:
 
     void Log(const QString &text);
     void LogWithErr(const QString &text);
-    bool RunOnMain(const std::function<void()> &fn);
     void ThreeBeeps();
     void Sleep(int ms);
 

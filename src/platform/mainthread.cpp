@@ -4,6 +4,110 @@
 #include <QThread>
 #include <atomic>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+
+namespace {
+
+// The address the sanitizer's marks name; its value is never used.
+char QueueMark;
+
+} // namespace
+#endif
+
+void MarkQueuedForMainThread()
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(&QueueMark);
+#endif
+}
+
+void MarkTakenByMainThread()
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(&QueueMark);
+#endif
+}
+
+namespace {
+
+// Work for the main thread, carried by Qt's event queue. It is built whole before the hand-over is
+// marked, so that nothing of it is written after the mark.
+class TMainThreadWork : public QEvent
+{
+public:
+    explicit TMainThreadWork(std::function<void()> fn) : QEvent(Type()), m_fn(std::move(fn)) {}
+    static QEvent::Type Type()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+    void Run() const { m_fn(); }
+
+private:
+    std::function<void()> m_fn;
+};
+
+class TMainThreadRunner : public QObject
+{
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != TMainThreadWork::Type())
+            return QObject::event(e);
+        MarkTakenByMainThread();
+        static_cast<TMainThreadWork *>(e)->Run();
+        return true;
+    }
+};
+
+// Lives as long as the program, on the main thread, whichever thread asks for it first.
+QObject *Runner(QCoreApplication *app)
+{
+    static QObject *const runner = [app] {
+        auto *r = new TMainThreadRunner;
+        r->moveToThread(app->thread());
+        return r;
+    }();
+    return runner;
+}
+
+} // namespace
+
+void PostToMainThread(std::function<void()> fn)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    auto *work = new TMainThreadWork(std::move(fn));
+    MarkQueuedForMainThread();
+    QCoreApplication::postEvent(Runner(app), work);
+}
+
+bool CallOnMainThread(const std::function<void()> &fn)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QCoreApplication::closingDown())
+        return false;
+    if (QThread::currentThread() == app->thread()) {
+        fn();
+        return true;
+    }
+    const auto gate = std::make_shared<TOneTimeGate>();
+    // Set by the main thread before it opens the gate, read here after the gate opened.
+    const auto ran = std::make_shared<std::atomic<bool>>(false);
+    {
+        const auto opener = std::make_shared<TGateOpener>(gate);
+        PostToMainThread([&fn, opener, ran] {
+            fn();
+            *ran = true;
+            opener->Open();
+        });
+    }
+    gate->Wait();
+    return *ran;
+}
+
 void TOneTimeGate::Open()
 {
     {
@@ -17,31 +121,4 @@ void TOneTimeGate::Wait()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_opened.wait(lock, [this] { return m_open; });
-}
-
-bool CallOnMainThread(const std::function<void()> &fn)
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QCoreApplication::closingDown())
-        return false;
-    if (QThread::currentThread() == app->thread()) {
-        fn();
-        return true;
-    }
-    const auto gate = std::make_shared<TOneTimeGate>();
-    // Written by the main thread before it opens the gate, read here after the gate opened.
-    const auto ran = std::make_shared<std::atomic<bool>>(false);
-    {
-        const auto opener = std::make_shared<TGateOpener>(gate);
-        QMetaObject::invokeMethod(
-            app,
-            [fn, opener, ran] {
-                fn();
-                *ran = true;
-                opener->Open();
-            },
-            Qt::QueuedConnection);
-    }
-    gate->Wait();
-    return *ran;
 }

@@ -1,12 +1,26 @@
 #pragma once
-// Work that another thread hands to the main thread and waits for. The waiting is done with the
-// standard library's mutex and condition variable, so that the thread sanitizer sees that what
-// the main thread did happened before the waiting thread goes on (a wait inside Qt it cannot
-// follow).
+// Work that another thread hands to the main thread.
+//
+// Qt's event queue carries such work under locks that the thread sanitizer cannot see, so every
+// hand-over is also marked for it: what a thread did before it queued the work happened before
+// the main thread runs it. Waiting for the main thread uses the standard library's mutex and
+// condition variable, which the sanitizer follows.
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+
+// Queues fn to run on the main thread and returns at once. Dropped when there is no application.
+void PostToMainThread(std::function<void()> fn);
+
+// Runs fn on the main thread and waits for it; on the main thread itself it runs at once. False
+// when it did not run: there is no application, or it is closing down.
+bool CallOnMainThread(const std::function<void()> &fn);
+
+// The two marks around a hand-over through Qt's event queue, for queues other than the above
+// (window messages): the sender marks before it queues, the main thread before it handles.
+void MarkQueuedForMainThread();
+void MarkTakenByMainThread();
 
 // Opens once and stays open; Wait() returns once it is open.
 class TOneTimeGate
@@ -21,8 +35,8 @@ private:
     bool m_open = false;
 };
 
-// Opens its gate when asked, and at the latest when it is destroyed: a request that the main
-// thread drops unrun (the program is ending) still lets the waiting thread go.
+// Opens its gate when asked, and at the latest when it is destroyed: work that the main thread
+// drops unrun (the program is ending) still lets the waiting thread go.
 class TGateOpener
 {
 public:
@@ -35,7 +49,3 @@ public:
 private:
     std::shared_ptr<TOneTimeGate> m_gate;
 };
-
-// Runs fn on the main thread and waits for it; on the main thread itself it runs at once. False
-// when it did not run: there is no application, or it is closing down.
-bool CallOnMainThread(const std::function<void()> &fn);

@@ -1,10 +1,11 @@
 #include "platform/messagebox.h"
 
+#include "platform/mainthread.h"
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMessageBox>
-#include <QSemaphore>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -82,24 +83,6 @@ void showModelessWarningAndWaitHere(const QString &caption, const QString &text)
         loop.exec();
 }
 
-// Lets the waiting thread go on exactly once: when the box is answered, or when the box or the
-// request to show it is dropped unanswered (the program is ending).
-class ReleaseOnce
-{
-public:
-    explicit ReleaseOnce(std::shared_ptr<QSemaphore> sem) : m_sem(std::move(sem)) {}
-    ~ReleaseOnce() { Release(); }
-    void Release()
-    {
-        if (!m_done.exchange(true))
-            m_sem->release();
-    }
-
-private:
-    std::shared_ptr<QSemaphore> m_sem;
-    std::atomic<bool> m_done{false};
-};
-
 } // namespace
 
 int ExecMessageBox(QMessageBox &box)
@@ -117,8 +100,7 @@ void ShowWarningBox(const QString &caption, const QString &text)
         showModalWarningHere(caption, text);
         return;
     }
-    QMetaObject::invokeMethod(
-        app, [caption, text] { showModalWarningHere(caption, text); }, Qt::BlockingQueuedConnection);
+    CallOnMainThread([&caption, &text] { showModalWarningHere(caption, text); });
 }
 
 void ShowModelessWarningBox(const QString &caption, const QString &text)
@@ -131,19 +113,17 @@ void ShowModelessWarningBox(const QString &caption, const QString &text)
         return;
     }
     // Widgets live on the main thread: it shows the box and goes on with its work, while only
-    // this thread waits for the answer.
-    const auto answered = std::make_shared<QSemaphore>();
+    // this thread waits for the answer. The gate opens when the box is answered, or when the box
+    // or the request to show it is dropped unanswered (the program is ending).
+    const auto answered = std::make_shared<TOneTimeGate>();
     {
-        auto release = std::make_shared<ReleaseOnce>(answered);
-        QMetaObject::invokeMethod(
-            app,
-            [caption, text, release] {
-                QMessageBox *box = showModelessWarning(caption, text);
-                QObject::connect(box, &QDialog::finished, [release] { release->Release(); });
-            },
-            Qt::QueuedConnection);
+        auto opener = std::make_shared<TGateOpener>(answered);
+        PostToMainThread([caption, text, opener] {
+            QMessageBox *box = showModelessWarning(caption, text);
+            QObject::connect(box, &QDialog::finished, [opener] { opener->Open(); });
+        });
     }
-    answered->acquire();
+    answered->Wait();
 }
 
 void ShowQuestionInfoBox(const QString &caption, const QString &text)

@@ -1,5 +1,7 @@
 #include "platform/winmsg.h"
 
+#include "platform/mainthread.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -38,6 +40,7 @@ MessageSink::~MessageSink()
 bool MessageSink::event(QEvent *e)
 {
     if (e->type() == WinMsgEvent::type()) {
+        MarkTakenByMainThread();
         if (m_handler)
             m_handler(static_cast<WinMsgEvent *>(e)->message);
         return true;
@@ -54,7 +57,9 @@ bool PostMessage(WndHandle h, unsigned msg, WParam wParam, LParam lParam)
     if (it == registry.end())
         return false;
     // Posted while the registry is locked: the sink cannot be destroyed in between.
-    QCoreApplication::postEvent(it->second, new WinMsgEvent({msg, wParam, lParam}));
+    auto *ev = new WinMsgEvent({msg, wParam, lParam});
+    MarkQueuedForMainThread();
+    QCoreApplication::postEvent(it->second, ev);
     return true;
 }
 
@@ -77,22 +82,19 @@ bool SendMessage(WndHandle h, unsigned msg, WParam wParam, LParam lParam)
     }
     // From another thread: the window's thread runs the handler while this one waits. The sink is
     // looked up again there, since the window may have gone in the meantime.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [h, msg, wParam, lParam] {
-            MessageSink *target = nullptr;
-            {
-                std::lock_guard<std::mutex> lock(registryMutex);
-                auto it = registry.find(h);
-                if (it != registry.end())
-                    target = it->second;
-            }
-            if (target) {
-                WinMsgEvent ev({msg, wParam, lParam});
-                QCoreApplication::sendEvent(target, &ev);
-            }
-        },
-        Qt::BlockingQueuedConnection);
+    CallOnMainThread([h, msg, wParam, lParam] {
+        MessageSink *target = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(registryMutex);
+            auto it = registry.find(h);
+            if (it != registry.end())
+                target = it->second;
+        }
+        if (target) {
+            WinMsgEvent ev({msg, wParam, lParam});
+            QCoreApplication::sendEvent(target, &ev);
+        }
+    });
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The writer thread: appends the handed-over records to their measurement file.
 #include "app/msgwu.h"
 #include "link/vcomm.h"
+#include "platform/mainthread.h"
 #include "record/jxsavethu.h"
 #include "record/measfile.h"
 
@@ -28,15 +29,10 @@ QString SystemErrorText(int code)
 // The traffic log lives on the main thread.
 void LogFromWriter(const QString &line)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(
-        app, [line] {
-            if (psucomf)
-                psucomf->AddLogLine(line);
-        },
-        Qt::QueuedConnection);
+    PostToMainThread([line] {
+        if (psucomf)
+            psucomf->AddLogLine(line);
+    });
 }
 
 void LogFileError(int code, const QString &fileName)
