@@ -93,13 +93,15 @@ bool MeasureMustWaitFor(int slotCode)
     return slotCode == tcSetpoints;
 }
 
+bool HoldsUntakenCommand(int slotCode)
+{
+    return slotCode != tcMeasure && slotCode != tcIdle && slotCode >= 0;
+}
+
 WaitingMeasure WaitingMeasureStep(int slotCode)
 {
-    // The thread refills the slot with measure or idle as soon as it takes a command; anything
-    // else is a command it has not taken yet, which the measurement must follow, not replace.
+    // An untaken command is followed by the measurement, not replaced.
     if (slotCode == tcMeasure)
         return WaitingMeasure::AlreadyDue;
-    if (slotCode == tcIdle || slotCode < 0)
-        return WaitingMeasure::PutNow;
-    return WaitingMeasure::KeepWaiting;
+    return HoldsUntakenCommand(slotCode) ? WaitingMeasure::KeepWaiting : WaitingMeasure::PutNow;
 }

@@ -44,6 +44,9 @@ bool DmmValueIsNeutral(double value, double neutral);
 bool DmmMathActive(double mul, double add);
 
 // ---- the pending-command slot ----
+// Whether the slot holds a command the thread has not taken yet: it refills the slot with
+// measure or idle as soon as it takes one.
+bool HoldsUntakenCommand(int slotCode);
 // A measurement requested while a setpoint line still waits in the slot must not take its place;
 // it waits until the thread has taken the line.
 bool MeasureMustWaitFor(int slotCode);

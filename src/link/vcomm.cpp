@@ -148,6 +148,17 @@ void Tpsucomf::MeasureOnce()
         PutPendingCmd(tcMeasure);
 }
 
+// The filter restart follows the operator's multimeter commands by a second; one that still waits
+// in the slot (a second range click while the first one's list runs) is not replaced by it: the
+// restart comes a second later.
+void Tpsucomf::RestartDmmFilter()
+{
+    if (Connected && HoldsUntakenCommand(PendingCmdCode()))
+        restartfiltertimer->start();
+    else
+        PutPendingCmd(tcDmmFiltReset);
+}
+
 void Tpsucomf::WaitingMeasureTick()
 {
     // Without a running loop the line is gone with the connection, and so is its measurement.
@@ -328,7 +339,7 @@ void Tpsucomf::WMCommRequest(const WinMsg &m)
     case 2: ui->logingmi->setChecked(false); break;
     case 3: disconnectbClick(); break;
     case 7: PutPendingCmd(tcMacro); break;
-    case 11: PutPendingCmd(tcDmmFiltReset); break;
+    case 11: RestartDmmFilter(); break;
     case 12:
         if (!restartfiltertimer->isActive())
             restartfiltertimer->start();

@@ -66,6 +66,7 @@ private:
     void WMCommRequest(const WinMsg &m);
     void MeasureOnce();
     void WaitingMeasureTick();
+    void RestartDmmFilter();
     void SetConnectedLook(bool connected);
     void ConnectAdjustmentPage();
     void RefreshAdjustmentPage();

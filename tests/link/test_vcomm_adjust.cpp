@@ -203,4 +203,20 @@ TEST_F(VcommAdjustTest, FilterRestartRequestsWithinASecondGiveOneRestart)
     EXPECT_EQ(PendingCmdCode(), tcIdle);
 }
 
+// A range clicked while the previous click's list still runs waits in the slot; the filter
+// restart that the first click asked for must not take its place, but follow once it is taken.
+TEST_F(VcommAdjustTest, FilterRestartNeverReplacesACommandTheThreadHasNotTaken)
+{
+    Connected = true;
+    PutPendingCmd(tcCmdList, QStringLiteral("curr:dc:rang 10"));
+    Request(11);
+    EXPECT_EQ(PendingCmdCode(), tcCmdList);
+    EXPECT_EQ(PendingCmdTextNow(), "curr:dc:rang 10");
+    EXPECT_TRUE(w->restartfiltertimer->isActive());
+    EXPECT_EQ(FetchLikeThread(), tcCmdList);
+    ASSERT_TRUE(QTest::qWaitFor([] { return PendingCmdCode() == tcDmmFiltReset; }, 20000));
+    EXPECT_FALSE(w->restartfiltertimer->isActive());
+    Connected = false;
+}
+
 } // namespace
