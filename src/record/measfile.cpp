@@ -106,9 +106,28 @@ QString WithoutTimeZone(const QString &timeFormat)
     return out;
 }
 
+QString WithAmPmForDayPeriod(const QString &timeFormat)
+{
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < timeFormat.size(); ++i) {
+        const QChar c = timeFormat[i];
+        if (c == u'\'')
+            quoted = !quoted;
+        if (quoted || c != u'B') {
+            out += c;
+            continue;
+        }
+        while (i + 1 < timeFormat.size() && timeFormat[i + 1] == u'B')
+            ++i;
+        out += QStringLiteral("AP");
+    }
+    return out;
+}
+
 TMeasTimeText::TMeasTimeText(const QLocale &locale)
     : m_locale(locale), m_dateFormat(locale.dateFormat(QLocale::ShortFormat)),
-      m_timeFormat(WithoutTimeZone(locale.timeFormat(QLocale::LongFormat))),
+      m_timeFormat(WithoutTimeZone(WithAmPmForDayPeriod(locale.timeFormat(QLocale::LongFormat)))),
       m_otherDigits(locale.zeroDigit() != QLatin1String("0"))
 {
 }

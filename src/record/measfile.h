@@ -25,6 +25,9 @@ QString MeasFileName(double appStartDays);
 // The time of day part of a time format: every time-zone field removed with the brackets around
 // it and the blank or comma before it (or after it, when it leads). The records hold local times.
 QString WithoutTimeZone(const QString &timeFormat);
+// Some locales give the time of day with a day period ("B": morning, evening ...), which
+// QLocale cannot format and would print as the letter; the locale's AM/PM text stands in for it.
+QString WithAmPmForDayPeriod(const QString &timeFormat);
 
 // The time field of a record, the system's default date-and-time text: the locale's short date
 // format, a blank and its long time format without the time zone; at exactly midnight (to the

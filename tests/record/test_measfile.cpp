@@ -129,6 +129,9 @@ TEST(MeasFile, TimeFieldInLocalesWithBracketedZonesOrOtherDigits)
         {"fa_IR", "2026/12/14 23:14:27"},
         {"my_MM", "14-12-26 23:14:27"},
         {"de_DE", "14.12.26 23:14:27"},
+        // The day period "B" (morning, evening ...) shown as the locale's AM/PM text, not as a
+        // letter B.
+        {"zh_TW", "2026/12/14 \u4E0B\u534811:14:27"},
     };
     int tried = 0;
     for (const Row &r : rows) {
