@@ -140,7 +140,10 @@ TEST_F(CurveEndToEnd, EachStepReachesTheSupplyAtItsSecondThenTheProgramEnds)
     ASSERT_TRUE(PumpUntil([] { return ProgramDone; }, 20000)) << ProgramSeconds;
     EXPECT_FALSE(ProgramRunning);
     EXPECT_GE(ProgramSeconds, 7); // past the end of 6 s
-    EXPECT_TRUE(PumpUntil([&] { return ui->runpan->text() == "Done."; }, 20000));
+    // "Done." needs the connection too: a supply lost meanwhile shows here.
+    EXPECT_TRUE(PumpUntil([&] { return ui->runpan->text() == "Done."; }, 20000))
+        << ui->runpan->text().toStdString() << ", connected " << Connected.load() << ", menu tag "
+        << Tag(ui->connectmi) << ", last error " << LastConnectError.load();
 
     EXPECT_EQ(LinesWithOutputOn(), QStringList({Line(1), Line(2), Line(3)}))
         << sim->Lines().join(" | ").toStdString();
