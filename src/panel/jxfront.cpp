@@ -53,6 +53,20 @@ void AutoConnectCountdown(LParam n)
     }
 }
 
+// The communication window lies below this one and reaches it only through these hooks; like
+// everything else, they reach the window through the global, which is cleared when it goes.
+void AnswerCommWindow()
+{
+    ShowMainWindowTitle = [](const QString &title) {
+        if (JUXfrontF)
+            JUXfrontF->setWindowTitle(title);
+    };
+    SaveMainConfiguration = [] {
+        if (JUXfrontF)
+            JUXfrontF->SaveConfiguration();
+    };
+}
+
 } // namespace
 
 // The current program run's start and its program file (the U/I curve's own files use them).
@@ -116,6 +130,7 @@ void TJUXfrontF::FormCreate()
     });
     m_sink = new MessageSink(this, [this](const WinMsg &m) { WMMainNotify(m); });
     hMainWnd = m_sink->handle();
+    AnswerCommWindow();
     DarkTheme = IsDarkTheme();
     WideWidth = 999;
     WideHeight = 580;
