@@ -53,8 +53,8 @@ void AutoConnectCountdown(LParam n)
     }
 }
 
-// The communication window lies below this one and reaches it only through these hooks; like
-// everything else, they reach the window through the global, which is cleared when it goes.
+// The communication window lies below this one and reaches it only through these hooks. They go
+// through the global, which is cleared when the window goes: a closed window is not reached.
 void AnswerCommWindow()
 {
     ShowMainWindowTitle = [](const QString &title) {
