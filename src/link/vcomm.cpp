@@ -5,7 +5,6 @@
 #include "link/commrules.h"
 #include "link/linkvars.h"
 #include "link/vcomm_keys.h"
-#include "panel/jxfront.h"
 #include "platform/apptitle.h"
 #include "platform/datetime.h"
 #include "ui_vcomm.h"
@@ -23,6 +22,8 @@
 #include <QTimer>
 
 Tpsucomf *psucomf = nullptr;
+std::function<void(const QString &)> ShowMainWindowTitle;
+std::function<void()> SaveMainConfiguration;
 
 namespace {
 
@@ -274,8 +275,8 @@ void Tpsucomf::disconnectbClick()
     if (!TitleOption.isEmpty()) {
         const QString title = TitleOption + QStringLiteral(" Disconnected");
         SetApplicationTitle(title);
-        if (JUXfrontF)
-            JUXfrontF->setWindowTitle(title);
+        if (ShowMainWindowTitle)
+            ShowMainWindowTitle(title);
     } else {
         SetApplicationTitle(QStringLiteral("JUX power supply controller"));
     }
@@ -301,8 +302,8 @@ void Tpsucomf::ScpiCmdCBKeyPress(QChar &Key)
 
 void Tpsucomf::saveccfgmnClick()
 {
-    if (JUXfrontF)
-        JUXfrontF->SaveConfiguration();
+    if (SaveMainConfiguration)
+        SaveMainConfiguration();
 }
 
 void Tpsucomf::MenuItem2Click()

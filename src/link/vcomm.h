@@ -3,6 +3,8 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QString>
+#include <functional>
 
 namespace Ui {
 class Tpsucomf;
@@ -79,3 +81,9 @@ private:
 };
 
 extern Tpsucomf *psucomf;
+
+// What the communication window asks of the main window, which lies above it: to show a title
+// (that of a titled copy when it disconnects) and to save the configuration. The main window sets
+// both when it is made; unset, they do nothing.
+extern std::function<void(const QString &)> ShowMainWindowTitle;
+extern std::function<void()> SaveMainConfiguration;

@@ -5,9 +5,9 @@
 #include "panel/configrules.h"
 #include "panel/curvefile.h"
 #include "panel/jxfront.h"
-#include "panel/monofont.h"
 #include "platform/inifile.h"
 #include "platform/messagebox.h"
+#include "platform/monofont.h"
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
 

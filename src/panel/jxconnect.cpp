@@ -1,5 +1,5 @@
 // The main window in step with the link: connected and disconnected states, the identified
-// supply's data, and the Info page's two commands.
+// supply's data, the Info page's two commands, and the measurement records taken while connected.
 #include "app/commonvars.h"
 #include "app/msgwu.h"
 #include "link/vcomm.h"
@@ -8,6 +8,7 @@
 #include "panel/setpointrules.h"
 #include "platform/apptitle.h"
 #include "record/jxgraf.h"
+#include "record/jxmeasrec.h"
 #include "record/jxsavethu.h"
 #include "record/measfile.h"
 #include "ui_jxfront.h"
@@ -156,4 +157,14 @@ void TJUXfrontF::opendatadirmnClick()
     const QString folder = MeasFolder(DocsDir, DirForSN, ModelText.get(), SerialText.get());
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
         ui->frontstb->showMessage(" No file manager could open " + folder);
+}
+
+void TJUXfrontF::AddMeasurementRecord(double Volt, double Amp, double DmmValue, std::uint32_t Flag,
+                                      const QString &DmmUnit)
+{
+    if (Tag(ui->connectmi) != 1)
+        return;
+    const QString handOff = TakeMeasurementRecord(Volt, Amp, DmmValue, Flag, DmmUnit);
+    if (!handOff.isEmpty())
+        ui->frontstb->showMessage(handOff);
 }

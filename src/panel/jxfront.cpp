@@ -2,8 +2,8 @@
 #include "panel/jxfront.h"
 
 #include "app/commonvars.h"
-#include "app/dralto.h"
 #include "app/msgwu.h"
+#include "app/programrun.h"
 #include "link/vcomm.h"
 #include "panel/displaystate.h"
 #include "platform/colors.h"
@@ -38,6 +38,33 @@ void ForcePointSeparator()
 {
     QLocale::setDefault(QLocale::c());
     std::setlocale(LC_NUMERIC, "C");
+}
+
+// One step of the automatic-connection countdown (WM_MAIN_NOTIFY 8195 with count n).
+void AutoConnectCountdown(LParam n)
+{
+    QCoreApplication::processEvents();
+    QThread::msleep(1);
+    if (n <= 0) {
+        if (psucomf)
+            psucomf->RequestConnect();
+    } else {
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8195, n - 1);
+    }
+}
+
+// The communication window lies below this one and reaches it only through these hooks. They go
+// through the global, which is cleared when the window goes: a closed window is not reached.
+void AnswerCommWindow()
+{
+    ShowMainWindowTitle = [](const QString &title) {
+        if (JUXfrontF)
+            JUXfrontF->setWindowTitle(title);
+    };
+    SaveMainConfiguration = [] {
+        if (JUXfrontF)
+            JUXfrontF->SaveConfiguration();
+    };
 }
 
 } // namespace
@@ -103,6 +130,7 @@ void TJUXfrontF::FormCreate()
     });
     m_sink = new MessageSink(this, [this](const WinMsg &m) { WMMainNotify(m); });
     hMainWnd = m_sink->handle();
+    AnswerCommWindow();
     DarkTheme = IsDarkTheme();
     WideWidth = 999;
     WideHeight = 580;

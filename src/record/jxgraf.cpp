@@ -2,7 +2,7 @@
 #include "record/jxgraf.h"
 
 #include "app/commonvars.h"
-#include "panel/monofont.h"
+#include "platform/monofont.h"
 #include "ui_jxgraf.h"
 
 #include <QFontMetrics>

@@ -2,12 +2,12 @@
 // the real communication thread. What counts is when the program's own second counter decided to
 // send a step, and what the supply received, in order.
 #include "app/commonvars.h"
-#include "app/dralto.h"
 #include "link/vcomm.h"
 #include "panel/curverules.h"
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
 #include "record/jxgraf.h"
+#include "start/dralto.h"
 #include "support/endprogram.h"
 #include "support/psusim.h"
 #include "support/pump.h"

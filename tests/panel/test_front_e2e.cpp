@@ -2,11 +2,11 @@
 // the simulated supply. The operator's keys go into the main window; the supply's side is read
 // from what the simulator received.
 #include "app/commonvars.h"
-#include "app/dralto.h"
 #include "link/vcomm.h"
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
 #include "record/jxgraf.h"
+#include "start/dralto.h"
 #include "support/endprogram.h"
 #include "support/psusim.h"
 #include "support/pump.h"

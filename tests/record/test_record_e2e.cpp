@@ -1,13 +1,13 @@
 // End to end: the real windows, thread and serial port against the simulated supply write the
 // measurement file; the real program ended by SIGTERM leaves every buffered record in it.
 #include "app/commonvars.h"
-#include "app/dralto.h"
 #include "link/graphhist.h"
 #include "link/vcomm.h"
 #include "panel/jxfront.h"
 #include "platform/datetime.h"
 #include "record/jxgraf.h"
 #include "record/jxsavethu.h"
+#include "start/dralto.h"
 #include "support/psusim.h"
 #include "support/pump.h"
 #include "support/screenshot.h"

@@ -8,9 +8,9 @@
 //   ... what the test puts in place of a configuration file ...
 //   main = StartProgram(sim->Path());
 #include "app/commonvars.h"
-#include "app/dralto.h"
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
+#include "start/dralto.h"
 
 #include <QString>
 
