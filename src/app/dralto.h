@@ -41,5 +41,5 @@ void ShowWhatToConnectTo();
 // while the start-up waits for its first requests).
 void QuitProgram();
 
-// One step of the automatic-connection countdown (WM_MAIN_NOTIFY 8195 with count n).
+// One step of the automatic-connection countdown (MainNotify::ConnectCountdown with count n).
 void AutoConnectCountdown(LParam n);
