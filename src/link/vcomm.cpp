@@ -187,7 +187,7 @@ void Tpsucomf::QueueSetpoints()
     PutPendingCmd(tcSetpoints, line);
     AddLogLine(QStringLiteral("SEND> ") + line);
     if (MeasPaused)
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8192, 1);
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::MeasureCountdown, 1);
 }
 
 void Tpsucomf::QueueCommandList(const QString &List)
@@ -197,9 +197,9 @@ void Tpsucomf::QueueCommandList(const QString &List)
 
 void Tpsucomf::RequestConnect()
 {
-    PostMessage(hCommWnd, WM_COMM_REQUEST, 2, 0);
+    PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::UncheckLogging, 0);
     Delay(300);
-    PostMessage(hCommWnd, WM_COMM_REQUEST, 1, 0);
+    PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Connect, 0);
 }
 
 // ---- the traffic log ----
@@ -263,7 +263,7 @@ void Tpsucomf::connectbClick()
     CommBaud = BaudFromText(ui->porte->text());
     thread->start();
     thread->setPriority(QThread::TimeCriticalPriority);
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 1, 2);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::Connected, 2);
 }
 
 void Tpsucomf::disconnectbClick()
@@ -280,7 +280,7 @@ void Tpsucomf::disconnectbClick()
     } else {
         SetApplicationTitle(QStringLiteral("JUX power supply controller"));
     }
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 2, 2);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::Disconnected, 2);
     SetConnectedLook(false);
 }
 
@@ -334,26 +334,28 @@ void Tpsucomf::WMCommRequest(const WinMsg &m)
 {
     if (m.msg != WM_COMM_REQUEST)
         return;
-    switch (m.wParam) {
-    case 0: MeasureOnce(); break;
-    case 1: connectbClick(); break;
-    case 2: ui->logingmi->setChecked(false); break;
-    case 3: disconnectbClick(); break;
-    case 7: PutPendingCmd(tcMacro); break;
-    case 11: RestartDmmFilter(); break;
-    case 12:
+    switch (m.code<CommRequest>()) {
+    case CommRequest::MeasureOnce: MeasureOnce(); break;
+    case CommRequest::Connect: connectbClick(); break;
+    case CommRequest::UncheckLogging: ui->logingmi->setChecked(false); break;
+    case CommRequest::Disconnect: disconnectbClick(); break;
+    case CommRequest::RunMacro: PutPendingCmd(tcMacro); break;
+    case CommRequest::RestartDmmFilter: RestartDmmFilter(); break;
+    case CommRequest::RestartDmmFilterLater:
         if (!restartfiltertimer->isActive())
             restartfiltertimer->start();
         break;
-    case 41: RequestTotalsReset(); break;
-    case 50: RequestProgramSeconds(0); break;
-    case 51: RequestProgramSeconds(static_cast<std::int32_t>(m.lParam)); break;
-    case 101: QueueSetpoints(); break;
-    case 201:
+    case CommRequest::ResetTotals: RequestTotalsReset(); break;
+    case CommRequest::ResetProgramSeconds: RequestProgramSeconds(0); break;
+    case CommRequest::SetProgramSeconds:
+        RequestProgramSeconds(static_cast<std::int32_t>(m.lParam));
+        break;
+    case CommRequest::SendSetpoints: QueueSetpoints(); break;
+    case CommRequest::AddPendingLog:
         AddLogLine(PendingLog);
         PendingLog.clear();
         break;
-    case 210: UpdateDmmMathEdits(); break;
+    case CommRequest::UpdateDmmMathEdits: UpdateDmmMathEdits(); break;
     default: break;
     }
 }

@@ -23,11 +23,11 @@ public:
 
     // One time-stamped entry of the traffic log; line breaks inside it start new log lines.
     void AddLogLine(const QString &Line);
-    // The setpoint line as command 9, while a connection's loop runs.
+    // The setpoint line as command tcSetpoints, while a connection's loop runs.
     void QueueSetpoints();
-    // LF-separated SCPI commands as command 8.
+    // LF-separated SCPI commands as command tcCmdList.
     void QueueCommandList(const QString &List);
-    // Post request 2, wait 300 ms, post request 1 (Connect).
+    // Post UncheckLogging, wait 300 ms, post Connect.
     void RequestConnect();
     // The multimeter zero and scaling edits from the shared values, with their highlights.
     void UpdateDmmMathEdits();

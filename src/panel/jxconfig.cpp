@@ -92,7 +92,7 @@ void TJUXfrontF::ApplyConfig(const TJuxConfig &c)
     ui->OnOutpuClearStatMN->setChecked(c.OnOutClearStat);
     // The wide layout is taken once the message loop runs.
     if (c.WideWindow)
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 82, 0);
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::WideLayout, 0);
 }
 
 void TJUXfrontF::ApplyConfigFonts()

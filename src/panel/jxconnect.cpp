@@ -112,7 +112,7 @@ void TJUXfrontF::ShowDeviceInfo()
     if (psucomf)
         ui->psuinfost->setText(deviceInfoText(psucomf->ui->hoste->text(), psucomf->ui->porte->text()));
     if (NgrafF && !NgrafF->isVisible())
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 80, 0);
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::ShowGraph, 0);
     ShowDmmControls(DmmPresent);
     if (!TitleOption.isEmpty()) {
         SetApplicationTitle(TitleOption);
@@ -120,7 +120,7 @@ void TJUXfrontF::ShowDeviceInfo()
     } else {
         SetApplicationTitle("JUX " + model);
     }
-    PostMessage(hCommWnd, WM_COMM_REQUEST, 210, 0);
+    PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::UpdateDmmMathEdits, 0);
 }
 
 void TJUXfrontF::ShowDmmControls(bool dmm)
@@ -141,7 +141,7 @@ void TJUXfrontF::ShowDmmControls(bool dmm)
     for (QAction *a : {ui->DMMfiltMN, ui->ThermistorCalcMN, ui->CrearDMMStatMN, ui->DispKeyMN})
         a->setVisible(dmm);
     if (dmm && psucomf && psucomf->ui->RestoreDmmSetMN->isChecked())
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 210, 0);
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::RestoreDmmFunction, 0);
 }
 
 void TJUXfrontF::psuinfostDblClick()

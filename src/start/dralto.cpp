@@ -81,11 +81,11 @@ void requestConnectionAtStart()
     if (cl.HasOption('n', "noconnect"))
         return;
     if (cl.HasOption('c', "connect")) {
-        PostMessage(hCommWnd, WM_COMM_REQUEST, 2, 0);
+        PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::UncheckLogging, 0);
         Delay(10);
-        PostMessage(hCommWnd, WM_COMM_REQUEST, 1, 0);
+        PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Connect, 0);
     } else if (psucomf->ui->autoconnectmn->isChecked() && !IsShiftDown()) {
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8195, 100);
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::ConnectCountdown, 100);
     }
 }
 
@@ -106,7 +106,7 @@ void showMainWindow()
 void WaitForLinkToEnd()
 {
     constexpr std::int64_t kMaxWaitMs = 5000;
-    PostMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
+    PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Disconnect, 0);
     ServeEventsWhile([] { return TClntTcpTh::RunningCount() > 0; }, GetTickMs() + kMaxWaitMs);
 }
 

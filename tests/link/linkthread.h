@@ -81,11 +81,11 @@ protected:
         return true;
     }
     // Values of lParam that the main window got with this notification code.
-    QList<LParam> MainParams(WParam code) const
+    QList<LParam> MainParams(MainNotify code) const
     {
         QList<LParam> params;
         for (const WinMsg &m : link->main.msgs) {
-            if (m.msg == WM_MAIN_NOTIFY && m.wParam == code)
+            if (m.msg == WM_MAIN_NOTIFY && m.code<MainNotify>() == code)
                 params << m.lParam;
         }
         return params;

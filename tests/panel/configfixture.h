@@ -57,7 +57,7 @@ protected:
     QString Status() const { return ui->frontstb->currentMessage(); }
     Ui::Tpsucomf *CommUi() const { return psucomf->ui; }
     // The main window's notifications with this code posted so far (not yet handled included).
-    int Posted(WParam code) const { return m_notes->Count(code); }
+    int Posted(MainNotify code) const { return m_notes->Count(code); }
 
 private:
     std::unique_ptr<NotifyWatcher> m_notes;

@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-struct CommRequest {
-    WParam code;
+struct SeenRequest {
+    CommRequest code;
     LParam arg;
     double volt;
     double curr;
@@ -30,7 +30,8 @@ public:
     CommRecorder()
         : m_sink(std::make_unique<MessageSink>(&m_host, [this](const WinMsg &m) {
               if (m.msg == WM_COMM_REQUEST)
-                  requests.push_back({m.wParam, m.lParam, VoltSetpoint, CurrSetpoint, OutputCmd});
+                  requests.push_back(
+                      {m.code<CommRequest>(), m.lParam, VoltSetpoint, CurrSetpoint, OutputCmd});
           }))
     {
         hCommWnd = m_sink->handle();
@@ -40,19 +41,19 @@ public:
         if (hCommWnd == m_sink->handle())
             hCommWnd = 0;
     }
-    int Count(WParam code) const
+    int Count(CommRequest code) const
     {
         return int(std::count_if(requests.begin(), requests.end(),
-                                 [code](const CommRequest &r) { return r.code == code; }));
+                                 [code](const SeenRequest &r) { return r.code == code; }));
     }
-    const CommRequest *Last(WParam code) const
+    const SeenRequest *Last(CommRequest code) const
     {
         for (auto it = requests.rbegin(); it != requests.rend(); ++it)
             if (it->code == code)
                 return &*it;
         return nullptr;
     }
-    std::vector<CommRequest> requests;
+    std::vector<SeenRequest> requests;
 
 private:
     QObject m_host;
@@ -70,14 +71,14 @@ public:
                 child->installEventFilter(this);
     }
     // How many notifications with this code were delivered, those posted so far included.
-    int Count(WParam code) const { return int(Args(code).size()); }
+    int Count(MainNotify code) const { return int(Args(code).size()); }
     // Their lParams, in order.
-    std::vector<LParam> Args(WParam code) const
+    std::vector<LParam> Args(MainNotify code) const
     {
         QCoreApplication::sendPostedEvents();
         std::vector<LParam> out;
         for (const WinMsg &m : m_msgs)
-            if (m.wParam == code)
+            if (m.code<MainNotify>() == code)
                 out.push_back(m.lParam);
         return out;
     }
@@ -132,7 +133,7 @@ protected:
         }
     }
 
-    void Notify(WParam code, LParam arg = 0)
+    void Notify(MainNotify code, LParam arg = 0)
     {
         PostMessage(hMainWnd, WM_MAIN_NOTIFY, code, arg);
         QCoreApplication::processEvents();

@@ -38,7 +38,7 @@ TEST_F(ConfigLoad, WithoutAFileEveryKeyTakesItsDefault)
     EXPECT_EQ(MacroCmd[3], "*idn?");
     EXPECT_EQ(ui->selprgmn->text(), "Program loaded from JUX configuration...");
     EXPECT_EQ(Status(), "before"); // nothing was loaded
-    EXPECT_EQ(Posted(82), 0);
+    EXPECT_EQ(Posted(MainNotify::WideLayout), 0);
     // The grid shows the empty program, evaluated.
     EXPECT_EQ(Column(2), "0s|0s|0s|0s|0s|0s");
     EXPECT_EQ(Column(3), "0.000|0.000|0.000|0.000|0.000|0.000");
@@ -173,8 +173,8 @@ TEST_F(ConfigLoad, WideWindowAsksForTheWideLayout)
         SCOPED_TRACE(c.text);
         WriteConfig(c.text);
         w->LoadConfiguration();
-        EXPECT_EQ(Posted(82) - before, c.posted);
-        before = Posted(82);
+        EXPECT_EQ(Posted(MainNotify::WideLayout) - before, c.posted);
+        before = Posted(MainNotify::WideLayout);
     }
 }
 

@@ -45,7 +45,7 @@ protected:
     {
         if (e->type() == WinMsgEvent::type()) {
             const WinMsg &m = static_cast<WinMsgEvent *>(e)->message;
-            if (m.msg == WM_COMM_REQUEST && m.wParam == 101)
+            if (m.msg == WM_COMM_REQUEST && m.code<CommRequest>() == CommRequest::SendSetpoints)
                 sent.push_back({ProgramSeconds, VoltSetpoint, OutputCmd});
         }
         return false;
@@ -74,7 +74,7 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return Tag(ui->connectmi) == 1 && Connected; }, 10000));
         // The thread's program second outlives a connection (an earlier test's run may have
         // left it standing): back to 0, as Restart does.
-        SendMessage(hCommWnd, WM_COMM_REQUEST, 50, 0);
+        SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::ResetProgramSeconds, 0);
         ASSERT_TRUE(sim->WaitForLineCount(sim->Lines().size() + 3, 20000));
         ASSERT_TRUE(PumpUntil([] { return ProgramSeconds == 0; }, 20000));
         qApp->installEventFilter(&requests);

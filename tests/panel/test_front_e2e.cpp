@@ -201,7 +201,7 @@ TEST_F(FrontEndToEnd, AReadingInFlightAtTheDisconnectChangesNothing)
     const qsizetype before = polls();
     ASSERT_TRUE(PumpUntil([&] { return polls() >= before + 2; }, 15000));
     ui->connectmi->trigger();
-    // The thread's end (code 105) comes after every reading it reported.
+    // The thread's end (ThreadEnded) comes after every reading it reported.
     ASSERT_TRUE(sim->WaitForLine("SYST:LOC", 15000));
     ASSERT_TRUE(PumpUntil([&] { return main->windowTitle() == "JUX Controller"; }, 15000));
     EXPECT_EQ(ui->OutputMN->text(), "&output");
