@@ -52,6 +52,8 @@ struct TJuxConfig {
     // [Macro], entries 1 to 12 (0 unused)
     std::array<QString, MacroCount + 1> MacroCaption;
     std::array<QString, MacroCount + 1> MacroCmd;
+
+    bool operator==(const TJuxConfig &) const = default;
 };
 
 // Every key of [Device], [Program] and [Macro]; a missing key, or a value that does not read as

@@ -262,6 +262,87 @@ TEST_F(ConfigSave, NewFileTakesTheSectionsInTheirOrder)
     EXPECT_NE(text.indexOf("Caption3=Read Identification\nCommand3=*idn?\n"), -1);
 }
 
+// A file with every key off its default, in the order a save writes a new file. Loaded and
+// saved into a new file, it comes back byte for byte: every key reaches its place in the program
+// and is written from there, in its place and form.
+const QByteArray EveryKeyOffItsDefault = "[Device]\n"
+                                         "Address=/dev/ttyUSB7\n"
+                                         "Port=9600\n"
+                                         "LinuxLockPort=1\n"
+                                         "ResetOnConnect=0\n"
+                                         "RestartProgramAtEnd=1\n"
+                                         "CurrentFilter=1\n"
+                                         "ConnectAutomatically=1\n"
+                                         "SaveMeasEvery=60\n"
+                                         "GraphAddEvery=250\n"
+                                         "RestoreDMMSettings=1\n"
+                                         "DmmSetAuto=1\n"
+                                         "DmmSetFunc=2\n"
+                                         "DmmSetRange=3\n"
+                                         "InitString0=SYST:BEEP\n"
+                                         "InitString1=*cls\n"
+                                         "InitString2=VOLT 1\n"
+                                         "InitString3=CURR 0.5\n"
+                                         "InitString4=OUTP 0\n"
+                                         "InitString5=SYST:REM\n"
+                                         "\n\n"
+                                         "[Program]\n"
+                                         "TaskbarVAW=1\n"
+                                         "OnOutClearStat=1\n"
+                                         "DirForSN=0\n"
+                                         "EnableComm=0\n"
+                                         "WideWindow=1\n"
+                                         "MonospaceFont=DejaVu Sans Mono\n"
+                                         "DisplaysFontSize=8\n"
+                                         "DefaultWatt=1500\n"
+                                         "ThermCoefA=0.0011\n"
+                                         "ThermCoefB=0.00025\n"
+                                         "ThermCoefC=9.5e-08\n"
+                                         "\n\n"
+                                         "[Curve]\n"
+                                         "Duration001=60\n"
+                                         "Volt001=5000\n"
+                                         "Ampe001=250\n"
+                                         "Duration002=5\n"
+                                         "Volt002=12000\n"
+                                         "Ampe002=1000\n"
+                                         "\n\n"
+                                         "[Macro]\n"
+                                         "Caption1=Beep\nCommand1=SYST:BEEP\n"
+                                         "Caption2=On\nCommand2=OUTP 1\n"
+                                         "Caption3=Who\nCommand3=*idn?\n"
+                                         "Caption4=Off\nCommand4=OUTP 0\n"
+                                         "Caption5=5 V\nCommand5=VOLT 5\n"
+                                         "Caption6=12 V\nCommand6=VOLT 12\n"
+                                         "Caption7=0.1 A\nCommand7=CURR 0.1\n"
+                                         "Caption8=1 A\nCommand8=CURR 1\n"
+                                         "Caption9=Errors\nCommand9=SYST:ERR?\n"
+                                         "Caption10=Local\nCommand10=SYST:LOC\n"
+                                         "Caption11=Remote\nCommand11=SYST:REM\n"
+                                         "Caption12=Reset\nCommand12=*rst\n";
+
+TEST_F(ConfigSave, EveryKeyComesBackAsItWasLoaded)
+{
+    WriteConfig(EveryKeyOffItsDefault);
+    w->LoadConfiguration();
+    EXPECT_EQ(Posted(82), 1);
+    EXPECT_TRUE(DmmSetAuto);
+    EXPECT_EQ(DmmSetFunc, 2);
+    EXPECT_EQ(DmmSetRange, 3);
+    // What the load hands on for later (the multimeter's restore, the wide layout) is saved
+    // from what the program shows by then.
+    DmmAuto = true;
+    ui->dmmFuncRG->findChild<QRadioButton *>("dmmFunc2")->setChecked(true);
+    ui->dmmRangRG->findChild<QRadioButton *>("dmmRang3")->setChecked(true);
+    Wide = true;
+    ASSERT_TRUE(QFile::remove(ConfigPath()));
+    w->SaveConfiguration();
+    Wide = false;
+    DmmAuto = false;
+    EXPECT_EQ(Status(), " Saved: " + ConfigPath());
+    EXPECT_EQ(ConfigText().toStdString(), EveryKeyOffItsDefault.toStdString());
+}
+
 // A V or A cell that is not a number stops the save before anything is written.
 TEST_F(ConfigSave, BadGridCellWritesNothing)
 {
