@@ -12,7 +12,35 @@
 namespace {
 
 using ConfigLoad = ConfigTest;
-using ConfigSave = ConfigTest;
+
+class ConfigSave : public ConfigTest
+{
+protected:
+    // Loads the configuration file and saves it into a new one. What a load leaves for later
+    // (the multimeter's restore at the next connection, the wide layout once the message loop
+    // runs) is saved from what the program shows by then: here, what the file asked for.
+    void LoadAndSaveAnew()
+    {
+        const int widePosted = Posted(82);
+        w->LoadConfiguration();
+        DmmAuto = DmmSetAuto;
+        Pick(ui->dmmFuncRG, DmmSetFunc);
+        Pick(ui->dmmRangRG, DmmSetRange);
+        Wide = Posted(82) > widePosted;
+        ASSERT_TRUE(QFile::remove(ConfigPath()));
+        w->SaveConfiguration();
+        EXPECT_EQ(Status(), " Saved: " + ConfigPath());
+    }
+    static void Pick(QWidget *group, int index)
+    {
+        const QList<QRadioButton *> buttons = group->findChildren<QRadioButton *>();
+        for (int i = 0; i < buttons.size(); ++i) {
+            buttons[i]->setAutoExclusive(false);
+            buttons[i]->setChecked(i == index);
+            buttons[i]->setAutoExclusive(true);
+        }
+    }
+};
 
 TEST_F(ConfigLoad, WithoutAFileEveryKeyTakesItsDefault)
 {
@@ -324,23 +352,37 @@ const QByteArray EveryKeyOffItsDefault = "[Device]\n"
 TEST_F(ConfigSave, EveryKeyComesBackAsItWasLoaded)
 {
     WriteConfig(EveryKeyOffItsDefault);
-    w->LoadConfiguration();
+    LoadAndSaveAnew();
     EXPECT_EQ(Posted(82), 1);
     EXPECT_TRUE(DmmSetAuto);
     EXPECT_EQ(DmmSetFunc, 2);
     EXPECT_EQ(DmmSetRange, 3);
-    // What the load hands on for later (the multimeter's restore, the wide layout) is saved
-    // from what the program shows by then.
-    DmmAuto = true;
-    ui->dmmFuncRG->findChild<QRadioButton *>("dmmFunc2")->setChecked(true);
-    ui->dmmRangRG->findChild<QRadioButton *>("dmmRang3")->setChecked(true);
-    Wide = true;
-    ASSERT_TRUE(QFile::remove(ConfigPath()));
-    w->SaveConfiguration();
-    Wide = false;
-    DmmAuto = false;
-    EXPECT_EQ(Status(), " Saved: " + ConfigPath());
     EXPECT_EQ(ConfigText().toStdString(), EveryKeyOffItsDefault.toStdString());
+}
+
+// Each key alone off its default, in a file of defaults as a save writes them: it comes back in
+// its own line and moves no other, so no two keys share a place in the program.
+TEST_F(ConfigSave, EachKeyAloneComesBackInItsOwnLine)
+{
+    w->LoadConfiguration();
+    w->SaveConfiguration();
+    const QByteArray defaults = ConfigText();
+    QByteArray section;
+    for (const QByteArray &line : EveryKeyOffItsDefault.split('\n')) {
+        if (line.startsWith('['))
+            section = line;
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0 || section == "[Curve]")
+            continue;
+        SCOPED_TRACE(line.toStdString());
+        QByteArray text = defaults;
+        const qsizetype at = text.indexOf("\n" + line.left(eq + 1)) + 1;
+        ASSERT_GT(at, 0);
+        text.replace(at, text.indexOf('\n', at) - at, line);
+        WriteConfig(text);
+        LoadAndSaveAnew();
+        EXPECT_EQ(ConfigText().toStdString(), text.toStdString());
+    }
 }
 
 // A V or A cell that is not a number stops the save before anything is written.
