@@ -1,3 +1,5 @@
+// The settings table (panel/configtable.h). The rows are made in MakeSettings at the end; above
+// it stand the types of the values in the file and the places in the program that rows name.
 #include "panel/configtable.h"
 
 #include "app/commonvars.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -35,53 +38,22 @@ int ToMilliwatts(double watts)
 
 // ---- the types of the values in the file ----
 
-struct IniText {
-    using Value = QString;
-    static QString Read(const TIniFile &ini, const QString &s, const QString &k, const QString &def)
+template <class V, auto ReadValue, auto WriteValue>
+struct IniType {
+    using Value = V;
+    static V Read(const TIniFile &ini, const QString &s, const QString &k, const V &def)
     {
-        return ini.ReadString(s, k, def);
+        return (ini.*ReadValue)(s, k, def);
     }
-    static void Write(TMemIniFile &ini, const QString &s, const QString &k, const QString &v)
+    static void Write(TMemIniFile &ini, const QString &s, const QString &k, const V &v)
     {
-        ini.WriteString(s, k, v);
-    }
-};
-
-struct IniBool {
-    using Value = bool;
-    static bool Read(const TIniFile &ini, const QString &s, const QString &k, bool def)
-    {
-        return ini.ReadBool(s, k, def);
-    }
-    static void Write(TMemIniFile &ini, const QString &s, const QString &k, bool v)
-    {
-        ini.WriteBool(s, k, v);
+        (ini.*WriteValue)(s, k, v);
     }
 };
-
-struct IniInteger {
-    using Value = int;
-    static int Read(const TIniFile &ini, const QString &s, const QString &k, int def)
-    {
-        return ini.ReadInteger(s, k, def);
-    }
-    static void Write(TMemIniFile &ini, const QString &s, const QString &k, int v)
-    {
-        ini.WriteInteger(s, k, v);
-    }
-};
-
-struct IniFloat {
-    using Value = double;
-    static double Read(const TIniFile &ini, const QString &s, const QString &k, double def)
-    {
-        return ini.ReadFloat(s, k, def);
-    }
-    static void Write(TMemIniFile &ini, const QString &s, const QString &k, double v)
-    {
-        ini.WriteFloat(s, k, v);
-    }
-};
+using IniText = IniType<QString, &TIniFile::ReadString, &TMemIniFile::WriteString>;
+using IniBool = IniType<bool, &TIniFile::ReadBool, &TMemIniFile::WriteBool>;
+using IniInteger = IniType<int, &TIniFile::ReadInteger, &TMemIniFile::WriteInteger>;
+using IniFloat = IniType<double, &TIniFile::ReadFloat, &TMemIniFile::WriteFloat>;
 
 // Watts, kept in the file as a whole number of milliwatts.
 struct IniMilliwatts {
@@ -220,7 +192,8 @@ TConfigSetting Row(const QString &section, const QString &key, Default def, Fiel
                   "the row's type is not the type of its member");
     return {section, key,
             [=](const TIniFile &ini, TJuxConfig &c, bool dmmAutoNow) {
-                std::invoke(field, c) = Type::Read(ini, section, key, V(DefaultNow(def, dmmAutoNow)));
+                const V fallback(DefaultNow(def, dmmAutoNow));
+                std::invoke(field, c) = Type::Read(ini, section, key, fallback);
             },
             [=](TMemIniFile &ini, const TJuxConfig &c) {
                 Type::Write(ini, section, key, std::invoke(field, c));
