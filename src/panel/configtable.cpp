@@ -125,35 +125,25 @@ struct MainCheck {
     void Collect(const TJUXfrontF &w, bool &v) const { v = (w.ui->*item)->isChecked(); }
 };
 
-// A check item of the communication window's menu.
-struct CommCheck {
-    QAction *Ui::Tpsucomf::*item;
-    void Apply(TJUXfrontF &, bool v) const
+// A control of the communication window, read with Get and set with Set.
+template <class Control, auto Get, auto Set>
+struct CommControl {
+    Control *Ui::Tpsucomf::*control;
+    template <class V>
+    void Apply(TJUXfrontF &, const V &v) const
     {
         if (psucomf)
-            (psucomf->ui->*item)->setChecked(v);
+            ((psucomf->ui->*control)->*Set)(v);
     }
-    void Collect(const TJUXfrontF &, bool &v) const
+    template <class V>
+    void Collect(const TJUXfrontF &, V &v) const
     {
         if (psucomf)
-            v = (psucomf->ui->*item)->isChecked();
-    }
-};
-
-// An edit of the communication window.
-struct CommEdit {
-    QLineEdit *Ui::Tpsucomf::*edit;
-    void Apply(TJUXfrontF &, const QString &v) const
-    {
-        if (psucomf)
-            (psucomf->ui->*edit)->setText(v);
-    }
-    void Collect(const TJUXfrontF &, QString &v) const
-    {
-        if (psucomf)
-            v = (psucomf->ui->*edit)->text();
+            v = ((psucomf->ui->*control)->*Get)();
     }
 };
+using CommCheck = CommControl<QAction, &QAction::isChecked, &QAction::setChecked>;
+using CommEdit = CommControl<QLineEdit, &QLineEdit::text, &QLineEdit::setText>;
 
 // What the multimeter gets back at the next connection: loaded into a shared setting, saved as
 // the item picked in the radio group at the moment of the save.
