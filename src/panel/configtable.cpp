@@ -173,6 +173,8 @@ auto Item(Array TJuxConfig::*array, int i)
     return [array, i](auto &c) -> auto & { return (c.*array)[i]; };
 }
 
+// One setting: its key in its section, kept in the file as Type, with its default; held in
+// TJuxConfig by field, and found in the program at place.
 template <class Type, class Default, class Field, class Place>
 TConfigSetting Row(const QString &section, const QString &key, Default def, Field field,
                    Place place)
@@ -192,6 +194,7 @@ TConfigSetting Row(const QString &section, const QString &key, Default def, Fiel
             [=](const TJUXfrontF &w, TJuxConfig &c) { place.Collect(w, std::invoke(field, c)); }};
 }
 
+// The table, in the order of a save: type, section, key, default, member, place.
 std::vector<TConfigSetting> MakeSettings()
 {
     using C = TJuxConfig;
