@@ -44,8 +44,7 @@ protected:
         wire = std::make_shared<FakeWire>();
         SerialFactory = [w = wire] { return std::unique_ptr<SerialLink>(new FakeSerial(w)); };
         RecvTimeoutMs = 40;
-        ResetLinkSettings();
-        GraphAddMs = 10;
+        ResetSharedState();
         link = std::make_unique<LinkHarness>();
     }
     void TearDown() override
@@ -54,7 +53,7 @@ protected:
         link.reset();
         SerialFactory = saveFactory;
         RecvTimeoutMs = 1000;
-        ResetLinkSettings();
+        ResetSharedState();
     }
     void Connect(const FakeWire::Responder &r)
     {

@@ -55,7 +55,7 @@ protected:
     void SetUp() override
     {
         RecvTimeoutMs = 1000;
-        ResetLinkSettings();
+        ResetSharedState();
         link = std::make_unique<LinkHarness>();
     }
     void TearDown() override

@@ -18,11 +18,6 @@ protected:
     void SetUp() override
     {
         VcommTest::SetUp();
-        DmmZero = 0;
-        DmmMathMul = 1;
-        DmmMathAdd = 0;
-        DmmMathUnit = QString();
-        DmmMathOn = false;
         SaveMeasEvery = 10;
         GraphAddMs = 100;
     }

@@ -14,15 +14,6 @@ namespace {
 class VcommSimTest : public VcommTest
 {
 protected:
-    void SetUp() override
-    {
-        VcommTest::SetUp();
-        ResetOnConnect = false;
-        for (SharedText &s : InitStrs)
-            s.set({});
-        GraphPaused = false;
-        ProgramRunning = false;
-    }
     void TearDown() override
     {
         // No thread of this test may outlive it.

@@ -7,6 +7,7 @@
 #include "link/clnttcpth.h"
 #include "link/linkvars.h"
 #include "support/pump.h"
+#include "support/sharedstate.h"
 #include "platform/winmsg.h"
 
 #include <QCoreApplication>
@@ -27,20 +28,6 @@
 inline void PumpFor(int ms)
 {
     PumpUntil([] { return false; }, ms);
-}
-
-// The settings and flags that the thread reads as they stand, as a new run of the program has
-// them; each test starts and ends with these.
-inline void ResetLinkSettings()
-{
-    MeasPaused = false;
-    ResetOnConnect = false;
-    for (SharedText &s : InitStrs)
-        s.set({});
-    GraphPaused = false;
-    GraphDrawing = false;
-    DisplayBusy = false;
-    ProgramRunning = false;
 }
 
 // A clock for the communication thread that moves only when the test moves it. The thread reads

@@ -3,6 +3,7 @@
 #include "app/commonvars.h"
 #include "link/linkvars.h"
 #include "link/vcomm.h"
+#include "support/sharedstate.h"
 #include "ui_vcomm.h"
 
 #include <QMutexLocker>
@@ -21,10 +22,7 @@ protected:
     {
         PutPendingCmd(tcNone, QString());
         PendingLog.clear();
-        Connected = false;
-        MeasPaused = false;
-        DmmPresent = true;
-        TitleOption.clear();
+        ResetSharedState();
         int secs = 0;
         TakeProgramSeconds(secs);
         TakeTotalsReset();

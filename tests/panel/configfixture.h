@@ -30,15 +30,7 @@ protected:
         delete psucomf;
         psucomf = nullptr;
         // What a configuration may have set, back to the program's start values.
-        UseFiltCurr = false;
-        ResetOnConnect = false;
-        LinuxLockPort = false;
-        for (SharedText &s : InitStrs)
-            s = QString();
-        GraphAddMs = 10;
-        DirForSN = false;
-        MonoFontName.clear();
-        NtcA = NtcB = NtcC = 0;
+        ResetSharedState();
     }
 
     QString ConfigPath() const { return CfgDir + "JUX-PSU.ini"; }

@@ -5,6 +5,7 @@
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
 #include "support/pump.h"
+#include "support/sharedstate.h"
 #include "ui_jxfront.h"
 
 #include <QApplication>
@@ -93,28 +94,24 @@ private:
     std::vector<WinMsg> m_msgs;
 };
 
+// Where the main window's tests start: the shared state of a new run, with a 30 V, 5 A, 150 W
+// supply without a multimeter identified and no recording.
+inline void ResetToBenchSupply()
+{
+    ResetSharedState();
+    MaxVolt = 30;
+    MaxAmp = 5;
+    MaxPower = 150;
+    DmmPresent = false;
+    SaveMeasEvery = -1;
+}
+
 class FrontPanelTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        MaxVolt = 30;
-        MaxAmp = 5;
-        MaxPower = 150;
-        DmmPresent = false;
-        FirstShowDone = false;
-        SetpointLock = false;
-        OutputRequest = false;
-        OutputCmd = 0;
-        MeasPaused = false;
-        ProgramRunning = false;
-        LastConnectError = 0;
-        LastConnectErrorDesc = QString();
-        SaveMeasEvery = -1;
-        TitleOption.clear();
-        PsuVolt = 0;
-        PsuCurr = 0;
-        PsuStatusWord = 0;
+        ResetToBenchSupply();
         w = std::make_unique<TJUXfrontF>();
         ui = w->ui;
         w->show();

@@ -1,5 +1,7 @@
 // The display update on the real main window (offscreen): what one reading does to the
 // readouts, bars, indicators, output controls, statistics grid and title.
+#include "frontfixture.h"
+
 #include "app/commonvars.h"
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
@@ -21,16 +23,8 @@ class UpdateDisplayTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        MaxVolt = 30;
-        MaxAmp = 5;
-        MaxPower = 150;
-        DmmPresent = false;
-        UseFiltCurr = false;
-        SaveMeasEvery = -1;
-        DisplayBusy = false;
+        ResetToBenchSupply();
         ClearStatRequest = false;
-        TitleOption.clear();
-        SetReading(0, 0, 0);
         w = std::make_unique<TJUXfrontF>();
         w->show();
         QCoreApplication::processEvents();

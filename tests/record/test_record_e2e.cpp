@@ -1,5 +1,7 @@
 // End to end: the real windows, thread and serial port against the simulated supply write the
 // measurement file; the real program ended by SIGTERM leaves every buffered record in it.
+#include "recordfixture.h"
+
 #include "app/commonvars.h"
 #include "link/graphhist.h"
 #include "link/vcomm.h"
@@ -87,6 +89,7 @@ protected:
         for (const QString &c : controls)
             ASSERT_TRUE(sim->Control(c));
         ForgetEarlierRun();
+        ForgetEarlierRecords();
         InitModules();
         ASSERT_TRUE(docs.isValid());
         DocsDir = docs.path() + "/";
