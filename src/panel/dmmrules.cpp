@@ -41,7 +41,7 @@ const TRangeCommands *RangeCommandsOf(int function)
 QString AutoCommand(const TRangeCommands &c, bool autoFix)
 {
     const QString prefix = QLatin1String(c.prefix);
-    const QString on = prefix + QStringLiteral(":auto on");
+    QString on = prefix + QStringLiteral(":auto on");
     if (!c.autoTop) // resistance: the supply wants the list's empty line after it
         return on + Lf + Lf;
     if (!autoFix)

@@ -230,7 +230,7 @@ void ShowStatisticsPage(Ui::TJUXfrontF *ui)
     SetRow(g, StatRowEnergy,
            EnergyRowTexts(ui->whahmn->isChecked(), EnergyWh, ChargeAh, caption));
     SetCell(g, StatRowEnergy, 0, caption);
-    const double seconds = std::trunc((GetTickMs() - s.StatStartMs) * 0.001);
+    const double seconds = std::trunc(static_cast<double>(GetTickMs() - s.StatStartMs) * 0.001);
     SetText(ui->sruntime, SecondsToLongText(static_cast<int>(std::min(seconds, 2147483647.0))));
 }
 

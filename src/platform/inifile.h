@@ -42,7 +42,7 @@ public:
     TIniFile(const TIniFile &) = delete;
     TIniFile &operator=(const TIniFile &) = delete;
 
-    static constexpr qint64 MaxFileBytes = 32 * 1024 * 1024;
+    static constexpr qint64 MaxFileBytes = qint64{32} * 1024 * 1024;
 
     QString FileName() const;
     // Empty when the file was read or did not exist.

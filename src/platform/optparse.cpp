@@ -7,13 +7,13 @@ CmdLineOptions::CmdLineOptions(QStringList args, QChar optionChar)
 
 CmdLineOptions::Found CmdLineOptions::find(const QString &name) const
 {
-    for (int i = m_args.size() - 1; i >= 0; --i) {
+    for (qsizetype i = m_args.size() - 1; i >= 0; --i) {
         const QString &arg = m_args.at(i);
         if (arg.size() < 2 || arg.at(0) != m_optChar)
             continue;
         if (arg.at(1) == m_optChar) {
             const QString body = arg.mid(2);
-            const int eq = body.indexOf('=');
+            const qsizetype eq = body.indexOf('=');
             if ((eq < 0 ? body : body.left(eq)) == name)
                 return {true, eq < 0 ? QString() : body.mid(eq + 1)};
         } else if (arg.mid(1) == name) {

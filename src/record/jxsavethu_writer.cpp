@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::uint32_t WriterStackBytes = 4194304;
 // Records go out in blocks of about this size; a block that fails is taken back whole.
-constexpr qsizetype BlockBytes = 64 * 1024;
+constexpr qsizetype BlockBytes = qsizetype{64} * 1024;
 
 QString SystemErrorText(int code)
 {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr size_t kMaxLine = 64 * 1024;
+constexpr size_t kMaxLine = size_t{64} * 1024;
 
 bool ParseLong(const std::string &s, long &v)
 {
@@ -38,16 +39,12 @@ bool ParseDouble(const std::string &s, double &v)
 
 bool ParseEol(const std::string &name, std::string &eol)
 {
-    if (name == "crlf")
-        eol = "\r\n";
-    else if (name == "lf")
-        eol = "\n";
-    else if (name == "cr")
-        eol = "\r";
-    else if (name == "lfcr")
-        eol = "\n\r";
-    else
+    static const std::map<std::string, std::string> eols = {
+        {"crlf", "\r\n"}, {"lf", "\n"}, {"cr", "\r"}, {"lfcr", "\n\r"}};
+    const auto it = eols.find(name);
+    if (it == eols.end())
         return false;
+    eol = it->second;
     return true;
 }
 
