@@ -164,11 +164,24 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_TRUE(WaitForMeasurementWriter(10000));
+        EXPECT_TRUE(WritersSettled());
         psucomf = nullptr;
         comm.reset();
         ResetMeasFileLocale();
         DmmPresent = false;
+    }
+
+    // A writer's end is served on the main thread: its log lines, its deletion and the hand-off
+    // after it. They run here, on this test's records and folder, not in the next test's.
+    static bool WritersSettled()
+    {
+        do {
+            if (!WaitForMeasurementWriter(10000))
+                return false;
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } while (SaveBusy);
+        return true;
     }
 
     // Appends n records numbered from seq on (the number is the voltage; one second apart).
