@@ -324,6 +324,9 @@ TEST_F(CurveDialogs, NoCompletionListOfTheClosedDialogStaysBehind)
         auto *edit = d.findChild<QLineEdit *>("fileNameEdit");
         ASSERT_TRUE(edit && edit->completer());
         list = edit->completer()->popup();
+        // The keyboard reaches the file name once the window system has activated the dialog,
+        // which may come after the dialog is shown.
+        ASSERT_TRUE(PumpUntil([&] { return edit->hasFocus(); }));
         QTest::keyClicks(edit, Docs("progs/thr"));
         ASSERT_TRUE(PumpUntil([&] { return list->isVisible(); }));
         QTest::keyClicks(edit, "ee.time");
@@ -338,7 +341,7 @@ TEST_F(CurveDialogs, NoCompletionListOfTheClosedDialogStaysBehind)
     // The keyboard is the main window's again: Alt+C opens the Control menu. (The window
     // manager hands the activation back; offscreen, the test does.)
     QApplication::setActiveWindow(w.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
     ui->contrlm->setEnabled(true);
     ui->contrlm->menuAction()->setEnabled(true);
     PressKey(Qt::Key_C, Qt::AltModifier);

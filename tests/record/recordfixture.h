@@ -17,7 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -85,10 +88,14 @@ public:
         if (!m_thread.joinable())
             m_thread = std::thread([this] { Drain(); });
     }
-    QByteArray Data() const
+    // A writer may have closed its end while the thread has not read all it sent: waits, without
+    // serving events (nothing the program does meanwhile adds to the data), until the data
+    // collected so far satisfies done.
+    bool WaitForData(const std::function<bool(const QByteArray &)> &done,
+                     std::chrono::milliseconds limit = std::chrono::seconds(15)) const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_data;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_grown.wait_for(lock, limit, [&] { return done(m_data); });
     }
 
 private:
@@ -101,8 +108,11 @@ private:
             char buf[65536];
             ssize_t n;
             while ((n = ::read(fd, buf, sizeof buf)) > 0) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_data.append(buf, n);
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_data.append(buf, n);
+                }
+                m_grown.notify_all();
             }
             ::close(fd);
         }
@@ -115,6 +125,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_done{false};
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_grown;
     QByteArray m_data;
 };
 
@@ -153,11 +164,24 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_TRUE(WaitForMeasurementWriter(10000));
+        EXPECT_TRUE(WritersSettled());
         psucomf = nullptr;
         comm.reset();
         ResetMeasFileLocale();
         DmmPresent = false;
+    }
+
+    // A writer's end is served on the main thread: its log lines, its deletion and the hand-off
+    // after it. They run here, on this test's records and folder, not in the next test's.
+    static bool WritersSettled()
+    {
+        do {
+            if (!WaitForMeasurementWriter(10000))
+                return false;
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } while (SaveBusy);
+        return true;
     }
 
     // Appends n records numbered from seq on (the number is the voltage; one second apart).
@@ -198,6 +222,17 @@ protected:
         return out;
     }
     static QList<int> Numbers(const QString &path) { return NumbersIn(Read(path)); }
+    // The record numbers that came through the FIFO, once count whole records are there (or
+    // what came when they do not).
+    static QList<int> NumbersFrom(const FifoReader &fifo, int count)
+    {
+        QList<int> out;
+        fifo.WaitForData([&](const QByteArray &data) {
+            out = NumbersIn(data);
+            return out.size() >= count && data.endsWith('\n');
+        });
+        return out;
+    }
     static QList<int> Range(int from, int to)
     {
         QList<int> out;

@@ -219,9 +219,11 @@ TEST_F(MeasRecord, EndOfSessionHandsOnWhatWaitedForTheWriterBeforeItReturns)
     QObject::connect(&drainLate, &QTimer::timeout, [&] { fifo.Start(); });
     drainLate.start(1500);
     w->AppEndSession();
-    EXPECT_EQ(NumbersIn(fifo.Data()), Range(0, MeasBufSize + 5));
-    EXPECT_EQ(Status(), " Writing data to measurement file -1");
     EXPECT_FALSE(SaveBusy);
+    EXPECT_EQ(MeasIdx, -1);
+    EXPECT_EQ(KeptRecordCount(), 0);
+    EXPECT_EQ(NumbersFrom(fifo, MeasBufSize + 5), Range(0, MeasBufSize + 5));
+    EXPECT_EQ(Status(), " Writing data to measurement file -1");
 }
 
 // With folders per supply, the records of a connection that ended while a writer ran stay over
@@ -251,7 +253,7 @@ TEST_F(MeasRecord, RecordsOfAConnectionThatEndedWhileAWriterRanReachTheirOwnFile
     fifo.Start();
     ASSERT_TRUE(PumpUntil([&] { return Numbers(second).size() == 3; }, 15000));
     WaitForWriter();
-    EXPECT_EQ(NumbersIn(fifo.Data()), Range(0, 8));
+    EXPECT_EQ(NumbersFrom(fifo, 8), Range(0, 8));
     EXPECT_EQ(Numbers(second), Range(8, 11));
 }
 

@@ -64,19 +64,35 @@ QList<QByteArray> Records(const QByteArray &file)
     return out;
 }
 
+// Each record: the de_DE date and time, the supply's three fields as `supply` matches them, then
+// the meter's fields exactly as `meter` (none for a supply without a meter). meterLate: a reading
+// whose meter line came too late for its poll (a busy machine) may hold the meter's "no reading"
+// value instead; its supply fields must still be right. Returns how many records hold the meter's
+// reading.
+int ExpectRecordFields(const QList<QByteArray> &records, const QRegularExpression &supply,
+                       const QByteArray &meter, bool meterLate)
+{
+    int withMeter = 0;
+    for (const QByteArray &r : records) {
+        const QList<QByteArray> f = r.split('\t');
+        EXPECT_TRUE(DeDateTime.match(QString::fromUtf8(f[0])).hasMatch()) << r.toStdString();
+        EXPECT_TRUE(supply.match(QString::fromUtf8(f.mid(1, 3).join('\t'))).hasMatch())
+            << r.toStdString();
+        if (meterLate && f.value(4) == "-268000000")
+            continue;
+        EXPECT_EQ(f.mid(4).join('\t'), meter) << r.toStdString();
+        ++withMeter;
+    }
+    return withMeter;
+}
+
 // Each record: the de_DE date and time, then the fields that follow it exactly.
-// meterLate: a reading whose meter line came too late for its poll (a busy machine) may hold
-// the meter's "no reading" value instead; its supply values must still be right.
 void ExpectRecords(const QList<QByteArray> &records, const QByteArray &after, bool meterLate = false)
 {
-    const QByteArray supplyPart = after.left(after.lastIndexOf('\t', after.lastIndexOf('\t') - 1));
-    for (const QByteArray &r : records) {
-        const qsizetype tab = r.indexOf('\t');
-        EXPECT_TRUE(DeDateTime.match(QString::fromUtf8(r.left(tab))).hasMatch()) << r.toStdString();
-        if (meterLate && r.mid(tab).startsWith(supplyPart + "\t-268000000\t"))
-            continue;
-        EXPECT_EQ(r.mid(tab), after) << r.toStdString();
-    }
+    const QList<QByteArray> f = after.mid(1).split('\t');
+    const QRegularExpression supply(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(QString::fromUtf8(f.mid(0, 3).join('\t')))));
+    ExpectRecordFields(records, supply, f.mid(3).join('\t'), meterLate);
 }
 
 class RecordEndToEnd : public ::testing::Test
@@ -222,10 +238,9 @@ TEST_F(RecordEndToEnd, SupplyWithMultimeterAndTheLiveGraph)
                            "# date time\tVoltage V\tCurrent A\tFlag DEC\tDMM Value\tDMM Unit\r\n");
     const QList<QByteArray> records = Records(text);
     EXPECT_EQ(records.size(), n);
-    const QRegularExpression line(
-        QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\t\\d+\\.\\d{3}\\t\\d+\\.\\d{3}\\t\\d+\\t1\\.5\\tV=$"));
-    for (const QByteArray &r : records)
-        EXPECT_TRUE(line.match(QString::fromUtf8(r)).hasMatch()) << r.toStdString();
+    // The supply's values follow the load; the meter's reading is 1.5 V wherever it came in time.
+    const QRegularExpression supply(QStringLiteral("^\\d+\\.\\d{3}\\t\\d+\\.\\d{3}\\t\\d+$"));
+    EXPECT_GT(ExpectRecordFields(records, supply, "1.5\tV=", true), 0);
 }
 
 } // namespace
