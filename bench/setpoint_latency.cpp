@@ -6,8 +6,8 @@
 #include "benchmain.h"
 
 #include "app/commonvars.h"
-#include "app/dralto.h"
 #include "panel/jxfront.h"
+#include "start/dralto.h"
 #include "ui_jxfront.h"
 
 #include <QApplication>

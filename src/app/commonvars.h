@@ -21,6 +21,62 @@ constexpr unsigned WM_COMM_REQUEST = WM_USER + 7;
 constexpr unsigned WM_PEERHELLO = WM_USER + 9;
 constexpr unsigned WM_GRAPHCMD = WM_USER + 11;
 
+// The codes (wParam) of each message: what the receiving window is asked to do. A window ignores
+// a code that is not listed. PlaceBesidePeer and Greeting also cross to other running copies.
+enum class MainNotify : WParam {
+    FullUpdate = 0,     // lParam: milliseconds since the previous reading
+    Connected = 1,
+    Disconnected = 2,   // also hands the remaining measurement records on
+    StartMainTimer = 45,
+    ShowGraph = 80,
+    WideLayout = 82,
+    ClearStats = 83,
+    DeviceInfo = 101,   // the link thread has identified the supply
+    QuickUpdate = 102,  // display update without the readout texts
+    ThreadEnded = 105,
+    GraphPaused = 120,
+    GraphResumed = 124,
+    RestoreDmmFunction = 210,
+    RestoreDmmRange = 211,
+    ClearDmmStats = 220,
+    DmmIndicators = 230,
+    ShowGraphReadout = 501,
+    ShowMacroReply = 502,
+    GraphUpdate = 600,
+    PlaceBesidePeer = 1024, // lParam: the answering copy's main-window left edge
+    RepairDecimalSeparator = 4096,
+    ShowAbout = 4099,
+    // Countdowns (lParam: passes left through the message queue), each ending in one action:
+    MeasureCountdown = 8192,  // CommRequest::MeasureOnce
+    DmmRangeCountdown = 8193, // RestoreDmmRange
+    DmmStatsCountdown = 8194, // ClearDmmStats
+    ConnectCountdown = 8195,  // RequestConnect
+};
+
+enum class CommRequest : WParam {
+    MeasureOnce = 0,
+    Connect = 1,
+    UncheckLogging = 2, // every new connection starts without detailed logging
+    Disconnect = 3,
+    RunMacro = 7,
+    RestartDmmFilter = 11,
+    RestartDmmFilterLater = 12, // through the one-shot timer
+    ResetTotals = 41,           // energy and charge
+    ResetProgramSeconds = 50,
+    SetProgramSeconds = 51,     // lParam: the second (its low 32 bits)
+    SendSetpoints = 101,
+    AddPendingLog = 201,
+    UpdateDmmMathEdits = 210,
+};
+
+enum class GraphCmd : WParam {
+    Redraw = 1,
+};
+
+enum class PeerHello : WParam {
+    Greeting = 1024,
+};
+
 // ---- constants ----
 constexpr double InvalidReading = -268000000.0;
 extern const QString CfgFileName;    // "JUX-PSU.ini"

@@ -28,7 +28,6 @@ constexpr int GreetingTimeoutMs = 5000;
 constexpr int MaxCandidates = 16;
 constexpr int MaxTalks = 8;
 constexpr int PeerCaptionCount = 21; // captions ..._020 down to ..._000
-constexpr WParam PeerHelloCode = 1024;
 
 // A talk carries one record each way. False while it is still coming; then m is the record, or
 // nothing for anything else (another size, another marker).
@@ -128,7 +127,7 @@ void TWMirbMsg::Greet(QLocalSocket *s, const QString &caption)
     connect(s, &QLocalSocket::readyRead, this, [this, s] { ReadAnswer(s); });
     connect(s, &QLocalSocket::disconnected, this, [this, s] { EndTalk(s); });
     QTimer::singleShot(AnswerTimeoutMs, s, [this, s] { EndTalk(s); });
-    s->write(EncodePeerRecord({WM_PEERHELLO, PeerHelloCode, LParam(hMainWnd)}));
+    s->write(EncodePeerRecord({WM_PEERHELLO, WParam(PeerHello::Greeting), LParam(hMainWnd)}));
     s->flush();
     TracePlacement("peer: greeted " + caption);
 }
@@ -138,10 +137,10 @@ void TWMirbMsg::ReadAnswer(QLocalSocket *s)
     std::optional<WinMsg> m;
     if (!TakeRecord(s, m))
         return;
-    if (m && m->msg == WM_MAIN_NOTIFY && m->wParam == PeerHelloCode) {
+    if (m && m->msg == WM_MAIN_NOTIFY && m->code<MainNotify>() == MainNotify::PlaceBesidePeer) {
         s->setProperty("answered", true);
         TracePlacement(QStringLiteral("peer: answer %1").arg(m->lParam));
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, PeerHelloCode, m->lParam);
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::PlaceBesidePeer, m->lParam);
     }
     EndTalk(s);
 }
@@ -229,7 +228,7 @@ void TWMirbMsg::WMPeerHello(const WinMsg &m)
         w->move(*to);
         TracePlacement("beacon: moved to " + at(w) + QStringLiteral(", answered %1").arg(left));
     });
-    s->write(EncodePeerRecord({WM_MAIN_NOTIFY, PeerHelloCode, left}));
+    s->write(EncodePeerRecord({WM_MAIN_NOTIFY, WParam(MainNotify::PlaceBesidePeer), left}));
     s->flush();
     // Closes once the answer is out; the disconnection ends the talk.
     s->disconnectFromServer();

@@ -65,7 +65,7 @@ void TClntTcpTh::Measure(std::int64_t pollStart)
     if (!valid) {
         LogWithErr(QStringLiteral("Reading Error: [") + reply + QLatin1Char(']'));
         if (r.volt == InvalidReading)
-            PostMessage(hMainWnd, WM_MAIN_NOTIFY, 4096, 0);
+            PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::RepairDecimalSeparator, 0);
         RecvReply(); // takes a stray line off the wire
     }
     // The reading's notifications wake the main thread once, not once each.
@@ -135,17 +135,17 @@ void TClntTcpTh::AddGraphSample(std::int64_t pollStart)
     g.time = NowDays();
     PushGraphSample(g);
     if (!GraphDrawing)
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 600, 0);
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::GraphUpdate, 0);
     LastGraphMs = pollStart;
 }
 
 void TClntTcpTh::Notify(std::int64_t pollStart, std::int64_t elapsed)
 {
     if (!DisplayBusy)
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 102, LParam(elapsed));
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::QuickUpdate, LParam(elapsed));
     if (pollStart > NextFullUpdateMs) {
         if (elapsed > 1)
-            PostMessage(hMainWnd, WM_MAIN_NOTIFY, 0, LParam(elapsed));
+            PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::FullUpdate, LParam(elapsed));
         NextFullUpdateMs = pollStart + FullUpdateGapMs;
     }
 }

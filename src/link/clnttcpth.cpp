@@ -145,7 +145,7 @@ bool TClntTcpTh::Startup()
     LastGraphMs = NoGraphSampleYet;
     NextFullUpdateMs = 0;
     Connected = true;
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 101, 0);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::DeviceInfo, 0);
     return true;
 }
 
@@ -234,7 +234,7 @@ void TClntTcpTh::ClosePort()
     Connected = false;
     Log(StatusText + QStringLiteral(". Connection closed!"));
     m_port.reset();
-    PostMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
+    PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Disconnect, 0);
     // Disconnect asks us to terminate; until then stay idle, not spinning at our priority.
     while (!isInterruptionRequested() && !QCoreApplication::closingDown())
         Sleep(ClosePollMs);
@@ -275,7 +275,7 @@ void TClntTcpTh::Finish()
     Log(QStringLiteral("Ending..."));
     Sleep(10);
     m_port.reset();
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 105, 0);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::ThreadEnded, 0);
 }
 
 void TClntTcpTh::FetchCommand()
@@ -302,8 +302,9 @@ bool TClntTcpTh::TakeUnchangedCommand()
     return true;
 }
 
-// The main thread's requests 41, 50 and 51 are applied here, on this thread, so that neither
-// their change nor the thread's own update can overwrite the other.
+// The main thread's requests ResetTotals, ResetProgramSeconds and SetProgramSeconds are applied
+// here, on this thread, so that neither their change nor the thread's own update can overwrite
+// the other.
 void TClntTcpTh::TakeMainRequests()
 {
     int secs = 0;
@@ -358,7 +359,7 @@ void TClntTcpTh::DoCommand(std::int64_t now)
         SendCmd(CmdText);
         if (CmdText.contains(QLatin1Char('?'))) {
             MacroReply = RecvReply();
-            PostMessage(hMainWnd, WM_MAIN_NOTIFY, 502, 1);
+            PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::ShowMacroReply, 1);
         }
         break;
     case tcCmdList:
@@ -391,7 +392,7 @@ void TClntTcpTh::DoCommandList()
             + QLatin1Char(']'));
         text.remove(0, lf + 1);
     }
-    PostMessage(hCommWnd, WM_COMM_REQUEST, 12, 0);
+    PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::RestartDmmFilterLater, 0);
 }
 
 // ---- sending and receiving ----
@@ -407,7 +408,7 @@ void TClntTcpTh::SendCmd(const QString &text)
         return;
     Log(QStringLiteral("Send error: ") + Num(LastErr) + QLatin1Char('\t')
         + m_port->LastErrorDesc());
-    PostMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
+    PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Disconnect, 0);
     ThreeBeeps();
 }
 
@@ -420,7 +421,7 @@ QString TClntTcpTh::RecvReply()
         Log(QStringLiteral("Recv error: ") + Num(LastErr) + QLatin1Char('\t')
             + m_port->LastErrorDesc());
         if (ErrCount > 7) {
-            PostMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
+            PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Disconnect, 0);
             ThreeBeeps();
         }
     } else {
@@ -450,7 +451,7 @@ void TClntTcpTh::ShowStatus()
     else
         PendingLog += CrLf + StatusText;
     // Without a communication window nobody would ever empty it.
-    if (!SendMessage(hCommWnd, WM_COMM_REQUEST, 201, 0))
+    if (!SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::AddPendingLog, 0))
         PendingLog.clear();
 }
 

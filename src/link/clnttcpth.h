@@ -2,6 +2,7 @@
 // The communication thread: one per connection. It opens the port, identifies the supply, then
 // carries out one command per pass of its loop (measurement, texts, lists, macros) until it is
 // asked to terminate; it frees itself when it ends.
+#include "app/commonvars.h"
 #include "link/dmmdecode.h"
 #include "link/measreply.h"
 #include "platform/seriallink.h"
@@ -36,7 +37,7 @@ public:
 
     // The port name until Execute begins; then the text of the next log line.
     QString StatusText;
-    int Cmd = -1;
+    int Cmd = tcNone;
     QString CmdText;
 
     void Execute();

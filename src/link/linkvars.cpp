@@ -10,7 +10,7 @@
 #include <mutex>
 
 std::atomic<int> CommBaud{115200};
-int PendingCmd = -1;
+int PendingCmd = tcNone;
 QString PendingCmdText;
 std::atomic<std::uint32_t> PendingCmdWrites{0};
 LinkClockFn LinkClock = &GetTickMs;

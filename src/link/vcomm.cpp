@@ -5,7 +5,6 @@
 #include "link/commrules.h"
 #include "link/linkvars.h"
 #include "link/vcomm_keys.h"
-#include "panel/jxfront.h"
 #include "platform/apptitle.h"
 #include "platform/datetime.h"
 #include "ui_vcomm.h"
@@ -23,6 +22,8 @@
 #include <QTimer>
 
 Tpsucomf *psucomf = nullptr;
+std::function<void(const QString &)> ShowMainWindowTitle;
+std::function<void()> SaveMainConfiguration;
 
 namespace {
 
@@ -186,7 +187,7 @@ void Tpsucomf::QueueSetpoints()
     PutPendingCmd(tcSetpoints, line);
     AddLogLine(QStringLiteral("SEND> ") + line);
     if (MeasPaused)
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8192, 1);
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::MeasureCountdown, 1);
 }
 
 void Tpsucomf::QueueCommandList(const QString &List)
@@ -196,9 +197,9 @@ void Tpsucomf::QueueCommandList(const QString &List)
 
 void Tpsucomf::RequestConnect()
 {
-    PostMessage(hCommWnd, WM_COMM_REQUEST, 2, 0);
+    PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::UncheckLogging, 0);
     Delay(300);
-    PostMessage(hCommWnd, WM_COMM_REQUEST, 1, 0);
+    PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Connect, 0);
 }
 
 // ---- the traffic log ----
@@ -262,7 +263,7 @@ void Tpsucomf::connectbClick()
     CommBaud = BaudFromText(ui->porte->text());
     thread->start();
     thread->setPriority(QThread::TimeCriticalPriority);
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 1, 2);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::Connected, 2);
 }
 
 void Tpsucomf::disconnectbClick()
@@ -274,12 +275,12 @@ void Tpsucomf::disconnectbClick()
     if (!TitleOption.isEmpty()) {
         const QString title = TitleOption + QStringLiteral(" Disconnected");
         SetApplicationTitle(title);
-        if (JUXfrontF)
-            JUXfrontF->setWindowTitle(title);
+        if (ShowMainWindowTitle)
+            ShowMainWindowTitle(title);
     } else {
         SetApplicationTitle(QStringLiteral("JUX power supply controller"));
     }
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 2, 2);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::Disconnected, 2);
     SetConnectedLook(false);
 }
 
@@ -301,8 +302,8 @@ void Tpsucomf::ScpiCmdCBKeyPress(QChar &Key)
 
 void Tpsucomf::saveccfgmnClick()
 {
-    if (JUXfrontF)
-        JUXfrontF->SaveConfiguration();
+    if (SaveMainConfiguration)
+        SaveMainConfiguration();
 }
 
 void Tpsucomf::MenuItem2Click()
@@ -333,26 +334,28 @@ void Tpsucomf::WMCommRequest(const WinMsg &m)
 {
     if (m.msg != WM_COMM_REQUEST)
         return;
-    switch (m.wParam) {
-    case 0: MeasureOnce(); break;
-    case 1: connectbClick(); break;
-    case 2: ui->logingmi->setChecked(false); break;
-    case 3: disconnectbClick(); break;
-    case 7: PutPendingCmd(tcMacro); break;
-    case 11: RestartDmmFilter(); break;
-    case 12:
+    switch (m.code<CommRequest>()) {
+    case CommRequest::MeasureOnce: MeasureOnce(); break;
+    case CommRequest::Connect: connectbClick(); break;
+    case CommRequest::UncheckLogging: ui->logingmi->setChecked(false); break;
+    case CommRequest::Disconnect: disconnectbClick(); break;
+    case CommRequest::RunMacro: PutPendingCmd(tcMacro); break;
+    case CommRequest::RestartDmmFilter: RestartDmmFilter(); break;
+    case CommRequest::RestartDmmFilterLater:
         if (!restartfiltertimer->isActive())
             restartfiltertimer->start();
         break;
-    case 41: RequestTotalsReset(); break;
-    case 50: RequestProgramSeconds(0); break;
-    case 51: RequestProgramSeconds(static_cast<std::int32_t>(m.lParam)); break;
-    case 101: QueueSetpoints(); break;
-    case 201:
+    case CommRequest::ResetTotals: RequestTotalsReset(); break;
+    case CommRequest::ResetProgramSeconds: RequestProgramSeconds(0); break;
+    case CommRequest::SetProgramSeconds:
+        RequestProgramSeconds(static_cast<std::int32_t>(m.lParam));
+        break;
+    case CommRequest::SendSetpoints: QueueSetpoints(); break;
+    case CommRequest::AddPendingLog:
         AddLogLine(PendingLog);
         PendingLog.clear();
         break;
-    case 210: UpdateDmmMathEdits(); break;
+    case CommRequest::UpdateDmmMathEdits: UpdateDmmMathEdits(); break;
     default: break;
     }
 }

@@ -3,6 +3,8 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QString>
+#include <functional>
 
 namespace Ui {
 class Tpsucomf;
@@ -21,11 +23,11 @@ public:
 
     // One time-stamped entry of the traffic log; line breaks inside it start new log lines.
     void AddLogLine(const QString &Line);
-    // The setpoint line as command 9, while a connection's loop runs.
+    // The setpoint line as command tcSetpoints, while a connection's loop runs.
     void QueueSetpoints();
-    // LF-separated SCPI commands as command 8.
+    // LF-separated SCPI commands as command tcCmdList.
     void QueueCommandList(const QString &List);
-    // Post request 2, wait 300 ms, post request 1 (Connect).
+    // Post UncheckLogging, wait 300 ms, post Connect.
     void RequestConnect();
     // The multimeter zero and scaling edits from the shared values, with their highlights.
     void UpdateDmmMathEdits();
@@ -79,3 +81,9 @@ private:
 };
 
 extern Tpsucomf *psucomf;
+
+// What the communication window asks of the main window, which lies above it: to show a title
+// (that of a titled copy when it disconnects) and to save the configuration. The main window sets
+// both when it is made; unset, they do nothing.
+extern std::function<void(const QString &)> ShowMainWindowTitle;
+extern std::function<void()> SaveMainConfiguration;

@@ -37,7 +37,7 @@ void Tpsucomf::RefreshAdjustmentPage()
 {
     ui->saveveryed->setText(SaveIntervalText(SaveMeasEvery));
     ui->AddGraphDelay->setText(GraphIntervalText(GraphAddMs));
-    PostMessage(hCommWnd, WM_COMM_REQUEST, 210, 0);
+    PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::UpdateDmmMathEdits, 0);
     const bool dmm = DmmPresent;
     const std::array<QWidget *, 8> dmmEdits{ui->DmmZeroLE,     ui->DmmZeroLELabel,
                                             ui->DmmXmLE,       ui->DmmXmLELabel,
@@ -105,7 +105,7 @@ void Tpsucomf::VoltAuroRangeCBChange()
 
 void Tpsucomf::restartfiltertimerTimer()
 {
-    PostMessage(hCommWnd, WM_COMM_REQUEST, 11, 0);
+    PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::RestartDmmFilter, 0);
     restartfiltertimer->stop();
 }
 
@@ -128,5 +128,5 @@ void Tpsucomf::UpdateDmmMathEdits()
     HighlightLabel(ui->DmmZeroLELabel, !DmmValueIsNeutral(zero, 0.0));
     HighlightLabel(ui->dmmMathUnitLELabel, !DmmMathUnit.get().isEmpty());
     DmmMathOn = DmmMathActive(mul, add);
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 230, 0);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::DmmIndicators, 0);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The program's configuration file "JUX-PSU.ini" as values: what its [Device], [Program] and
-// [Macro] sections hold, their defaults and reading rules, and the order in which a save writes
-// them (a file the save creates lists its keys in that order). The [Curve] section is the U/I
-// curve program's (panel/curvefile.h). Pure rules: the main window takes these values from its
-// controls and shared settings and gives them back.
+// [Macro] sections hold, and their reading and writing. Each key's section, type, default and
+// place in the program is a row of the settings table (configtable.h), which also gives the
+// order in which a save writes them (a file the save creates lists its keys in that order). The
+// [Curve] section is the U/I curve program's (panel/curvefile.h). Pure rules: the main window
+// takes these values from its controls and shared settings and gives them back.
 #include <QRect>
 #include <QString>
 #include <array>
@@ -21,37 +22,40 @@ extern int DisplaysFontSize;
 constexpr int InitStringCount = 6;
 constexpr int MacroCount = 12;
 
+// The defaults are the settings table's; a TJuxConfig made here holds empty texts, false and 0.
 struct TJuxConfig {
     // [Device]
     QString Address;
-    QString Port = QStringLiteral("115200");
+    QString Port;
     bool LinuxLockPort = false;
     std::array<QString, InitStringCount> InitStrs;
-    bool ResetOnConnect = true;
+    bool ResetOnConnect = false;
     bool RestoreDMMSettings = false;
     bool DmmSetAuto = false;
-    int DmmSetFunc = -1;
-    int DmmSetRange = -1;
+    int DmmSetFunc = 0;
+    int DmmSetRange = 0;
     bool RestartProgramAtEnd = false;
     bool CurrentFilter = false;
     bool ConnectAutomatically = false;
-    int SaveMeasEvery = 10; // seconds, -1 no recording
-    int GraphAddMs = 20;    // "GraphAddEvery"
+    int SaveMeasEvery = 0; // seconds, -1 no recording
+    int GraphAddMs = 0;    // "GraphAddEvery"
     // [Program]
     bool TaskbarVAW = false;
     bool OnOutClearStat = false;
-    bool DirForSN = true;
-    bool EnableComm = true;
+    bool DirForSN = false;
+    bool EnableComm = false;
     bool WideWindow = false;
-    double NtcA = 0.001125308852122;
-    double NtcB = 0.000234711863267;
-    double NtcC = 8.5663516e-08;
-    double DefaultWatt = -1.0;  // file: milliwatts
-    int DisplaysFontSize = 32;
-    QString MonoFontName = QStringLiteral("Lucida Console");
+    double NtcA = 0;
+    double NtcB = 0;
+    double NtcC = 0;
+    double DefaultWatt = 0; // file: milliwatts
+    int DisplaysFontSize = 0;
+    QString MonoFontName;
     // [Macro], entries 1 to 12 (0 unused)
     std::array<QString, MacroCount + 1> MacroCaption;
     std::array<QString, MacroCount + 1> MacroCmd;
+
+    bool operator==(const TJuxConfig &) const = default;
 };
 
 // Every key of [Device], [Program] and [Macro]; a missing key, or a value that does not read as
@@ -59,10 +63,9 @@ struct TJuxConfig {
 // "DmmSetAuto". Macro 3 gets its default when both its caption and its command are empty.
 TJuxConfig ReadConfig(const TIniFile &ini, bool dmmAutoNow);
 
-// [Device] and [Program] in the save's order, then the start-up commands "InitString0" to
-// "InitString5" at the end of [Device].
+// A save writes [Device] and [Program] before the [Curve] program, [Macro] after it; each in
+// the order of the settings table.
 void WriteConfigSettings(TMemIniFile &ini, const TJuxConfig &c);
-// [Macro]: "Caption1", "Command1", "Caption2" ... "Command12".
 void WriteConfigMacros(TMemIniFile &ini, const TJuxConfig &c);
 
 // Macro 3 becomes "Read Identification" / "*idn?" when both its texts are empty.

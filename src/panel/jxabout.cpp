@@ -47,7 +47,7 @@ QString AboutText(const TAboutPieces &p)
 // Opened from the message loop, once the menu has closed.
 void TJUXfrontF::aboutmnClick()
 {
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 4099, 0);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::ShowAbout, 0);
 }
 
 void TJUXfrontF::ShowAbout()

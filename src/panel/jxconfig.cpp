@@ -3,11 +3,12 @@
 #include "app/commonvars.h"
 #include "link/vcomm.h"
 #include "panel/configrules.h"
+#include "panel/configtable.h"
 #include "panel/curvefile.h"
 #include "panel/jxfront.h"
-#include "panel/monofont.h"
 #include "platform/inifile.h"
 #include "platform/messagebox.h"
+#include "platform/monofont.h"
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
 
@@ -19,41 +20,6 @@ namespace {
 QString ConfigPath()
 {
     return CfgDir + CfgFileName;
-}
-
-void ApplyToCommWindow(const TJuxConfig &c)
-{
-    if (!psucomf)
-        return;
-    Ui::Tpsucomf *cu = psucomf->ui;
-    cu->hoste->setText(c.Address);
-    cu->porte->setText(c.Port);
-    cu->RestoreDmmSetMN->setChecked(c.RestoreDMMSettings);
-    cu->prgrestartmn->setChecked(c.RestartProgramAtEnd);
-    cu->autoconnectmn->setChecked(c.ConnectAutomatically);
-}
-
-void ApplySharedSettings(const TJuxConfig &c)
-{
-    LinuxLockPort = c.LinuxLockPort;
-    for (int i = 0; i < InitStringCount; ++i)
-        InitStrs[i] = c.InitStrs[i];
-    ResetOnConnect = c.ResetOnConnect;
-    DmmSetAuto = c.DmmSetAuto;
-    DmmSetFunc = c.DmmSetFunc;
-    DmmSetRange = c.DmmSetRange;
-    SaveMeasEvery = c.SaveMeasEvery;
-    GraphAddMs = c.GraphAddMs;
-    DirForSN = c.DirForSN;
-    EnableComm = c.EnableComm;
-    NtcA = c.NtcA;
-    NtcB = c.NtcB;
-    NtcC = c.NtcC;
-    DefaultWatt = c.DefaultWatt;
-    DisplaysFontSize = c.DisplaysFontSize;
-    MonoFontName = c.MonoFontName;
-    MacroCaption = c.MacroCaption;
-    MacroCmd = c.MacroCmd;
 }
 
 } // namespace
@@ -84,15 +50,8 @@ void TJUXfrontF::LoadConfiguration()
 
 void TJUXfrontF::ApplyConfig(const TJuxConfig &c)
 {
-    ApplyToCommWindow(c);
-    ApplySharedSettings(c);
-    ui->cur_filter_mn->setChecked(c.CurrentFilter);
-    UseFiltCurr = ui->cur_filter_mn->isChecked();
-    ui->vatittlemn->setChecked(c.TaskbarVAW);
-    ui->OnOutpuClearStatMN->setChecked(c.OnOutClearStat);
-    // The wide layout is taken once the message loop runs.
-    if (c.WideWindow)
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 82, 0);
+    for (const TConfigSetting &s : ConfigSettings())
+        s.apply(*this, c);
 }
 
 void TJUXfrontF::ApplyConfigFonts()
@@ -121,37 +80,8 @@ void TJUXfrontF::ApplyConfigFonts()
 TJuxConfig TJUXfrontF::ConfigFromWindow(const TIniFile &file) const
 {
     TJuxConfig c = ReadConfig(file, DmmAuto);
-    if (psucomf) {
-        const Ui::Tpsucomf *cu = psucomf->ui;
-        c.Address = cu->hoste->text();
-        c.Port = cu->porte->text();
-        c.RestoreDMMSettings = cu->RestoreDmmSetMN->isChecked();
-        c.RestartProgramAtEnd = cu->prgrestartmn->isChecked();
-        c.ConnectAutomatically = cu->autoconnectmn->isChecked();
-    }
-    c.LinuxLockPort = LinuxLockPort;
-    for (int i = 0; i < InitStringCount; ++i)
-        c.InitStrs[i] = InitStrs[i].get();
-    c.ResetOnConnect = ResetOnConnect;
-    c.DmmSetAuto = DmmAuto;
-    c.DmmSetFunc = CheckedIndex(ui->dmmFuncRG);
-    c.DmmSetRange = CheckedIndex(ui->dmmRangRG);
-    c.CurrentFilter = ui->cur_filter_mn->isChecked();
-    c.SaveMeasEvery = SaveMeasEvery;
-    c.GraphAddMs = GraphAddMs;
-    c.TaskbarVAW = ui->vatittlemn->isChecked();
-    c.OnOutClearStat = ui->OnOutpuClearStatMN->isChecked();
-    c.DirForSN = DirForSN;
-    c.EnableComm = EnableComm;
-    c.WideWindow = Wide;
-    c.MonoFontName = MonoFontName;
-    c.DisplaysFontSize = DisplaysFontSize;
-    c.DefaultWatt = DefaultWatt;
-    c.NtcA = NtcA;
-    c.NtcB = NtcB;
-    c.NtcC = NtcC;
-    c.MacroCaption = MacroCaption;
-    c.MacroCmd = MacroCmd;
+    for (const TConfigSetting &s : ConfigSettings())
+        s.collect(*this, c);
     return c;
 }
 

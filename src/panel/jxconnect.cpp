@@ -1,5 +1,5 @@
 // The main window in step with the link: connected and disconnected states, the identified
-// supply's data, and the Info page's two commands.
+// supply's data, the Info page's two commands, and the measurement records taken while connected.
 #include "app/commonvars.h"
 #include "app/msgwu.h"
 #include "link/vcomm.h"
@@ -8,6 +8,7 @@
 #include "panel/setpointrules.h"
 #include "platform/apptitle.h"
 #include "record/jxgraf.h"
+#include "record/jxmeasrec.h"
 #include "record/jxsavethu.h"
 #include "record/measfile.h"
 #include "ui_jxfront.h"
@@ -111,7 +112,7 @@ void TJUXfrontF::ShowDeviceInfo()
     if (psucomf)
         ui->psuinfost->setText(deviceInfoText(psucomf->ui->hoste->text(), psucomf->ui->porte->text()));
     if (NgrafF && !NgrafF->isVisible())
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 80, 0);
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::ShowGraph, 0);
     ShowDmmControls(DmmPresent);
     if (!TitleOption.isEmpty()) {
         SetApplicationTitle(TitleOption);
@@ -119,7 +120,7 @@ void TJUXfrontF::ShowDeviceInfo()
     } else {
         SetApplicationTitle("JUX " + model);
     }
-    PostMessage(hCommWnd, WM_COMM_REQUEST, 210, 0);
+    PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::UpdateDmmMathEdits, 0);
 }
 
 void TJUXfrontF::ShowDmmControls(bool dmm)
@@ -140,7 +141,7 @@ void TJUXfrontF::ShowDmmControls(bool dmm)
     for (QAction *a : {ui->DMMfiltMN, ui->ThermistorCalcMN, ui->CrearDMMStatMN, ui->DispKeyMN})
         a->setVisible(dmm);
     if (dmm && psucomf && psucomf->ui->RestoreDmmSetMN->isChecked())
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 210, 0);
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::RestoreDmmFunction, 0);
 }
 
 void TJUXfrontF::psuinfostDblClick()
@@ -156,4 +157,14 @@ void TJUXfrontF::opendatadirmnClick()
     const QString folder = MeasFolder(DocsDir, DirForSN, ModelText.get(), SerialText.get());
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
         ui->frontstb->showMessage(" No file manager could open " + folder);
+}
+
+void TJUXfrontF::AddMeasurementRecord(double Volt, double Amp, double DmmValue, std::uint32_t Flag,
+                                      const QString &DmmUnit)
+{
+    if (Tag(ui->connectmi) != 1)
+        return;
+    const QString handOff = TakeMeasurementRecord(Volt, Amp, DmmValue, Flag, DmmUnit);
+    if (!handOff.isEmpty())
+        ui->frontstb->showMessage(handOff);
 }

@@ -94,7 +94,7 @@ void TJUXfrontF::restartmClick()
 {
     ui->tabInfo->setCurrentWidget(ui->Tabcurve);
     ui->vacurvesg->setFocus();
-    SendMessage(hCommWnd, WM_COMM_REQUEST, 50, 0);
+    SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::ResetProgramSeconds, 0);
     ProgramSeconds = 0;
     LastSentStep = -1;
     CurrentStep = -1;
@@ -123,7 +123,7 @@ void TJUXfrontF::setactualmnClick()
         std::fill(CurveMarks.begin() + r, CurveMarks.begin() + 1 + n, TRunMark::Waiting);
         ShowRunMarks(r, n);
     }
-    SendMessage(hCommWnd, WM_COMM_REQUEST, 51, start);
+    SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::SetProgramSeconds, start);
     ui->restimel->setText(SecondsToShortText(start));
     ui->vacurvesg->viewport()->update();
 }

@@ -143,7 +143,7 @@ void TJUXfrontF::dmmFuncRGClick()
         return;
     QueueDmmCommands(DmmFunctionCommand(CheckedIndex(ui->dmmFuncRG)));
     // The multimeter statistics start again with readings of the new function.
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8194, 400);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::DmmStatsCountdown, 400);
 }
 
 void TJUXfrontF::dmmRangRGClick()
@@ -199,7 +199,7 @@ void TJUXfrontF::dmmZeroTBClick()
         return;
     }
     DmmZero = z.zero;
-    PostMessage(hCommWnd, WM_COMM_REQUEST, 210, 0);
+    PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::UpdateDmmMathEdits, 0);
 }
 
 void TJUXfrontF::ShowDmmIndicators()
@@ -214,20 +214,20 @@ void TJUXfrontF::ShowDmmIndicators()
 
 void TJUXfrontF::tabdmmEnter()
 {
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 230, 0);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::DmmIndicators, 0);
 }
 
 void TJUXfrontF::ThermistorCalcMNClick()
 {
     NtcMode = ui->ThermistorCalcMN->isChecked() ? 1 : 0;
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8194, 20);
-    PostMessage(hCommWnd, WM_COMM_REQUEST, 12, 0);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::DmmStatsCountdown, 20);
+    PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::RestartDmmFilterLater, 0);
 }
 
 void TJUXfrontF::FilterDMMreadingMNClick()
 {
     if (ui->FilterDMMreadingMN->isChecked())
-        PostMessage(hCommWnd, WM_COMM_REQUEST, 12, 0);
+        PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::RestartDmmFilterLater, 0);
 }
 
 void TJUXfrontF::infoDMMClick()
@@ -250,13 +250,13 @@ void TJUXfrontF::RestoreDmmFunction()
     DmmFunction = DmmSetFunc;
     dmmFuncRGClick();
     RestoreWaitPasses = 0;
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8193, 20);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::DmmRangeCountdown, 20);
 }
 
 void TJUXfrontF::RestoreDmmRange()
 {
     if (FunctionCommandWaiting() && ++RestoreWaitPasses < MaxRestoreWaitPasses) {
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8193, 0);
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::DmmRangeCountdown, 0);
         return;
     }
     {

@@ -2,8 +2,8 @@
 #include "panel/jxfront.h"
 
 #include "app/commonvars.h"
-#include "app/dralto.h"
 #include "app/msgwu.h"
+#include "app/programrun.h"
 #include "link/vcomm.h"
 #include "panel/displaystate.h"
 #include "platform/colors.h"
@@ -38,6 +38,33 @@ void ForcePointSeparator()
 {
     QLocale::setDefault(QLocale::c());
     std::setlocale(LC_NUMERIC, "C");
+}
+
+// One step of the automatic-connection countdown (MainNotify::ConnectCountdown with count n).
+void AutoConnectCountdown(LParam n)
+{
+    QCoreApplication::processEvents();
+    QThread::msleep(1);
+    if (n <= 0) {
+        if (psucomf)
+            psucomf->RequestConnect();
+    } else {
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::ConnectCountdown, n - 1);
+    }
+}
+
+// The communication window lies below this one and reaches it only through these hooks. They go
+// through the global, which is cleared when the window goes: a closed window is not reached.
+void AnswerCommWindow()
+{
+    ShowMainWindowTitle = [](const QString &title) {
+        if (JUXfrontF)
+            JUXfrontF->setWindowTitle(title);
+    };
+    SaveMainConfiguration = [] {
+        if (JUXfrontF)
+            JUXfrontF->SaveConfiguration();
+    };
 }
 
 } // namespace
@@ -103,6 +130,7 @@ void TJUXfrontF::FormCreate()
     });
     m_sink = new MessageSink(this, [this](const WinMsg &m) { WMMainNotify(m); });
     hMainWnd = m_sink->handle();
+    AnswerCommWindow();
     DarkTheme = IsDarkTheme();
     WideWidth = 999;
     WideHeight = 580;
@@ -146,7 +174,7 @@ void TJUXfrontF::FormShow()
     OpenDialog1->setDirectory(DocsDir);
     GridToCurve();
     if (!FirstShowDone)
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 45, 0);
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::StartMainTimer, 0);
     FirstShowDone = true;
     if (const QScreen *s = screen()) {
         const int workHeight = s->availableGeometry().height();
@@ -183,7 +211,7 @@ bool TJUXfrontF::FormCloseQuery()
         canClose = ExecMessageBox(box) == QMessageBox::Yes;
     }
     if (canClose) {
-        SendMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
+        SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Disconnect, 0);
         // Meanwhile the disconnected notification hands the remaining records on.
         Delay(200);
         WriteWaitingRecordsAtEnd(true);
@@ -193,7 +221,7 @@ bool TJUXfrontF::FormCloseQuery()
 
 void TJUXfrontF::AppEndSession()
 {
-    SendMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
+    SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Disconnect, 0);
     Delay(50);
     // The session may end the process right after this: the last records reach their file first.
     WriteWaitingRecordsAtEnd(true);
@@ -215,17 +243,17 @@ void TJUXfrontF::commmnClick()
 
 void TJUXfrontF::connectmiClick()
 {
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 4096, 0);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::RepairDecimalSeparator, 0);
     if (!psucomf || psucomf->ui->hoste->text().isEmpty())
         return;
     switch (Tag(ui->connectmi)) {
     case 1:
-        SendMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
+        SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Disconnect, 0);
         break;
     case 2:
-        SendMessage(hCommWnd, WM_COMM_REQUEST, 1, 0);
+        SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Connect, 0);
         Delay(1);
-        SendMessage(hCommWnd, WM_COMM_REQUEST, 2, 0);
+        SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::UncheckLogging, 0);
         break;
     default:
         break;
@@ -245,57 +273,57 @@ void TJUXfrontF::WMMainNotify(const WinMsg &m)
 {
     if (m.msg != WM_MAIN_NOTIFY)
         return;
-    switch (m.wParam) {
+    switch (m.code<MainNotify>()) {
     // A reading that arrives once the connection has ended (the link thread finishing the pass
     // it was in) changes nothing: the panel keeps showing the disconnected state.
-    case 0:
+    case MainNotify::FullUpdate:
         if (Tag(ui->connectmi) != 1)
             break;
         UpdateDisplay(true, int(m.lParam));
         if (ProgramRunning)
             EvaluateCurve();
         break;
-    case 1: ShowConnected(); break;
-    case 2: ShowDisconnected(); break;
-    case 45: HlavnyCasovac->start(); break;
-    case 80:
+    case MainNotify::Connected: ShowConnected(); break;
+    case MainNotify::Disconnected: ShowDisconnected(); break;
+    case MainNotify::StartMainTimer: HlavnyCasovac->start(); break;
+    case MainNotify::ShowGraph:
         if (NgrafF)
             NgrafF->show();
         break;
-    case 82: wideMNClick(); break;
-    case 83: clearstatmnClick(); break;
-    case 101: ShowDeviceInfo(); break;
-    case 102:
+    case MainNotify::WideLayout: wideMNClick(); break;
+    case MainNotify::ClearStats: clearstatmnClick(); break;
+    case MainNotify::DeviceInfo: ShowDeviceInfo(); break;
+    case MainNotify::QuickUpdate:
         if (Tag(ui->connectmi) == 1)
             UpdateDisplay(false, LastCycleMs);
         break;
-    case 105: ShowThreadEnded(); break;
-    case 120:
+    case MainNotify::ThreadEnded: ShowThreadEnded(); break;
+    case MainNotify::GraphPaused:
         ui->freezel->setText("Graph Paused!");
         ui->freezel->show();
         break;
-    case 124: ui->freezel->hide(); break;
-    case 210: RestoreDmmFunction(); break;
-    case 211: RestoreDmmRange(); break;
-    case 220: CrearDMMStatMNClick(); break;
-    case 230: ShowDmmIndicators(); break;
-    case 501: ui->frontstb->showMessage(" " + GraphReadout); break;
-    case 502: ui->frontstb->showMessage(" " + MacroReply.get()); break;
-    case 600:
+    case MainNotify::GraphResumed: ui->freezel->hide(); break;
+    case MainNotify::RestoreDmmFunction: RestoreDmmFunction(); break;
+    case MainNotify::RestoreDmmRange: RestoreDmmRange(); break;
+    case MainNotify::ClearDmmStats: CrearDMMStatMNClick(); break;
+    case MainNotify::DmmIndicators: ShowDmmIndicators(); break;
+    case MainNotify::ShowGraphReadout: ui->frontstb->showMessage(" " + GraphReadout); break;
+    case MainNotify::ShowMacroReply: ui->frontstb->showMessage(" " + MacroReply.get()); break;
+    case MainNotify::GraphUpdate:
         if (!GraphUpdateWanted(ui->autostop->isChecked(), PowerPeak))
             break;
         if (NgrafF)
             NgrafF->UpdateGraph();
         break;
-    case 1024: PlaceBesidePeer(m.lParam); break;
-    case 4096: RepairDecimalSeparator(); break;
-    case 4099: ShowAbout(); break;
-    case 8192:
-    case 8193:
-    case 8194: Countdown(m); break;
+    case MainNotify::PlaceBesidePeer: PlaceBesidePeer(m.lParam); break;
+    case MainNotify::RepairDecimalSeparator: RepairDecimalSeparator(); break;
+    case MainNotify::ShowAbout: ShowAbout(); break;
+    case MainNotify::MeasureCountdown:
+    case MainNotify::DmmRangeCountdown:
+    case MainNotify::DmmStatsCountdown: Countdown(m); break;
     // Like the other chains, a count at or below 0 acts on this pass; a negative one must not
     // count down for ever.
-    case 8195: AutoConnectCountdown(std::max<LParam>(m.lParam, 0)); break;
+    case MainNotify::ConnectCountdown: AutoConnectCountdown(std::max<LParam>(m.lParam, 0)); break;
     default: break;
     }
 }
@@ -304,16 +332,23 @@ void TJUXfrontF::WMMainNotify(const WinMsg &m)
 // or act.
 void TJUXfrontF::Countdown(const WinMsg &m)
 {
+    const MainNotify chain = m.code<MainNotify>();
     QCoreApplication::processEvents();
-    QThread::msleep(m.wParam == 8194 ? 5 : 1);
+    QThread::msleep(chain == MainNotify::DmmStatsCountdown ? 5 : 1);
     if (m.lParam > 0) {
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, m.wParam, m.lParam - 1);
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, chain, m.lParam - 1);
         return;
     }
-    switch (m.wParam) {
-    case 8192: PostMessage(hCommWnd, WM_COMM_REQUEST, 0, 0); break;
-    case 8193: PostMessage(hMainWnd, WM_MAIN_NOTIFY, 211, 0); break;
-    case 8194: PostMessage(hMainWnd, WM_MAIN_NOTIFY, 220, 0); break;
+    switch (chain) {
+    case MainNotify::MeasureCountdown:
+        PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::MeasureOnce, 0);
+        break;
+    case MainNotify::DmmRangeCountdown:
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::RestoreDmmRange, 0);
+        break;
+    case MainNotify::DmmStatsCountdown:
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::ClearDmmStats, 0);
+        break;
     default: break;
     }
 }

@@ -95,9 +95,9 @@ public:
     // ---- display update and statistics ----
     // (its state: panel/displaystate.h)
     void UpdateDisplay(bool Full, int CycleMs);
-    void clearstatmnClick();    // also WM_MAIN_NOTIFY 83
+    void clearstatmnClick();    // also MainNotify::ClearStats
     void sruntimeDblClick();
-    void CrearDMMStatMNClick(); // also WM_MAIN_NOTIFY 220
+    void CrearDMMStatMNClick(); // also MainNotify::ClearDmmStats
     void statLBDblClick();
     void spointslClick();
     void vatittlemnClick();

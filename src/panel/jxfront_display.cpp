@@ -339,7 +339,7 @@ void TJUXfrontF::UpdateDisplay(bool Full, int CycleMs)
     // screen together, as one form update.
     DisplayBusyScope busy;
     if (!SeparatorIsPoint())
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 4096, 0);
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::RepairDecimalSeparator, 0);
     DisplayCurrent = r.curr;
     r.res = LoadResistance(r.volt, r.curr, r.status);
     FollowResistanceMean(DisplayStats, r.status);
@@ -362,7 +362,7 @@ void TJUXfrontF::UpdateDisplay(bool Full, int CycleMs)
     if (ui->vatittlemn->isChecked())
         ShowTaskbarTitle(this, TaskbarTitleText(r.power, r.volt, r.curr));
     if (ClearStatRequest) {
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 83, 0);
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::ClearStats, 0);
         ClearStatRequest = false;
     }
 }
@@ -372,7 +372,7 @@ void TJUXfrontF::clearstatmnClick()
     ClearStatistics(DisplayStats, GetTickMs());
     PublishExtremes(DisplayStats);
     // The link thread owns the energy and charge totals.
-    PostMessage(hCommWnd, WM_COMM_REQUEST, 41, 0);
+    PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::ResetTotals, 0);
 }
 
 void TJUXfrontF::sruntimeDblClick()

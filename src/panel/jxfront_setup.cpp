@@ -3,8 +3,8 @@
 // the output pictures.
 #include "app/commonvars.h"
 #include "panel/jxfront.h"
-#include "panel/monofont.h"
 #include "platform/colors.h"
+#include "platform/monofont.h"
 #include "ui_jxfront.h"
 
 #include <QApplication>

@@ -35,5 +35,5 @@ void TJUXfrontF::MacroButtonClick(QObject *Sender)
         return;
     ui->frontstb->showMessage(" Running Macro " + b->text());
     MacroCmdText = MacroCmd[i];
-    PostMessage(hCommWnd, WM_COMM_REQUEST, 7, 0);
+    PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::RunMacro, 0);
 }

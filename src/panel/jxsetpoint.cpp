@@ -1,5 +1,6 @@
 // Setpoint entry (edit and Enter, scroll bar, mouse wheel, Alt+V / Alt+A) and output switching.
-// Every path ends in the communication window's request 101, which queues the setpoint line.
+// Every path ends in the communication window's request SendSetpoints, which queues the setpoint
+// line.
 #include "app/numtexts.h"
 #include "app/TextToolsB.h"
 #include "app/commonvars.h"
@@ -35,7 +36,7 @@ TJUXfrontF::SetpointSet TJUXfrontF::AmpSet() const
 void TJUXfrontF::SendSetpoints()
 {
     OutputCmd = OutputRequest ? 1 : 0;
-    SendMessage(hCommWnd, WM_COMM_REQUEST, 101, 0);
+    SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::SendSetpoints, 0);
 }
 
 // Both setpoints, shown in their edits and thumbs (a step of the program, or the values the
@@ -100,7 +101,7 @@ void TJUXfrontF::SetpointWheel(const SetpointSet &s, int step)
 {
     s.bar->setValue(s.bar->value() + step);
     // Sent directly: the line carries the output command as it was last set.
-    SendMessage(hCommWnd, WM_COMM_REQUEST, 101, 0);
+    SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::SendSetpoints, 0);
 }
 
 // A wheel turn over an edit or over its scroll bar: whole steps, each one sent. The bar never
@@ -242,5 +243,5 @@ void TJUXfrontF::ApplyOutputSwitch()
     if (ProgramRunning && !on)
         ProgramRunning = false;
     if (MeasPaused)
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8192, 10);
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::MeasureCountdown, 10);
 }

@@ -48,12 +48,12 @@ void TJUXfrontF::adaptfixmnClick()
 
 void TJUXfrontF::runpanClick()
 {
-    PostMessage(hGraphWnd, WM_GRAPHCMD, 1, 0);
+    PostMessage(hGraphWnd, WM_GRAPHCMD, GraphCmd::Redraw, 0);
 }
 
 void TJUXfrontF::singlemeasuremnClick()
 {
-    PostMessage(hCommWnd, WM_COMM_REQUEST, 0, 0);
+    PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::MeasureOnce, 0);
 }
 
 void TJUXfrontF::statvClick()

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 
 using WndHandle = std::intptr_t;
 using WParam = std::intptr_t;
@@ -20,6 +21,14 @@ struct WinMsg {
     unsigned msg = 0;
     WParam wParam = 0;
     LParam lParam = 0;
+
+    // wParam read as the message's enumeration of codes.
+    template <typename Code>
+        requires std::is_enum_v<Code>
+    Code code() const
+    {
+        return static_cast<Code>(wParam);
+    }
 };
 
 class WinMsgEvent : public QEvent
@@ -53,5 +62,18 @@ bool PostMessage(WndHandle h, unsigned msg, WParam wParam, LParam lParam);
 // Deliver a message and wait until the window has handled it. From the window's own thread the
 // handler runs at once; from another thread this blocks until the window's thread has run it.
 bool SendMessage(WndHandle h, unsigned msg, WParam wParam, LParam lParam);
+// The same with the code given as an enumerator.
+template <typename Code>
+    requires std::is_enum_v<Code>
+bool PostMessage(WndHandle h, unsigned msg, Code code, LParam lParam)
+{
+    return PostMessage(h, msg, static_cast<WParam>(code), lParam);
+}
+template <typename Code>
+    requires std::is_enum_v<Code>
+bool SendMessage(WndHandle h, unsigned msg, Code code, LParam lParam)
+{
+    return SendMessage(h, msg, static_cast<WParam>(code), lParam);
+}
 // Whether the handle still names a live window.
 bool IsWindowHandle(WndHandle h);

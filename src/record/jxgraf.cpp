@@ -2,7 +2,7 @@
 #include "record/jxgraf.h"
 
 #include "app/commonvars.h"
-#include "panel/monofont.h"
+#include "platform/monofont.h"
 #include "ui_jxgraf.h"
 
 #include <QFontMetrics>
@@ -143,7 +143,8 @@ void TNgrafF::GrafIMClick()
     // The image's new height counts for this redraw already.
     layout()->activate();
     Redraw();
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, GraphPaused ? 120 : 124, 0);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY,
+                GraphPaused ? MainNotify::GraphPaused : MainNotify::GraphResumed, 0);
 }
 
 void TNgrafF::GrafIMMouseMove(int X, int)
@@ -195,6 +196,6 @@ void TNgrafF::UpdateGraph()
 
 void TNgrafF::WMGraphCmd(const WinMsg &m)
 {
-    if (m.msg == WM_GRAPHCMD && m.wParam == 1)
+    if (m.msg == WM_GRAPHCMD && m.code<GraphCmd>() == GraphCmd::Redraw)
         Redraw();
 }

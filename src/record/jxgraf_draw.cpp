@@ -151,7 +151,7 @@ void TNgrafF::DrawCursor(QPainter &p, int h)
         p.drawRect(CursorX - 2, y - 2, 4, 4);
     }
     GraphReadout = ReadoutText(c);
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 501, 0);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::ShowGraphReadout, 0);
 }
 
 // One pixel column per sample, the newest at the right end of the view; a value that is not a

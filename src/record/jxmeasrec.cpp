@@ -5,10 +5,8 @@
 #include "app/commonvars.h"
 #include "app/msgwu.h"
 #include "link/dmmdecode.h"
-#include "panel/jxfront.h"
 #include "platform/datetime.h"
 #include "record/jxsavethu.h"
-#include "ui_jxfront.h"
 
 #include <cstring>
 
@@ -19,14 +17,13 @@ namespace {
 constexpr std::int64_t FlushEveryMs = 300000;
 constexpr int UnitBytes = 4;
 
-// Tries one hand-off and shows its result; the next timed attempt comes five minutes later
-// whatever this one gave.
-void FlushMeasurements(Ui::TJUXfrontF *ui)
+// Tries one hand-off and returns its result for the status bar; the next timed attempt comes five
+// minutes later whatever this one gave.
+QString FlushMeasurements()
 {
     NextFlushTick = GetTickMs() + FlushEveryMs;
     const int r = StartSaveLog();
-    ui->frontstb->showMessage(QStringLiteral(" Writing data to measurement file ")
-                              + QString::number(r));
+    return QStringLiteral(" Writing data to measurement file ") + QString::number(r);
 }
 
 void StoreRecord(TMeasRecord &rec, double volt, double amp, double dmm, std::uint32_t flag,
@@ -44,25 +41,25 @@ void StoreRecord(TMeasRecord &rec, double volt, double amp, double dmm, std::uin
 
 } // namespace
 
-void TJUXfrontF::AddMeasurementRecord(double Volt, double Amp, double DmmValue, std::uint32_t Flag,
-                                      const QString &DmmUnit)
+QString TakeMeasurementRecord(double Volt, double Amp, double DmmValue, std::uint32_t Flag,
+                              const QString &DmmUnit)
 {
-    if (Tag(ui->connectmi) != 1)
-        return;
     if (GetTickMs() < LastMeasTick + std::int64_t(SaveMeasEvery) * 1000)
-        return;
+        return {};
     LastMeasTick = GetTickMs();
+    QString shown;
     // A full buffer that could not be handed off waits for the timed attempt (or for a writer
     // that has written everything), not for every reading; meanwhile a new record is not kept,
     // but counted, and the 3601 older ones wait whole.
     if (MeasIdx >= MeasBufSize - 1 && GetTickMs() > NextFlushTick)
-        FlushMeasurements(ui);
+        shown = FlushMeasurements();
     if (MeasIdx >= MeasBufSize - 1) {
         ++NotStoredRecords;
-        return;
+        return shown;
     }
     ++MeasIdx;
     StoreRecord(MeasBuf[size_t(MeasIdx)], Volt, Amp, DmmValue, Flag, DmmUnit);
     if (GetTickMs() > NextFlushTick || MeasIdx == MeasBufSize - 1)
-        FlushMeasurements(ui);
+        shown = FlushMeasurements();
+    return shown;
 }

@@ -37,6 +37,16 @@ namespace {
 
 const QRect Desktop(0, 0, 1920, 1080);
 
+// The records that cross between copies.
+QByteArray Greeting()
+{
+    return EncodePeerRecord({WM_PEERHELLO, WParam(PeerHello::Greeting), 0});
+}
+QByteArray Notification(MainNotify code, LParam lParam)
+{
+    return EncodePeerRecord({WM_MAIN_NOTIFY, WParam(code), lParam});
+}
+
 TEST(SideBySide, GreetedCopy)
 {
     struct Case {
@@ -85,13 +95,13 @@ TEST(SideBySide, AnswerPlacesTheNewCopy)
 
 TEST(SideBySide, RecordBetweenCopies)
 {
-    const QByteArray bytes = EncodePeerRecord({WM_MAIN_NOTIFY, 1024, -20});
+    const QByteArray bytes = Notification(MainNotify::PlaceBesidePeer, -20);
     EXPECT_EQ(bytes.size(), 24);
     EXPECT_EQ(bytes.toHex(), QByteArray("4a585042" "05040000" "0004000000000000" "ecffffffffffffff"));
     const std::optional<WinMsg> m = DecodePeerRecord(bytes);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->msg, WM_MAIN_NOTIFY);
-    EXPECT_EQ(m->wParam, 1024);
+    EXPECT_EQ(m->code<MainNotify>(), MainNotify::PlaceBesidePeer);
     EXPECT_EQ(m->lParam, -20);
     EXPECT_FALSE(DecodePeerRecord(bytes.left(23)));
     EXPECT_FALSE(DecodePeerRecord(bytes + "x"));
@@ -220,7 +230,7 @@ TEST_F(BeaconTest, GreetedCopyMovesAndAnswersItsLeftEdge)
     TWMirbMsg *first = Beacon(&running);
     TWMirbMsg *second = Beacon(&starting);
     ASSERT_TRUE(PumpUntil([&] { return !told.empty(); }, 10000));
-    EXPECT_EQ(told[0].wParam, 1024);
+    EXPECT_EQ(told[0].code<MainNotify>(), MainNotify::PlaceBesidePeer);
     EXPECT_EQ(told[0].lParam, 20);
     EXPECT_EQ(running.pos(), QPoint(20, 1));
     EXPECT_EQ(starting.pos(), QPoint(600, 500)); // the main window's handler moves it
@@ -274,14 +284,14 @@ TEST_F(BeaconTest, DeadSocketOfTheSameNameDoesNotBlock)
     ASSERT_TRUE(MakeDeadSocket(next));
     TWMirbMsg *b = Beacon(&running);
     EXPECT_EQ(b->ListeningPath(), next);
-    EXPECT_EQ(Send(next, EncodePeerRecord({WM_PEERHELLO, 1024, 0})).size(), 24);
+    EXPECT_EQ(Send(next, Greeting()).size(), 24);
 }
 
 TEST_F(BeaconTest, GarbledOrHostileGreetingsAreIgnored)
 {
     TWMirbMsg *b = Beacon(&running);
     const QString path = b->ListeningPath();
-    const QByteArray hello = EncodePeerRecord({WM_PEERHELLO, 1024, 0});
+    const QByteArray hello = Greeting();
     struct Case {
         const char *name;
         QByteArray bytes;
@@ -291,7 +301,7 @@ TEST_F(BeaconTest, GarbledOrHostileGreetingsAreIgnored)
         {"one byte too many", hello + "x", false},
         {"huge", QByteArray(1 << 20, 'A'), false},
         {"other marker", QByteArray("EVIL") + hello.mid(4), false},
-        {"a notification instead of a greeting", EncodePeerRecord({WM_MAIN_NOTIFY, 4099, 0}), false},
+        {"a notification instead of a greeting", Notification(MainNotify::ShowAbout, 0), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,7 +362,7 @@ TEST_F(BeaconTest, SilentPeersAreDroppedAndTheirNumberIsBounded)
     EXPECT_EQ(closedAtOnce, 4);
     ASSERT_LT(took, 4750) << "a time-out may have come";
     EXPECT_TRUE(PumpUntil([&] { return closed() == 12; }, 20000));
-    EXPECT_EQ(Send(b->ListeningPath(), EncodePeerRecord({WM_PEERHELLO, 1024, 0})).size(), 24);
+    EXPECT_EQ(Send(b->ListeningPath(), Greeting()).size(), 24);
 }
 
 // A beacon that ends while a greeting waits for its answer and another copy's greeting is still
@@ -377,11 +387,11 @@ TEST_F(BeaconTest, GarbledOrHostileAnswersAreIgnored)
         bool passedOn;
     } cases[] = {
         {"garbage", QByteArray("not a record at all, longer"), false},
-        {"short", EncodePeerRecord({WM_MAIN_NOTIFY, 1024, 20}).left(10), false},
-        {"another notification", EncodePeerRecord({WM_MAIN_NOTIFY, 4099, 0}), false},
-        {"a greeting back", EncodePeerRecord({WM_PEERHELLO, 1024, 0}), false},
+        {"short", Notification(MainNotify::PlaceBesidePeer, 20).left(10), false},
+        {"another notification", Notification(MainNotify::ShowAbout, 0), false},
+        {"a greeting back", Greeting(), false},
         {"a left edge far away (the main window's rule ignores it)",
-         EncodePeerRecord({WM_MAIN_NOTIFY, 1024, std::int64_t(1) << 40}), true},
+         Notification(MainNotify::PlaceBesidePeer, std::int64_t(1) << 40), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -469,7 +479,7 @@ TEST_F(BeaconTest, GreetingOfAnotherUserIsNotAnswered)
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0711), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(b->ListeningPath()).constData(), 0666), 0);
     const sockaddr_un addr = SocketAddress(b->ListeningPath());
-    const QByteArray hello = EncodePeerRecord({WM_PEERHELLO, 1024, 0});
+    const QByteArray hello = Greeting();
     enum { Unanswered, Answered, NotConnected, NoUser };
     struct Row {
         const char *name;
@@ -503,7 +513,7 @@ TEST_F(BeaconTest, ListenerOfAnotherUserIsNotGreeted)
     const std::optional<OtherUser> nobody = Nobody();
     if (!nobody)
         GTEST_SKIP() << "needs root";
-    const QByteArray answer = EncodePeerRecord({WM_MAIN_NOTIFY, 1024, 777});
+    const QByteArray answer = Notification(MainNotify::PlaceBesidePeer, 777);
     struct Row {
         const char *name;
         bool otherUser;

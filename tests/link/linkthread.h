@@ -44,8 +44,7 @@ protected:
         wire = std::make_shared<FakeWire>();
         SerialFactory = [w = wire] { return std::unique_ptr<SerialLink>(new FakeSerial(w)); };
         RecvTimeoutMs = 40;
-        ResetLinkSettings();
-        GraphAddMs = 10;
+        ResetSharedState();
         link = std::make_unique<LinkHarness>();
     }
     void TearDown() override
@@ -54,7 +53,7 @@ protected:
         link.reset();
         SerialFactory = saveFactory;
         RecvTimeoutMs = 1000;
-        ResetLinkSettings();
+        ResetSharedState();
     }
     void Connect(const FakeWire::Responder &r)
     {
@@ -81,11 +80,11 @@ protected:
         return true;
     }
     // Values of lParam that the main window got with this notification code.
-    QList<LParam> MainParams(WParam code) const
+    QList<LParam> MainParams(MainNotify code) const
     {
         QList<LParam> params;
         for (const WinMsg &m : link->main.msgs) {
-            if (m.msg == WM_MAIN_NOTIFY && m.wParam == code)
+            if (m.msg == WM_MAIN_NOTIFY && m.code<MainNotify>() == code)
                 params << m.lParam;
         }
         return params;

@@ -18,7 +18,7 @@ TEST_F(LinkThread, SupportedSupplyStartsUpPollsAndEnds)
 {
     Connect(Supply(SpeIdn));
     ASSERT_TRUE(link->WaitLog("PSU Port: "));
-    ASSERT_TRUE(link->WaitMain(102, 3));
+    ASSERT_TRUE(link->WaitMain(MainNotify::QuickUpdate, 3));
     const QStringList expected = {
         "Starting ... ttyFAKE at 9600",
         "Connected ...",
@@ -46,7 +46,7 @@ TEST_F(LinkThread, SupportedSupplyStartsUpPollsAndEnds)
     EXPECT_EQ(LastConnectError.load(), 0);
     EXPECT_EQ(wire->baud, 9600);
     EXPECT_TRUE(wire->lineEndsConverted);
-    EXPECT_EQ(link->main.count(101), 1);
+    EXPECT_EQ(link->main.count(MainNotify::DeviceInfo), 1);
 
     // The published reading.
     EXPECT_DOUBLE_EQ(PsuVolt.load(), 4.987);
@@ -54,8 +54,8 @@ TEST_F(LinkThread, SupportedSupplyStartsUpPollsAndEnds)
     EXPECT_EQ(PsuStatusWord.load(), 0x41u);
     EXPECT_GT(EnergyWh.load(), 0);
     EXPECT_GT(ChargeAh.load(), 0);
-    EXPECT_GT(link->main.count(600), 0);
-    EXPECT_GT(link->main.count(0), 0);
+    EXPECT_GT(link->main.count(MainNotify::GraphUpdate), 0);
+    EXPECT_GT(link->main.count(MainNotify::FullUpdate), 0);
 
     const QStringList sent = wire->sentLines();
     ASSERT_GE(sent.size(), 5);
@@ -65,7 +65,7 @@ TEST_F(LinkThread, SupportedSupplyStartsUpPollsAndEnds)
     ASSERT_TRUE(link->Stop());
     EXPECT_EQ(wire->sentLines().last(), "SYST:LOC");
     EXPECT_EQ(Log().last(), "Ending...");
-    EXPECT_EQ(link->main.msgs.last().wParam, 105);
+    EXPECT_EQ(link->main.msgs.last().code<MainNotify>(), MainNotify::ThreadEnded);
     EXPECT_FALSE(Connected.load());
     EXPECT_TRUE(wire->closed);
 }
@@ -73,7 +73,7 @@ TEST_F(LinkThread, SupportedSupplyStartsUpPollsAndEnds)
 TEST_F(LinkThread, MultimeterModelPollsBothAndPublishesTheMeter)
 {
     Connect(Supply("OWON,SPM6103,123,FV:1"));
-    ASSERT_TRUE(link->WaitMain(102, 2));
+    ASSERT_TRUE(link->WaitMain(MainNotify::QuickUpdate, 2));
     EXPECT_TRUE(DmmPresent.load());
     EXPECT_EQ(ModelText.get(), "SPM6103");
     EXPECT_EQ(MaxVolt.load(), 60);
@@ -101,13 +101,13 @@ TEST_F(LinkThread, FirstValidReadingAddsAGraphSampleWhateverTheInterval)
     GraphAddMs = std::numeric_limits<int>::max();
     ClearGraphHistory();
     Connect(Supply(SpeIdn));
-    ASSERT_TRUE(link->WaitMain(102, 3));
+    ASSERT_TRUE(link->WaitMain(MainNotify::QuickUpdate, 3));
     TGraphSample newest;
     std::int64_t count = 0;
     ASSERT_EQ(CopyGraphHistory(&newest, 1, &count), 1);
     EXPECT_EQ(count, 1);
     EXPECT_DOUBLE_EQ(newest.volt, 4.987);
-    EXPECT_EQ(link->main.count(600), 1);
+    EXPECT_EQ(link->main.count(MainNotify::GraphUpdate), 1);
     ClearGraphHistory();
 }
 
@@ -157,13 +157,13 @@ TEST_F(LinkThread, FailedStartUpClosesAndAsksToDisconnect)
         });
         // The thread asks for the disconnect, the stand-in asks it to end, and it frees itself.
         ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }));
-        EXPECT_EQ(link->comm.count(3), 1);
+        EXPECT_EQ(link->comm.count(CommRequest::Disconnect), 1);
         EXPECT_EQ(Log().first(), "Starting ... ttyFAKE at 9600");
         EXPECT_EQ(Log().last(), r.lastLog);
         EXPECT_EQ(link->comm.countLog("PSU Port: "), 0);
         EXPECT_EQ(wire->countSent("SYST:LOC"), 0);
-        EXPECT_EQ(link->main.count(105), 0);
-        EXPECT_EQ(link->main.count(101), 0);
+        EXPECT_EQ(link->main.count(MainNotify::ThreadEnded), 0);
+        EXPECT_EQ(link->main.count(MainNotify::DeviceInfo), 0);
         EXPECT_FALSE(Connected.load());
     }
     EXPECT_EQ(LastConnectError.load(), 0);
@@ -184,10 +184,11 @@ TEST_F(LinkThread, EighthFailedReceiveInARowAsksToDisconnect)
 {
     std::atomic<bool> silent{false};
     Connect(Supply(SpeIdn, [&] { return silent ? QString() : MeasReply; }));
-    ASSERT_TRUE(link->WaitMain(102, 1));
+    ASSERT_TRUE(link->WaitMain(MainNotify::QuickUpdate, 1));
     silent = true;
     ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }));
-    EXPECT_GE(link->comm.count(3), 1); // more if the window is slow to act on the first
+    // More if the window is slow to act on the first.
+    EXPECT_GE(link->comm.count(CommRequest::Disconnect), 1);
     EXPECT_EQ(link->logAtDisconnect.filter("Recv error: 9997\tTimeout during operation").size(), 8);
     EXPECT_EQ(Log().last(), "Ending...");
     EXPECT_EQ(wire->sentLines().last(), "SYST:LOC");
@@ -200,7 +201,7 @@ TEST_F(LinkThread, AReplyBetweenFailuresStartsTheCountAgain)
     auto polls = std::make_shared<std::atomic<int>>(0);
     Connect(Supply(SpeIdn, [polls] { return ++*polls % 6 == 0 ? MeasReply : QString(); }));
     ASSERT_TRUE(PumpUntil([&] { return link->comm.countLog("Recv error:") >= 20; }));
-    EXPECT_EQ(link->comm.count(3), 0);
+    EXPECT_EQ(link->comm.count(CommRequest::Disconnect), 0);
 }
 
 TEST_F(LinkThread, GarbageIsLoggedAndChangesNoTotal)
@@ -209,7 +210,7 @@ TEST_F(LinkThread, GarbageIsLoggedAndChangesNoTotal)
     Connect(Supply(SpeIdn, [garbage] {
         return *garbage ? QString("xyz,abc,1,OFF,OFF,OFF,1") : MeasReply;
     }));
-    ASSERT_TRUE(link->WaitMain(102, 3));
+    ASSERT_TRUE(link->WaitMain(MainNotify::QuickUpdate, 3));
     struct Totals {
         double energy, charge, filt, peak;
     };
@@ -230,7 +231,7 @@ TEST_F(LinkThread, GarbageIsLoggedAndChangesNoTotal)
         EXPECT_EQ(t.peak, seen[0].peak);
     }
     EXPECT_TRUE(link->comm.countLog("0\tReading Error: [xyz,abc,1,OFF,OFF,OFF,1]"));
-    EXPECT_GE(link->main.count(4096), 2);
+    EXPECT_GE(link->main.count(MainNotify::RepairDecimalSeparator), 2);
     // The extra read after each bad reply costs a time-out.
     const int err = link->comm.indexOfLog("Reading Error: [");
     EXPECT_TRUE(Log().value(err + 1).startsWith("Recv error: 9997"));
@@ -241,7 +242,7 @@ TEST_F(LinkThread, RequestsOfTheMainThreadAreNeverLost)
     ProgramRunning = true;
     LinkHarness::UseTestClock();
     Connect(Supply(SpeIdn));
-    ASSERT_TRUE(link->WaitMain(101));
+    ASSERT_TRUE(link->WaitMain(MainNotify::DeviceInfo));
     ASSERT_TRUE(PollAfter(85));
     // Each time the totals are cleared and the counter set while the thread runs its passes; the
     // next reading then carries exactly one poll's energy and the second that was set.
@@ -276,7 +277,7 @@ TEST_F(LinkThread, CommandsReachTheWire)
     MacroCmdText = "MEAS:VOLT?;;";
     ASSERT_TRUE(run(tcMacro, "ignored"));
     EXPECT_EQ(wire->sentLines().last(), "MEAS:VOLT?;");
-    ASSERT_TRUE(link->WaitMain(502));
+    ASSERT_TRUE(link->WaitMain(MainNotify::ShowMacroReply));
     EXPECT_EQ(MacroReply.get(), "ECHO MEAS:VOLT?;");
     EXPECT_EQ(link->main.msgs.last().lParam, 1);
 
@@ -285,7 +286,8 @@ TEST_F(LinkThread, CommandsReachTheWire)
 
     const int sentBefore = int(wire->sentLines().size());
     ASSERT_TRUE(run(tcCmdList, "func:res\n\nres:rang?\n"));
-    ASSERT_TRUE(PumpUntil([&] { return link->comm.count(12) >= 1; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return link->comm.count(CommRequest::RestartDmmFilterLater) >= 1; }));
     EXPECT_EQ(wire->sentLines().mid(sentBefore), QStringList({"func:res", "", "res:rang?"}));
     EXPECT_TRUE(link->comm.countLog("Send: [func:res] Recv: []"));
     EXPECT_TRUE(link->comm.countLog("Send: [res:rang?] Recv: [ECHO res:rang?]"));
@@ -302,7 +304,7 @@ TEST_F(LinkThread, ReplyLoggingShowsEachReading)
 {
     LinkHarness::UseTestClock();
     Connect(Supply(SpeIdn));
-    ASSERT_TRUE(link->WaitMain(101));
+    ASSERT_TRUE(link->WaitMain(MainNotify::DeviceInfo));
     const QString line = "0\t" + MeasReply + " 4.99 0.51 2.56 65";
     ASSERT_TRUE(PollAfter(85));
     EXPECT_EQ(link->comm.countLog(line), 0);
@@ -330,7 +332,7 @@ TEST_F(LinkThread, NewConnectionWaitsForThePreviousThreadToEnd)
         return std::unique_ptr<SerialLink>(new FakeSerial(made++ == 0 ? first : second));
     };
     Connect(Supply(SpeIdn, [&] { return silent ? QString() : MeasReply; }));
-    ASSERT_TRUE(link->WaitMain(102, 1));
+    ASSERT_TRUE(link->WaitMain(MainNotify::QuickUpdate, 1));
     silent = true;
     const int polls = wire->countSent("MEAS:ALL:INFO?");
     ASSERT_TRUE(PumpUntil([&] { return wire->countSent("MEAS:ALL:INFO?") > polls; }));
@@ -340,7 +342,7 @@ TEST_F(LinkThread, NewConnectionWaitsForThePreviousThreadToEnd)
     link->Start("ttyFAKE", 9600);
     ASSERT_TRUE(PumpUntil([&] { return old.isNull(); }));
     ASSERT_TRUE(link->WaitLog("Running ...", 20000, 2));
-    ASSERT_TRUE(link->WaitMain(101, 2)); // posted once the new loop runs
+    ASSERT_TRUE(link->WaitMain(MainNotify::DeviceInfo, 2)); // posted once the new loop runs
     EXPECT_TRUE(Connected.load());
     const QStringList log = Log();
     EXPECT_LT(log.indexOf("Ending..."), log.lastIndexOf("Starting ... ttyFAKE at 9600"));
@@ -376,27 +378,27 @@ TEST_F(LinkThread, SendThatRaisesReportsTheErrorStillStanding)
         return std::unique_ptr<SerialLink>(new ThrowingSendSerial(w, armed));
     };
     Connect(Supply(SpeIdn));
-    ASSERT_TRUE(link->WaitMain(102, 1));
+    ASSERT_TRUE(link->WaitMain(MainNotify::QuickUpdate, 1));
     *armed = true;
     ASSERT_TRUE(link->WaitLog("Send error: "));
     EXPECT_EQ(Log().value(link->comm.indexOfLog("Send error: ")).toStdString(),
               "Send error: 9997\tTimeout during operation");
-    EXPECT_TRUE(PumpUntil([&] { return link->comm.count(3) >= 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return link->comm.count(CommRequest::Disconnect) >= 1; }));
 }
 
 TEST_F(LinkThread, UnpluggedCableEndsInADisconnectRequest)
 {
     Connect(Supply(SpeIdn));
-    ASSERT_TRUE(link->WaitMain(102, 2));
+    ASSERT_TRUE(link->WaitMain(MainNotify::QuickUpdate, 2));
     {
         std::lock_guard<std::mutex> lock(wire->m);
         wire->unplugged = true;
     }
     wire->cv.notify_all();
     ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }));
-    EXPECT_GE(link->comm.count(3), 1);
+    EXPECT_GE(link->comm.count(CommRequest::Disconnect), 1);
     EXPECT_TRUE(link->comm.countLog("Send error: 5\tInput/output error"));
-    EXPECT_EQ(link->main.count(105), 1);
+    EXPECT_EQ(link->main.count(MainNotify::ThreadEnded), 1);
 }
 
 } // namespace

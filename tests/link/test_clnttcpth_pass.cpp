@@ -36,7 +36,7 @@ protected:
     bool ConnectAndWaitForTheLoop(const FakeWire::Responder &r)
     {
         Connect(r);
-        return link->WaitMain(101);
+        return link->WaitMain(MainNotify::DeviceInfo);
     }
 };
 
@@ -61,8 +61,8 @@ TEST_F(LinkPass, PollStartsOnlyAfterMoreThanThePeriod)
     ASSERT_TRUE(PollAfter(85));
     ASSERT_TRUE(PollAfter(85)); // the polls began at 81, 162, 247 and 332 ms
     EXPECT_EQ(PollsSent(), 4);
-    EXPECT_EQ(MainParams(102), QList<LParam>({81, 81, 85, 85}));
-    EXPECT_EQ(MainParams(0), QList<LParam>({81, 85}));
+    EXPECT_EQ(MainParams(MainNotify::QuickUpdate), QList<LParam>({81, 81, 85, 85}));
+    EXPECT_EQ(MainParams(MainNotify::FullUpdate), QList<LParam>({81, 85}));
 }
 
 // Owed seconds are counted one per pass, and the thread waits again only once none is owed;
@@ -155,12 +155,13 @@ TEST_F(LinkPass, GraphAndDisplayFlagsHoldBackSamplesAndNotifications)
         GraphPaused = r.paused;
         GraphDrawing = r.drawing;
         DisplayBusy = r.busy;
-        const int quick = link->main.count(102), graph = link->main.count(600);
+        const int quick = link->main.count(MainNotify::QuickUpdate);
+        const int graph = link->main.count(MainNotify::GraphUpdate);
         const std::int64_t samples = GraphSamples();
         ASSERT_TRUE(PollAfter(85));
         ASSERT_TRUE(PollAfter(85));
-        EXPECT_EQ(link->main.count(102) - quick, r.quick);
-        EXPECT_EQ(link->main.count(600) - graph, r.graph);
+        EXPECT_EQ(link->main.count(MainNotify::QuickUpdate) - quick, r.quick);
+        EXPECT_EQ(link->main.count(MainNotify::GraphUpdate) - graph, r.graph);
         EXPECT_EQ(GraphSamples() - samples, r.samples);
         EXPECT_DOUBLE_EQ(PsuVolt.load(), 4.987); // published all the same
     }
@@ -178,7 +179,7 @@ TEST_F(LinkPass, GraphSamplesAreSpacedByTheGraphInterval)
         counts << GraphSamples();
     }
     EXPECT_EQ(counts, QList<std::int64_t>({1, 1, 1, 2, 2, 2, 3}));
-    EXPECT_EQ(link->main.count(600), 3);
+    EXPECT_EQ(link->main.count(MainNotify::GraphUpdate), 3);
 }
 
 // A reply of finite fields whose product is not finite is an invalid reading: logged, followed by
@@ -205,7 +206,8 @@ TEST_F(LinkPass, ReadingWithAnInfinitePowerIsInvalid)
     ASSERT_GE(err, 0);
     EXPECT_EQ(Log()[err], "0\tReading Error: [" + hugeReply + "]");
     EXPECT_TRUE(Log().value(err + 1).startsWith("Recv error: 9997")); // the extra read
-    EXPECT_EQ(link->main.count(4096), 0); // the voltage field was a number
+    // The voltage field was a number.
+    EXPECT_EQ(link->main.count(MainNotify::RepairDecimalSeparator), 0);
 
     *huge = false;
     ASSERT_TRUE(PollAfter(85));
@@ -268,9 +270,9 @@ TEST_F(LinkPass, StopRequestDuringTheStartUpDialogue)
     EXPECT_EQ(log[log.size() - 2], "Running ...");
     EXPECT_EQ(log.last(), "Ending...");
     EXPECT_EQ(link->comm.countLog("PSU Port: "), 0);
-    EXPECT_EQ(MainParams(101).size(), 1);
-    EXPECT_EQ(MainParams(105).size(), 1);
-    EXPECT_EQ(link->comm.count(3), 0);
+    EXPECT_EQ(MainParams(MainNotify::DeviceInfo).size(), 1);
+    EXPECT_EQ(MainParams(MainNotify::ThreadEnded).size(), 1);
+    EXPECT_EQ(link->comm.count(CommRequest::Disconnect), 0);
     EXPECT_FALSE(Connected.load());
 }
 

@@ -41,7 +41,7 @@ void ExpectPollGapsOnTheProgramsClock(const WindowStandIn &main)
 {
     int readings = 0;
     for (const WinMsg &m : main.msgs) {
-        if (m.msg == WM_MAIN_NOTIFY && m.wParam == 102) {
+        if (m.msg == WM_MAIN_NOTIFY && m.code<MainNotify>() == MainNotify::QuickUpdate) {
             EXPECT_GT(m.lParam, 80) << "reading " << readings;
             ++readings;
         }
@@ -55,7 +55,7 @@ protected:
     void SetUp() override
     {
         RecvTimeoutMs = 1000;
-        ResetLinkSettings();
+        ResetSharedState();
         link = std::make_unique<LinkHarness>();
     }
     void TearDown() override
@@ -124,7 +124,7 @@ TEST_F(LinkSim, IdentifiesPollsAndReturnsToLocal)
         const int polls = int(lines.count(r.poll));
         ASSERT_GE(polls, 10);
         EXPECT_EQ(polls, int(lines.size()) - 5); // nothing else was sent
-        ASSERT_TRUE(link->WaitMain(102, 10));
+        ASSERT_TRUE(link->WaitMain(MainNotify::QuickUpdate, 10));
         ExpectPollGapsOnTheProgramsClock(link->main);
         EXPECT_NEAR(PsuCurr.load(), 0.5, 0.01);
         if (r.dmm) {
@@ -158,7 +158,7 @@ TEST_F(LinkSim, StartUpFailuresOnARealLine)
         ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }));
         EXPECT_EQ(Log().value(1), "Connected ...");
         EXPECT_EQ(Log().last(), r.lastLog);
-        EXPECT_EQ(link->comm.count(3), 1);
+        EXPECT_EQ(link->comm.count(CommRequest::Disconnect), 1);
         EXPECT_FALSE(sim.Lines().contains("SYST:LOC"));
     }
 }
@@ -172,7 +172,7 @@ TEST_F(LinkSim, MissingPortReportsTheSystemError)
     EXPECT_TRUE(Log()[1].startsWith("Connection error:2\r\n")) << Log()[1].toStdString();
     EXPECT_TRUE(Log()[1].endsWith(". Connection closed!"));
     EXPECT_EQ(LastConnectError.load(), 2);
-    EXPECT_EQ(link->comm.count(3), 1);
+    EXPECT_EQ(link->comm.count(CommRequest::Disconnect), 1);
 }
 
 TEST_F(LinkSim, SupplyFallingSilentIsDisconnectedOnTheEighthTimeOut)
@@ -181,10 +181,11 @@ TEST_F(LinkSim, SupplyFallingSilentIsDisconnectedOnTheEighthTimeOut)
     PsuSim sim;
     ASSERT_TRUE(sim.Started());
     link->Start(sim.Path(), 115200);
-    ASSERT_TRUE(link->WaitMain(102, 2));
+    ASSERT_TRUE(link->WaitMain(MainNotify::QuickUpdate, 2));
     ASSERT_TRUE(sim.Control("silent 1"));
     ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }));
-    EXPECT_GE(link->comm.count(3), 1); // more if the window is slow to act on the first
+    // More if the window is slow to act on the first.
+    EXPECT_GE(link->comm.count(CommRequest::Disconnect), 1);
     // The exact count is the in-memory tests' business: here a reply slowed down by a busy
     // machine may add a time-out before the supply fell silent.
     EXPECT_GE(link->logAtDisconnect.filter("Recv error: 9997\t").size(), 8);
@@ -198,7 +199,7 @@ TEST_F(LinkSim, GarbageRepliesAreLoggedAndChangeNoTotal)
     PsuSim sim;
     ASSERT_TRUE(sim.Started());
     link->Start(sim.Path(), 115200);
-    ASSERT_TRUE(link->WaitMain(102, 1));
+    ASSERT_TRUE(link->WaitMain(MainNotify::QuickUpdate, 1));
     ASSERT_TRUE(SwitchOn());
     ASSERT_TRUE(sim.Control("garbage 1"));
     ASSERT_TRUE(link->WaitLog("Reading Error: [", 20000, 1));
@@ -209,7 +210,7 @@ TEST_F(LinkSim, GarbageRepliesAreLoggedAndChangeNoTotal)
     EXPECT_EQ(ChargeAh.load(), charge);
     EXPECT_EQ(PsuCurrFilt.load(), filt);
     EXPECT_TRUE(link->comm.countLog("0\tReading Error: [?#%&@!~*"));
-    EXPECT_TRUE(link->WaitMain(4096, 3));
+    EXPECT_TRUE(link->WaitMain(MainNotify::RepairDecimalSeparator, 3));
 }
 
 TEST_F(LinkSim, PulledCableEndsInADisconnectWithoutSpinning)
@@ -219,9 +220,9 @@ TEST_F(LinkSim, PulledCableEndsInADisconnectWithoutSpinning)
     LinkSleep = &SleepAndNameThread;
     link->disconnectOnRequest = false; // the window is slow to react: the thread must idle
     link->Start(sim.Path(), 115200);
-    ASSERT_TRUE(link->WaitMain(102, 2));
+    ASSERT_TRUE(link->WaitMain(MainNotify::QuickUpdate, 2));
     ASSERT_TRUE(sim.Control("hangup"));
-    ASSERT_TRUE(PumpUntil([&] { return link->comm.count(3) >= 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return link->comm.count(CommRequest::Disconnect) >= 1; }));
     // The thread's own CPU time while it keeps failing on the dead port: a thread that spun
     // would use about as much as the time that passed.
     const pthread_t thread = LinkThreadId;
@@ -232,7 +233,7 @@ TEST_F(LinkSim, PulledCableEndsInADisconnectWithoutSpinning)
     EXPECT_LT(cpu, 0.5) << "CPU seconds of the thread in 2 s on the dead port";
     link->thread->Terminate();
     ASSERT_TRUE(PumpUntil([&] { return link->thread.isNull(); }));
-    EXPECT_EQ(link->main.count(105), 1);
+    EXPECT_EQ(link->main.count(MainNotify::ThreadEnded), 1);
     EXPECT_EQ(Log().last(), "Ending...");
 }
 
@@ -243,7 +244,7 @@ TEST_F(LinkSim, FloodingSupplyKeepsTheLinkPolling)
     PsuSim sim;
     ASSERT_TRUE(sim.Started());
     link->Start(sim.Path(), 115200);
-    ASSERT_TRUE(link->WaitMain(102, 2));
+    ASSERT_TRUE(link->WaitMain(MainNotify::QuickUpdate, 2));
     ASSERT_TRUE(sim.Control("flood 1.000,0.100,0.100,OFF,OFF,OFF,1"));
     const int polls = int(sim.Lines().count("MEAS:ALL:INFO?"));
     ASSERT_TRUE(PumpUntil([&] { return sim.Lines().count("MEAS:ALL:INFO?") >= polls + 30; }));

@@ -15,13 +15,24 @@ const QRegularExpression Stamped(QStringLiteral("^\\d{6}-\\d{6} "));
 TEST_F(VcommTest, RequestsThatWriteTheSlotCodeAndTheRestDoNothing)
 {
     const struct {
-        int code;
+        CommRequest code;
         int slot; // -100: the slot keeps what it held
-    } rows[] = {{0, tcMeasure}, {7, tcMacro}, {11, tcDmmFiltReset}, {-1, -100}, {-7, -100},
-                {4, -100},      {8, -100},    {9, -100},            {42, -100}, {99, -100},
-                {102, -100},    {200, -100},  {211, -100},          {100000, -100}};
+    } rows[] = {{CommRequest::MeasureOnce, tcMeasure},
+                {CommRequest::RunMacro, tcMacro},
+                {CommRequest::RestartDmmFilter, tcDmmFiltReset},
+                {CommRequest{-1}, -100},
+                {CommRequest{-7}, -100},
+                {CommRequest{4}, -100},
+                {CommRequest{8}, -100},
+                {CommRequest{9}, -100},
+                {CommRequest{42}, -100},
+                {CommRequest{99}, -100},
+                {CommRequest{102}, -100},
+                {CommRequest{200}, -100},
+                {CommRequest{211}, -100},
+                {CommRequest{100000}, -100}};
     for (const auto &r : rows) {
-        SCOPED_TRACE(r.code);
+        SCOPED_TRACE(WParam(r.code));
         PutPendingCmd(tcSendQuery, QStringLiteral("held"));
         const int lines = LogLines().size();
         Request(r.code);
@@ -29,29 +40,29 @@ TEST_F(VcommTest, RequestsThatWriteTheSlotCodeAndTheRestDoNothing)
         EXPECT_EQ(PendingCmdTextNow(), "held"); // the text stays with every code-only writer
         EXPECT_EQ(LogLines().size(), lines);
     }
-    EXPECT_TRUE(MainGot(1).empty());
-    EXPECT_TRUE(MainGot(2).empty());
+    EXPECT_TRUE(MainGot(MainNotify::Connected).empty());
+    EXPECT_TRUE(MainGot(MainNotify::Disconnected).empty());
 }
 
 TEST_F(VcommTest, CounterRequestsWaitForTheThreadToApplyThem)
 {
     int secs = -1;
-    Request(41);
+    Request(CommRequest::ResetTotals);
     EXPECT_TRUE(TakeTotalsReset());
     EXPECT_FALSE(TakeTotalsReset());
 
-    Request(50);
+    Request(CommRequest::ResetProgramSeconds);
     ASSERT_TRUE(TakeProgramSeconds(secs));
     EXPECT_EQ(secs, 0);
     EXPECT_FALSE(TakeProgramSeconds(secs));
 
-    Request(51, (LParam(1) << 32) + 3600); // only the low 32 bits count
+    Request(CommRequest::SetProgramSeconds, (LParam(1) << 32) + 3600); // only the low 32 bits count
     ASSERT_TRUE(TakeProgramSeconds(secs));
     EXPECT_EQ(secs, 3600);
 
     // A request made while the thread has not yet applied an earlier one replaces it.
-    Request(50);
-    Request(51, 77);
+    Request(CommRequest::ResetProgramSeconds);
+    Request(CommRequest::SetProgramSeconds, 77);
     ASSERT_TRUE(TakeProgramSeconds(secs));
     EXPECT_EQ(secs, 77);
 }
@@ -60,7 +71,7 @@ TEST_F(VcommTest, RequestTwoUnchecksDetailedLoggingOnly)
 {
     w->ui->logingmi->setChecked(true);
     PutPendingCmd(tcIdle, QString());
-    Request(2);
+    Request(CommRequest::UncheckLogging);
     EXPECT_FALSE(w->ui->logingmi->isChecked());
     EXPECT_EQ(PendingCmdCode(), tcIdle);
 }
@@ -72,24 +83,24 @@ TEST_F(VcommTest, SetpointLineOnlyWhileConnectedAndCountdownOnlyWithoutAutoMeasu
     OutputCmd = 1;
     PutPendingCmd(tcIdle, QStringLiteral("held"));
     const int lines = LogLines().size();
-    Request(101);
+    Request(CommRequest::SendSetpoints);
     EXPECT_EQ(PendingCmdCode(), tcIdle);
     EXPECT_EQ(LogLines().size(), lines);
 
     Connected = true;
-    Request(101);
+    Request(CommRequest::SendSetpoints);
     EXPECT_EQ(PendingCmdCode(), tcSetpoints);
     EXPECT_EQ(PendingCmdTextNow(), "volt 5.000;curr 1.000;output 1");
     ASSERT_EQ(LogLines().size(), lines + 1);
     EXPECT_TRUE(LogLines().last().contains(Stamped));
     EXPECT_TRUE(LogLines().last().endsWith(" SEND> volt 5.000;curr 1.000;output 1"));
-    EXPECT_TRUE(MainGot(8192).empty());
+    EXPECT_TRUE(MainGot(MainNotify::MeasureCountdown).empty());
 
     w->ui->measautomn->trigger(); // automatic measuring off
     OutputCmd = 0;
-    Request(101);
+    Request(CommRequest::SendSetpoints);
     EXPECT_EQ(PendingCmdTextNow(), "volt 5.000;curr 1.000;output 0");
-    const auto countdown = MainGot(8192);
+    const auto countdown = MainGot(MainNotify::MeasureCountdown);
     ASSERT_EQ(countdown.size(), 1u);
     EXPECT_EQ(countdown[0].lParam, 1);
 }
@@ -101,9 +112,9 @@ TEST_F(VcommTest, MeasurementScheduledAfterALineNeverReplacesIt)
     ASSERT_TRUE(MeasPaused);
     VoltSetpoint = 3.0;
     CurrSetpoint = 0.5;
-    Request(101);
-    Request(0); // the countdown ended before the thread took the line
-    Request(0); // and the output switch asked for one more
+    Request(CommRequest::SendSetpoints);
+    Request(CommRequest::MeasureOnce); // the countdown ended before the thread took the line
+    Request(CommRequest::MeasureOnce); // and the output switch asked for one more
     EXPECT_EQ(PendingCmdCode(), tcSetpoints);
     QTest::qWait(50);
     EXPECT_EQ(PendingCmdCode(), tcSetpoints);
@@ -120,18 +131,19 @@ TEST_F(VcommTest, WaitingMeasurementFollowsANewerLineAndEndsWithTheConnection)
 {
     Connected = true;
     w->ui->measautomn->trigger();
-    Request(101);
-    Request(0);
+    Request(CommRequest::SendSetpoints);
+    Request(CommRequest::MeasureOnce);
     VoltSetpoint = 7.0;
-    Request(101); // a newer line replaces the first before the thread took it
+    // A newer line replaces the first before the thread took it.
+    Request(CommRequest::SendSetpoints);
     QTest::qWait(50);
     EXPECT_EQ(FetchLikeThread(), tcSetpoints);
     EXPECT_TRUE(PendingCmdTextNow().startsWith("volt 7.000"));
     ASSERT_TRUE(QTest::qWaitFor([] { return PendingCmdCode() == tcMeasure; }, 20000));
     EXPECT_EQ(FetchLikeThread(), tcMeasure);
 
-    Request(101);
-    Request(0);
+    Request(CommRequest::SendSetpoints);
+    Request(CommRequest::MeasureOnce);
     Connected = false; // the loop ended with the line untaken: the measurement gives up
     const auto *waiting = w->findChild<QTimer *>(QStringLiteral("waitingMeasure"));
     ASSERT_TRUE(waiting);
@@ -139,7 +151,7 @@ TEST_F(VcommTest, WaitingMeasurementFollowsANewerLineAndEndsWithTheConnection)
     EXPECT_EQ(PendingCmdCode(), tcSetpoints);
     PutPendingCmd(tcNone, PendingCmdTextNow()); // the next loop starts with nothing queued
     Connected = true;
-    Request(0);
+    Request(CommRequest::MeasureOnce);
     EXPECT_EQ(PendingCmdCode(), tcMeasure);
 }
 
@@ -207,7 +219,7 @@ TEST_F(VcommTest, LogSettlesAt701LinesAndAMultiLineEntryDropsAsManyAsItAdds)
         ASSERT_TRUE(l.contains(Stamped)) << l.toStdString();
 
     PendingLog = QStringLiteral("Connection error:2\r\nNo such file or directory. Connection closed!");
-    Request(201);
+    Request(CommRequest::AddPendingLog);
     EXPECT_TRUE(PendingLog.isEmpty());
     w->AddLogLine(QStringLiteral("x\ry\n\rz"));
     lines = LogLines();
@@ -239,12 +251,12 @@ TEST_F(VcommTest, LogIsClearedByItsMenuItemAndByDoubleClick)
 
 TEST_F(VcommTest, DisconnectWithoutAThreadCanBeRepeated)
 {
-    Request(3);
+    Request(CommRequest::Disconnect);
     EXPECT_EQ(ApplicationTitle(), "JUX power supply controller");
     TitleOption = QStringLiteral("Bench");
-    Request(3);
+    Request(CommRequest::Disconnect);
     EXPECT_EQ(ApplicationTitle(), "Bench Disconnected");
-    const auto notes = MainGot(2);
+    const auto notes = MainGot(MainNotify::Disconnected);
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].lParam, 2);
     EXPECT_EQ(notes[1].lParam, 2);

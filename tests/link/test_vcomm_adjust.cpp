@@ -18,11 +18,6 @@ protected:
     void SetUp() override
     {
         VcommTest::SetUp();
-        DmmZero = 0;
-        DmmMathMul = 1;
-        DmmMathAdd = 0;
-        DmmMathUnit = QString();
-        DmmMathOn = false;
         SaveMeasEvery = 10;
         GraphAddMs = 100;
     }
@@ -66,7 +61,7 @@ TEST_F(VcommAdjustTest, ShowingFillsTheIntervalsAndStartsOnTheCommunicatePage)
     // The showing asks for a refresh of the multimeter edits once it is done.
     DmmMathMul = 3;
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->ui->DmmXmLE->text() == "3"; }, 20000));
-    EXPECT_FALSE(MainGot(230).empty());
+    EXPECT_FALSE(MainGot(MainNotify::DmmIndicators).empty());
 }
 
 TEST_F(VcommAdjustTest, SaveIntervalOnEnter)
@@ -116,7 +111,7 @@ TEST_F(VcommAdjustTest, ScalingFieldsSetValuesHighlightsAndMathFlag)
     EXPECT_TRUE(DmmMathOn);
     EXPECT_TRUE(Highlighted(w->ui->DmmXmLELabel));
     EXPECT_FALSE(Highlighted(w->ui->DmmBlusLELabel));
-    EXPECT_EQ(MainGot(230).size(), 1u);
+    EXPECT_EQ(MainGot(MainNotify::DmmIndicators).size(), 1u);
 
     Enter(w->ui->DmmXmLE, "abc"); // no number: the neutral multiplier
     EXPECT_EQ(DmmMathMul, 1.0);
@@ -140,7 +135,7 @@ TEST_F(VcommAdjustTest, ScalingFieldsSetValuesHighlightsAndMathFlag)
     Enter(w->ui->DmmBlusLE, "1e-50"); // 0 in single precision counts as neutral
     EXPECT_FALSE(DmmMathOn);
     EXPECT_FALSE(Highlighted(w->ui->DmmBlusLELabel));
-    EXPECT_EQ(MainGot(230).size(), 6u);
+    EXPECT_EQ(MainGot(MainNotify::DmmIndicators).size(), 6u);
 }
 
 TEST_F(VcommAdjustTest, NumberFieldsFilterTypedKeysAndSwallowEnter)
@@ -164,7 +159,7 @@ TEST_F(VcommAdjustTest, RequestRefreshesEditsFromSharedValues)
 {
     DmmZero = 0.125;
     DmmMathAdd = 1e-7;
-    Request(210);
+    Request(CommRequest::UpdateDmmMathEdits);
     EXPECT_EQ(w->ui->DmmZeroLE->text(), "0.125");
     EXPECT_EQ(w->ui->DmmBlusLE->text(), "1E-7");
     EXPECT_TRUE(DmmMathOn);
@@ -184,13 +179,13 @@ TEST_F(VcommAdjustTest, FilterRestartRequestsWithinASecondGiveOneRestart)
     PutPendingCmd(tcIdle, QString());
     QElapsedTimer sinceFirst;
     sinceFirst.start();
-    Request(12);
+    Request(CommRequest::RestartDmmFilterLater);
     // No events run during the pause, so the timer cannot fire in it however long the machine
     // takes; the later requests are then surely within the same second.
     QThread::msleep(300);
     const int remaining = w->restartfiltertimer->remainingTime();
-    Request(12);
-    Request(12);
+    Request(CommRequest::RestartDmmFilterLater);
+    Request(CommRequest::RestartDmmFilterLater);
     ASSERT_TRUE(w->restartfiltertimer->isActive());
     EXPECT_LE(w->restartfiltertimer->remainingTime(), remaining); // not restarted by the later requests
     EXPECT_LT(remaining, 900);
@@ -209,7 +204,7 @@ TEST_F(VcommAdjustTest, FilterRestartNeverReplacesACommandTheThreadHasNotTaken)
 {
     Connected = true;
     PutPendingCmd(tcCmdList, QStringLiteral("curr:dc:rang 10"));
-    Request(11);
+    Request(CommRequest::RestartDmmFilter);
     EXPECT_EQ(PendingCmdCode(), tcCmdList);
     EXPECT_EQ(PendingCmdTextNow(), "curr:dc:rang 10");
     EXPECT_TRUE(w->restartfiltertimer->isActive());

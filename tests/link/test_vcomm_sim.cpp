@@ -14,15 +14,6 @@ namespace {
 class VcommSimTest : public VcommTest
 {
 protected:
-    void SetUp() override
-    {
-        VcommTest::SetUp();
-        ResetOnConnect = false;
-        for (SharedText &s : InitStrs)
-            s.set({});
-        GraphPaused = false;
-        ProgramRunning = false;
-    }
     void TearDown() override
     {
         // No thread of this test may outlive it.
@@ -62,9 +53,9 @@ protected:
     // Disconnect and wait until the thread has sent its last line and said that it has ended.
     bool DisconnectAndWaitEnd()
     {
-        const size_t ended = MainGot(105).size();
+        const size_t ended = MainGot(MainNotify::ThreadEnded).size();
         w->ui->disconnectb->click();
-        return WaitFor([&] { return MainGot(105).size() > ended; }, 20000);
+        return WaitFor([&] { return MainGot(MainNotify::ThreadEnded).size() > ended; }, 20000);
     }
 
     void ExpectLook(bool connected)
@@ -83,8 +74,8 @@ TEST_F(VcommSimTest, ConnectCommandsSetpointsDisconnectAndConnectAgain)
     LinkClock = &TestClock::Read; // the thread polls when the test moves its clock on
     ASSERT_TRUE(ConnectTo(sim.Path()));
     ExpectLook(true);
-    ASSERT_EQ(MainGot(1).size(), 1u);
-    EXPECT_EQ(MainGot(1)[0].lParam, 2);
+    ASSERT_EQ(MainGot(MainNotify::Connected).size(), 1u);
+    EXPECT_EQ(MainGot(MainNotify::Connected)[0].lParam, 2);
     EXPECT_TRUE(LogHas(" at 115200"));
 
     w->ui->ScpiCmdCB->setEditText(QStringLiteral("*IDN?"));
@@ -95,34 +86,34 @@ TEST_F(VcommSimTest, ConnectCommandsSetpointsDisconnectAndConnectAgain)
     VoltSetpoint = 5.0;
     CurrSetpoint = 1.0;
     OutputCmd = 1;
-    Request(101);
+    Request(CommRequest::SendSetpoints);
     EXPECT_TRUE(sim.WaitForLine(QStringLiteral("volt 5.000;curr 1.000;output 1"), 20000));
     EXPECT_TRUE(LogHas(QStringLiteral("SEND> volt 5.000;curr 1.000;output 1")));
 
     // The thread integrates and counts on its own; the window's requests still take effect and
     // come back with the next reading.
     const auto reading = [&] {
-        const size_t readings = MainGot(102).size();
+        const size_t readings = MainGot(MainNotify::QuickUpdate).size();
         TestClock::Advance(85);
-        return WaitFor([&] { return MainGot(102).size() > readings; }, 20000);
+        return WaitFor([&] { return MainGot(MainNotify::QuickUpdate).size() > readings; }, 20000);
     };
     ASSERT_TRUE(reading() && reading() && reading());
     const double before = EnergyWh;
     EXPECT_GT(before, 0);
-    Request(41);
+    Request(CommRequest::ResetTotals);
     ASSERT_TRUE(reading());
     EXPECT_LT(EnergyWh.load(), before);
-    Request(51, 1234);
+    Request(CommRequest::SetProgramSeconds, 1234);
     ASSERT_TRUE(reading());
     EXPECT_EQ(ProgramSeconds.load(), 1234);
-    Request(50);
+    Request(CommRequest::ResetProgramSeconds);
     ASSERT_TRUE(reading());
     EXPECT_EQ(ProgramSeconds.load(), 0);
 
     ASSERT_TRUE(DisconnectAndWaitEnd());
     ExpectLook(false);
     EXPECT_EQ(sim.Lines().last(), "SYST:LOC");
-    EXPECT_EQ(MainGot(2).size(), 1u);
+    EXPECT_EQ(MainGot(MainNotify::Disconnected).size(), 1u);
 
     const int idnBefore = int(sim.Lines().count(QStringLiteral("*IDN?")));
     ASSERT_TRUE(ConnectTo(sim.Path()));
@@ -146,8 +137,9 @@ TEST_F(VcommSimTest, WithoutAutoMeasuringTheLineGoesFirstThenOneMeasurement)
     VoltSetpoint = 2.5;
     CurrSetpoint = 0.2;
     OutputCmd = 1;
-    Request(101);
-    Request(0); // the main window's countdown can end before the thread has taken the line
+    Request(CommRequest::SendSetpoints);
+    // The main window's countdown can end before the thread has taken the line.
+    Request(CommRequest::MeasureOnce);
     ASSERT_TRUE(sim.WaitForLine(QStringLiteral("volt 2.500;curr 0.200;output 1"), 20000));
     ASSERT_TRUE(sim.WaitForLineCount(start + 2, 20000));
     ASSERT_TRUE(TestClock::WaitReads(10));
@@ -173,10 +165,10 @@ TEST_F(VcommSimTest, DisconnectFromASilentSupplyIsImmediate)
     w->ui->disconnectb->click();
     EXPECT_EQ(TClntTcpTh::RunningCount(), 1); // still in its read
     ExpectLook(false);
-    EXPECT_EQ(MainGot(2).size(), 1u);
+    EXPECT_EQ(MainGot(MainNotify::Disconnected).size(), 1u);
     // The thread finishes its read on its own and still returns the supply to local control.
     EXPECT_TRUE(sim.WaitForLine(QStringLiteral("SYST:LOC"), 20000));
-    EXPECT_TRUE(WaitFor([&] { return !MainGot(105).empty(); }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return !MainGot(MainNotify::ThreadEnded).empty(); }, 20000));
 }
 
 TEST_F(VcommSimTest, BadPortNameEndsInConnectionErrorAndDisconnect)
@@ -184,11 +176,12 @@ TEST_F(VcommSimTest, BadPortNameEndsInConnectionErrorAndDisconnect)
     for (const QString &port : {QString(), QStringLiteral("/nonexistent/ttyNONE")}) {
         SCOPED_TRACE(port.toStdString());
         w->ui->clearlogmn->trigger();
-        const size_t disconnects = MainGot(2).size();
+        const size_t disconnects = MainGot(MainNotify::Disconnected).size();
         w->ui->hoste->setText(port);
         w->ui->connectb->click();
         ExpectLook(true); // the look changes at once, before the thread reports anything
-        ASSERT_TRUE(WaitFor([&] { return MainGot(2).size() > disconnects; }, 20000));
+        ASSERT_TRUE(
+            WaitFor([&] { return MainGot(MainNotify::Disconnected).size() > disconnects; }, 20000));
         ExpectLook(false);
         const int err = LogIndex(QStringLiteral("Connection error:"));
         ASSERT_GE(err, 0);
@@ -204,12 +197,13 @@ TEST_F(VcommSimTest, ConnectWhileConnectedEndsTheEarlierThreadFirst)
     PsuSim sim;
     ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
     ASSERT_TRUE(ConnectTo(sim.Path()));
-    Request(1); // e.g. the automatic connection arriving after a click on Connect
-    ASSERT_TRUE(WaitFor([&] { return MainGot(105).size() == 1; }, 20000));
+    // E.g. the automatic connection arriving after a click on Connect.
+    Request(CommRequest::Connect);
+    ASSERT_TRUE(WaitFor([&] { return MainGot(MainNotify::ThreadEnded).size() == 1; }, 20000));
     EXPECT_TRUE(WaitFor([&] { return sim.Lines().count(QStringLiteral("*IDN?")) == 2 && Connected; }, 20000));
     ASSERT_TRUE(DisconnectAndWaitEnd());
     ASSERT_TRUE(WaitFor([] { return TClntTcpTh::RunningCount() == 0; }, 20000));
-    EXPECT_EQ(MainGot(105).size(), 2u); // no thread is left running
+    EXPECT_EQ(MainGot(MainNotify::ThreadEnded).size(), 2u); // no thread is left running
     EXPECT_FALSE(Connected);
 }
 

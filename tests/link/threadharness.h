@@ -1,12 +1,13 @@
 #pragma once
 // Stand-ins for the communication window and the main window while a communication thread runs
 // in a test: they record what the thread sends them, and the communication stand-in does what
-// the real window does with the log hand-over (201) and the disconnect request (3).
+// the real window does with the log hand-over (AddPendingLog) and the disconnect request.
 #include "app/commonvars.h"
 #include "app/msgwu.h"
 #include "link/clnttcpth.h"
 #include "link/linkvars.h"
 #include "support/pump.h"
+#include "support/sharedstate.h"
 #include "platform/winmsg.h"
 
 #include <QCoreApplication>
@@ -27,20 +28,6 @@
 inline void PumpFor(int ms)
 {
     PumpUntil([] { return false; }, ms);
-}
-
-// The settings and flags that the thread reads as they stand, as a new run of the program has
-// them; each test starts and ends with these.
-inline void ResetLinkSettings()
-{
-    MeasPaused = false;
-    ResetOnConnect = false;
-    for (SharedText &s : InitStrs)
-        s.set({});
-    GraphPaused = false;
-    GraphDrawing = false;
-    DisplayBusy = false;
-    ProgramRunning = false;
 }
 
 // A clock for the communication thread that moves only when the test moves it. The thread reads
@@ -125,11 +112,12 @@ struct WindowStandIn {
         });
     }
     WndHandle handle() const { return sink->handle(); }
-    int count(WParam code) const
+    template <typename Code>
+    int count(Code code) const
     {
         int n = 0;
         for (const WinMsg &m : msgs)
-            n += m.wParam == code ? 1 : 0;
+            n += m.code<Code>() == code ? 1 : 0;
         return n;
     }
     int countLog(const QString &part) const
@@ -159,12 +147,12 @@ public:
         comm.onMessage = [this](const WinMsg &m) {
             if (m.msg != WM_COMM_REQUEST)
                 return;
-            if (m.wParam == 201) {
+            if (m.code<CommRequest>() == CommRequest::AddPendingLog) {
                 comm.log << PendingLog;
                 PendingLog.clear();
                 if (onLog)
                     onLog(comm.log.last());
-            } else if (m.wParam == 3) {
+            } else if (m.code<CommRequest>() == CommRequest::Disconnect) {
                 // The thread posts the request right after handing over the log line that says
                 // why, so this is the log as it stood when the request was made.
                 if (logAtDisconnect.isEmpty())
@@ -212,7 +200,7 @@ public:
     {
         return PumpUntil([&] { return comm.countLog(part) >= times; }, timeoutMs);
     }
-    bool WaitMain(WParam code, int times = 1, int timeoutMs = 20000)
+    bool WaitMain(MainNotify code, int times = 1, int timeoutMs = 20000)
     {
         return PumpUntil([&] { return main.count(code) >= times; }, timeoutMs);
     }

@@ -3,6 +3,7 @@
 #include "app/commonvars.h"
 #include "link/linkvars.h"
 #include "link/vcomm.h"
+#include "support/sharedstate.h"
 #include "ui_vcomm.h"
 
 #include <QMutexLocker>
@@ -21,10 +22,7 @@ protected:
     {
         PutPendingCmd(tcNone, QString());
         PendingLog.clear();
-        Connected = false;
-        MeasPaused = false;
-        DmmPresent = true;
-        TitleOption.clear();
+        ResetSharedState();
         int secs = 0;
         TakeProgramSeconds(secs);
         TakeTotalsReset();
@@ -52,15 +50,18 @@ protected:
         return code;
     }
 
-    void Request(int code, LParam lParam = 0) { SendMessage(hCommWnd, WM_COMM_REQUEST, code, lParam); }
+    void Request(CommRequest code, LParam lParam = 0)
+    {
+        SendMessage(hCommWnd, WM_COMM_REQUEST, code, lParam);
+    }
 
     // Main-window notifications with this code, after the posted messages have been delivered.
-    std::vector<WinMsg> MainGot(WParam code)
+    std::vector<WinMsg> MainGot(MainNotify code)
     {
         QCoreApplication::processEvents();
         std::vector<WinMsg> found;
         for (const WinMsg &m : mainGot)
-            if (m.msg == WM_MAIN_NOTIFY && m.wParam == code)
+            if (m.msg == WM_MAIN_NOTIFY && m.code<MainNotify>() == code)
                 found.push_back(m);
         return found;
     }

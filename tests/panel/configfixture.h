@@ -30,15 +30,7 @@ protected:
         delete psucomf;
         psucomf = nullptr;
         // What a configuration may have set, back to the program's start values.
-        UseFiltCurr = false;
-        ResetOnConnect = false;
-        LinuxLockPort = false;
-        for (SharedText &s : InitStrs)
-            s = QString();
-        GraphAddMs = 10;
-        DirForSN = false;
-        MonoFontName.clear();
-        NtcA = NtcB = NtcC = 0;
+        ResetSharedState();
     }
 
     QString ConfigPath() const { return CfgDir + "JUX-PSU.ini"; }
@@ -57,7 +49,7 @@ protected:
     QString Status() const { return ui->frontstb->currentMessage(); }
     Ui::Tpsucomf *CommUi() const { return psucomf->ui; }
     // The main window's notifications with this code posted so far (not yet handled included).
-    int Posted(WParam code) const { return m_notes->Count(code); }
+    int Posted(MainNotify code) const { return m_notes->Count(code); }
 
 private:
     std::unique_ptr<NotifyWatcher> m_notes;

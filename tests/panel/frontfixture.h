@@ -5,6 +5,7 @@
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
 #include "support/pump.h"
+#include "support/sharedstate.h"
 #include "ui_jxfront.h"
 
 #include <QApplication>
@@ -16,8 +17,8 @@
 #include <memory>
 #include <vector>
 
-struct CommRequest {
-    WParam code;
+struct SeenRequest {
+    CommRequest code;
     LParam arg;
     double volt;
     double curr;
@@ -30,7 +31,8 @@ public:
     CommRecorder()
         : m_sink(std::make_unique<MessageSink>(&m_host, [this](const WinMsg &m) {
               if (m.msg == WM_COMM_REQUEST)
-                  requests.push_back({m.wParam, m.lParam, VoltSetpoint, CurrSetpoint, OutputCmd});
+                  requests.push_back(
+                      {m.code<CommRequest>(), m.lParam, VoltSetpoint, CurrSetpoint, OutputCmd});
           }))
     {
         hCommWnd = m_sink->handle();
@@ -40,19 +42,19 @@ public:
         if (hCommWnd == m_sink->handle())
             hCommWnd = 0;
     }
-    int Count(WParam code) const
+    int Count(CommRequest code) const
     {
         return int(std::count_if(requests.begin(), requests.end(),
-                                 [code](const CommRequest &r) { return r.code == code; }));
+                                 [code](const SeenRequest &r) { return r.code == code; }));
     }
-    const CommRequest *Last(WParam code) const
+    const SeenRequest *Last(CommRequest code) const
     {
         for (auto it = requests.rbegin(); it != requests.rend(); ++it)
             if (it->code == code)
                 return &*it;
         return nullptr;
     }
-    std::vector<CommRequest> requests;
+    std::vector<SeenRequest> requests;
 
 private:
     QObject m_host;
@@ -70,14 +72,14 @@ public:
                 child->installEventFilter(this);
     }
     // How many notifications with this code were delivered, those posted so far included.
-    int Count(WParam code) const { return int(Args(code).size()); }
+    int Count(MainNotify code) const { return int(Args(code).size()); }
     // Their lParams, in order.
-    std::vector<LParam> Args(WParam code) const
+    std::vector<LParam> Args(MainNotify code) const
     {
         QCoreApplication::sendPostedEvents();
         std::vector<LParam> out;
         for (const WinMsg &m : m_msgs)
-            if (m.wParam == code)
+            if (m.code<MainNotify>() == code)
                 out.push_back(m.lParam);
         return out;
     }
@@ -92,28 +94,24 @@ private:
     std::vector<WinMsg> m_msgs;
 };
 
+// Where the main window's tests start: the shared state of a new run, with a 30 V, 5 A, 150 W
+// supply without a multimeter identified and no recording.
+inline void ResetToBenchSupply()
+{
+    ResetSharedState();
+    MaxVolt = 30;
+    MaxAmp = 5;
+    MaxPower = 150;
+    DmmPresent = false;
+    SaveMeasEvery = -1;
+}
+
 class FrontPanelTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        MaxVolt = 30;
-        MaxAmp = 5;
-        MaxPower = 150;
-        DmmPresent = false;
-        FirstShowDone = false;
-        SetpointLock = false;
-        OutputRequest = false;
-        OutputCmd = 0;
-        MeasPaused = false;
-        ProgramRunning = false;
-        LastConnectError = 0;
-        LastConnectErrorDesc = QString();
-        SaveMeasEvery = -1;
-        TitleOption.clear();
-        PsuVolt = 0;
-        PsuCurr = 0;
-        PsuStatusWord = 0;
+        ResetToBenchSupply();
         w = std::make_unique<TJUXfrontF>();
         ui = w->ui;
         w->show();
@@ -132,7 +130,7 @@ protected:
         }
     }
 
-    void Notify(WParam code, LParam arg = 0)
+    void Notify(MainNotify code, LParam arg = 0)
     {
         PostMessage(hMainWnd, WM_MAIN_NOTIFY, code, arg);
         QCoreApplication::processEvents();

@@ -12,7 +12,35 @@
 namespace {
 
 using ConfigLoad = ConfigTest;
-using ConfigSave = ConfigTest;
+
+class ConfigSave : public ConfigTest
+{
+protected:
+    // Loads the configuration file and saves it into a new one. What a load leaves for later
+    // (the multimeter's restore at the next connection, the wide layout once the message loop
+    // runs) is saved from what the program shows by then: here, what the file asked for.
+    void LoadAndSaveAnew()
+    {
+        const int widePosted = Posted(MainNotify::WideLayout);
+        w->LoadConfiguration();
+        DmmAuto = DmmSetAuto;
+        Pick(ui->dmmFuncRG, DmmSetFunc);
+        Pick(ui->dmmRangRG, DmmSetRange);
+        Wide = Posted(MainNotify::WideLayout) > widePosted;
+        ASSERT_TRUE(QFile::remove(ConfigPath()));
+        w->SaveConfiguration();
+        EXPECT_EQ(Status(), " Saved: " + ConfigPath());
+    }
+    static void Pick(QWidget *group, int index)
+    {
+        const QList<QRadioButton *> buttons = group->findChildren<QRadioButton *>();
+        for (int i = 0; i < buttons.size(); ++i) {
+            buttons[i]->setAutoExclusive(false);
+            buttons[i]->setChecked(i == index);
+            buttons[i]->setAutoExclusive(true);
+        }
+    }
+};
 
 TEST_F(ConfigLoad, WithoutAFileEveryKeyTakesItsDefault)
 {
@@ -38,7 +66,7 @@ TEST_F(ConfigLoad, WithoutAFileEveryKeyTakesItsDefault)
     EXPECT_EQ(MacroCmd[3], "*idn?");
     EXPECT_EQ(ui->selprgmn->text(), "Program loaded from JUX configuration...");
     EXPECT_EQ(Status(), "before"); // nothing was loaded
-    EXPECT_EQ(Posted(82), 0);
+    EXPECT_EQ(Posted(MainNotify::WideLayout), 0);
     // The grid shows the empty program, evaluated.
     EXPECT_EQ(Column(2), "0s|0s|0s|0s|0s|0s");
     EXPECT_EQ(Column(3), "0.000|0.000|0.000|0.000|0.000|0.000");
@@ -173,8 +201,8 @@ TEST_F(ConfigLoad, WideWindowAsksForTheWideLayout)
         SCOPED_TRACE(c.text);
         WriteConfig(c.text);
         w->LoadConfiguration();
-        EXPECT_EQ(Posted(82) - before, c.posted);
-        before = Posted(82);
+        EXPECT_EQ(Posted(MainNotify::WideLayout) - before, c.posted);
+        before = Posted(MainNotify::WideLayout);
     }
 }
 
@@ -260,6 +288,101 @@ TEST_F(ConfigSave, NewFileTakesTheSectionsInTheirOrder)
     EXPECT_TRUE(text.endsWith("Caption12=\nCommand12=\n"));
     // The default macro 3 is in the file now.
     EXPECT_NE(text.indexOf("Caption3=Read Identification\nCommand3=*idn?\n"), -1);
+}
+
+// A file with every key off its default, in the order a save writes a new file. Loaded and
+// saved into a new file, it comes back byte for byte: every key reaches its place in the program
+// and is written from there, in its place and form.
+const QByteArray EveryKeyOffItsDefault = "[Device]\n"
+                                         "Address=/dev/ttyUSB7\n"
+                                         "Port=9600\n"
+                                         "LinuxLockPort=1\n"
+                                         "ResetOnConnect=0\n"
+                                         "RestartProgramAtEnd=1\n"
+                                         "CurrentFilter=1\n"
+                                         "ConnectAutomatically=1\n"
+                                         "SaveMeasEvery=60\n"
+                                         "GraphAddEvery=250\n"
+                                         "RestoreDMMSettings=1\n"
+                                         "DmmSetAuto=1\n"
+                                         "DmmSetFunc=2\n"
+                                         "DmmSetRange=3\n"
+                                         "InitString0=SYST:BEEP\n"
+                                         "InitString1=*cls\n"
+                                         "InitString2=VOLT 1\n"
+                                         "InitString3=CURR 0.5\n"
+                                         "InitString4=OUTP 0\n"
+                                         "InitString5=SYST:REM\n"
+                                         "\n\n"
+                                         "[Program]\n"
+                                         "TaskbarVAW=1\n"
+                                         "OnOutClearStat=1\n"
+                                         "DirForSN=0\n"
+                                         "EnableComm=0\n"
+                                         "WideWindow=1\n"
+                                         "MonospaceFont=DejaVu Sans Mono\n"
+                                         "DisplaysFontSize=8\n"
+                                         "DefaultWatt=1500\n"
+                                         "ThermCoefA=0.0011\n"
+                                         "ThermCoefB=0.00025\n"
+                                         "ThermCoefC=9.5e-08\n"
+                                         "\n\n"
+                                         "[Curve]\n"
+                                         "Duration001=60\n"
+                                         "Volt001=5000\n"
+                                         "Ampe001=250\n"
+                                         "Duration002=5\n"
+                                         "Volt002=12000\n"
+                                         "Ampe002=1000\n"
+                                         "\n\n"
+                                         "[Macro]\n"
+                                         "Caption1=Beep\nCommand1=SYST:BEEP\n"
+                                         "Caption2=On\nCommand2=OUTP 1\n"
+                                         "Caption3=Who\nCommand3=*idn?\n"
+                                         "Caption4=Off\nCommand4=OUTP 0\n"
+                                         "Caption5=5 V\nCommand5=VOLT 5\n"
+                                         "Caption6=12 V\nCommand6=VOLT 12\n"
+                                         "Caption7=0.1 A\nCommand7=CURR 0.1\n"
+                                         "Caption8=1 A\nCommand8=CURR 1\n"
+                                         "Caption9=Errors\nCommand9=SYST:ERR?\n"
+                                         "Caption10=Local\nCommand10=SYST:LOC\n"
+                                         "Caption11=Remote\nCommand11=SYST:REM\n"
+                                         "Caption12=Reset\nCommand12=*rst\n";
+
+TEST_F(ConfigSave, EveryKeyComesBackAsItWasLoaded)
+{
+    WriteConfig(EveryKeyOffItsDefault);
+    LoadAndSaveAnew();
+    EXPECT_EQ(Posted(MainNotify::WideLayout), 1);
+    EXPECT_TRUE(DmmSetAuto);
+    EXPECT_EQ(DmmSetFunc, 2);
+    EXPECT_EQ(DmmSetRange, 3);
+    EXPECT_EQ(ConfigText().toStdString(), EveryKeyOffItsDefault.toStdString());
+}
+
+// Each key alone off its default, in a file of defaults as a save writes them: it comes back in
+// its own line and moves no other, so no two keys share a place in the program.
+TEST_F(ConfigSave, EachKeyAloneComesBackInItsOwnLine)
+{
+    w->LoadConfiguration();
+    w->SaveConfiguration();
+    const QByteArray defaults = ConfigText();
+    QByteArray section;
+    for (const QByteArray &line : EveryKeyOffItsDefault.split('\n')) {
+        if (line.startsWith('['))
+            section = line;
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0 || section == "[Curve]")
+            continue;
+        SCOPED_TRACE(line.toStdString());
+        QByteArray text = defaults;
+        const qsizetype at = text.indexOf("\n" + line.left(eq + 1)) + 1;
+        ASSERT_GT(at, 0);
+        text.replace(at, text.indexOf('\n', at) - at, line);
+        WriteConfig(text);
+        LoadAndSaveAnew();
+        EXPECT_EQ(ConfigText().toStdString(), text.toStdString());
+    }
 }
 
 // A V or A cell that is not a number stops the save before anything is written.

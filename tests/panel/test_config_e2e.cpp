@@ -1,7 +1,6 @@
 // End to end: configurations given to the real program, and macros run against the simulated
 // supply by the real windows and communication thread.
 #include "app/commonvars.h"
-#include "app/dralto.h"
 #include "link/linkvars.h"
 #include "link/vcomm.h"
 #include "panel/displaystate.h"
@@ -9,6 +8,7 @@
 #include "platform/apptitle.h"
 #include "platform/serialport.h"
 #include "record/jxgraf.h"
+#include "start/dralto.h"
 #include "support/endprogram.h"
 #include "support/fifoguard.h"
 #include "support/psusim.h"

@@ -246,6 +246,56 @@ TEST_F(ConfigRules, SaveOrder)
     EXPECT_TRUE(after.endsWith("[Tool]\nWindow=3\n")) << after.toStdString();
 }
 
+// Every value off its default, written into a new file and read back: the same values, and
+// written again, the same bytes.
+TEST_F(ConfigRules, EveryKeyRoundTrips)
+{
+    TJuxConfig c;
+    c.Address = "/dev/ttyUSB7";
+    c.Port = "9600";
+    c.LinuxLockPort = true;
+    c.InitStrs = {"SYST:BEEP", "*cls", "VOLT 1", "CURR 0.5", "OUTP 0", "SYST:REM"};
+    c.ResetOnConnect = false;
+    c.RestoreDMMSettings = true;
+    c.DmmSetAuto = true;
+    c.DmmSetFunc = 2;
+    c.DmmSetRange = 3;
+    c.RestartProgramAtEnd = true;
+    c.CurrentFilter = true;
+    c.ConnectAutomatically = true;
+    c.SaveMeasEvery = 60;
+    c.GraphAddMs = 250;
+    c.TaskbarVAW = true;
+    c.OnOutClearStat = true;
+    c.DirForSN = false;
+    c.EnableComm = false;
+    c.WideWindow = true;
+    c.NtcA = 0.0011;
+    c.NtcB = 0.00025;
+    c.NtcC = 9.5e-08;
+    c.DefaultWatt = 2.5;
+    c.DisplaysFontSize = 8;
+    c.MonoFontName = "DejaVu Sans Mono";
+    for (int i = 1; i <= MacroCount; ++i) {
+        c.MacroCaption[i] = "Macro " + QString::number(i);
+        c.MacroCmd[i] = "SYST:BEEP " + QString::number(i);
+    }
+    const auto save = [](const QString &file, const TJuxConfig &values) {
+        TMemIniFile ini(file);
+        WriteConfigSettings(ini, values);
+        WriteConfigMacros(ini, values);
+        EXPECT_TRUE(ini.UpdateFile()) << ini.ErrorText().toStdString();
+    };
+    save(path, c);
+    const TJuxConfig back = ReadConfig(TIniFile(path), false);
+    const QString again = dir.path() + "/again.ini";
+    save(again, back);
+    QFile written(again);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll().toStdString(), Read().toStdString());
+    EXPECT_TRUE(back == c);
+}
+
 TEST(MacroRules, HintsAndPlaces)
 {
     EXPECT_EQ(MacroHint("*idn?"), "*idn?\nResult will be shown in Status Bar...");

@@ -2,12 +2,12 @@
 // the real communication thread. What counts is when the program's own second counter decided to
 // send a step, and what the supply received, in order.
 #include "app/commonvars.h"
-#include "app/dralto.h"
 #include "link/vcomm.h"
 #include "panel/curverules.h"
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
 #include "record/jxgraf.h"
+#include "start/dralto.h"
 #include "support/endprogram.h"
 #include "support/psusim.h"
 #include "support/pump.h"
@@ -45,7 +45,7 @@ protected:
     {
         if (e->type() == WinMsgEvent::type()) {
             const WinMsg &m = static_cast<WinMsgEvent *>(e)->message;
-            if (m.msg == WM_COMM_REQUEST && m.wParam == 101)
+            if (m.msg == WM_COMM_REQUEST && m.code<CommRequest>() == CommRequest::SendSetpoints)
                 sent.push_back({ProgramSeconds, VoltSetpoint, OutputCmd});
         }
         return false;
@@ -74,7 +74,7 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return Tag(ui->connectmi) == 1 && Connected; }, 10000));
         // The thread's program second outlives a connection (an earlier test's run may have
         // left it standing): back to 0, as Restart does.
-        SendMessage(hCommWnd, WM_COMM_REQUEST, 50, 0);
+        SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::ResetProgramSeconds, 0);
         ASSERT_TRUE(sim->WaitForLineCount(sim->Lines().size() + 3, 20000));
         ASSERT_TRUE(PumpUntil([] { return ProgramSeconds == 0; }, 20000));
         qApp->installEventFilter(&requests);
@@ -140,7 +140,10 @@ TEST_F(CurveEndToEnd, EachStepReachesTheSupplyAtItsSecondThenTheProgramEnds)
     ASSERT_TRUE(PumpUntil([] { return ProgramDone; }, 20000)) << ProgramSeconds;
     EXPECT_FALSE(ProgramRunning);
     EXPECT_GE(ProgramSeconds, 7); // past the end of 6 s
-    EXPECT_TRUE(PumpUntil([&] { return ui->runpan->text() == "Done."; }, 20000));
+    // "Done." needs the connection too: a supply lost meanwhile shows here.
+    EXPECT_TRUE(PumpUntil([&] { return ui->runpan->text() == "Done."; }, 20000))
+        << ui->runpan->text().toStdString() << ", connected " << Connected.load() << ", menu tag "
+        << Tag(ui->connectmi) << ", last error " << LastConnectError.load();
 
     EXPECT_EQ(LinesWithOutputOn(), QStringList({Line(1), Line(2), Line(3)}))
         << sim->Lines().join(" | ").toStdString();

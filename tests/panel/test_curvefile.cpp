@@ -131,8 +131,8 @@ TEST_F(CurveFiles, StepsFromAFileAreHeldLikeTypedSetpoints)
         Choose(Docs("odd.time"));
         w->readtimingmnClick();
         w->statstopmenuClick(); // Start: the step goes to the supply
-        ASSERT_NE(comm->Last(101), nullptr);
-        const CommRequest step = *comm->Last(101);
+        ASSERT_NE(comm->Last(CommRequest::SendSetpoints), nullptr);
+        const SeenRequest step = *comm->Last(CommRequest::SendSetpoints);
         w->statstopmenuClick();
         EXPECT_EQ(step.volt, r.sentVolt);
         EXPECT_EQ(step.curr, r.sentAmp);
@@ -258,14 +258,14 @@ TEST_F(CurveFiles, LoadingWhileRunningKeepsTheSecond)
     SetGrid({{"10", "1", "0.1"}, {"20", "2", "0.2"}});
     ProgramSeconds = 12;
     w->statstopmenuClick();
-    EXPECT_EQ(comm->Last(101)->volt, 2.0);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->volt, 2.0);
     Write(Docs("next.time"), "[Curve]\nDuration001=20\nVolt001=7000\nAmpe001=100\n"
                              "Duration002=30\nVolt002=8000\nAmpe002=100\n");
     Choose(Docs("next.time"));
     w->readtimingmnClick();
     EXPECT_TRUE(ProgramRunning);
     EXPECT_EQ(CurrentStep, 1);
-    EXPECT_EQ(comm->Last(101)->volt, 7.0);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->volt, 7.0);
     EXPECT_EQ(Column(1), "0m 8s|Waiting");
 }
 

@@ -190,7 +190,7 @@ TEST_F(CurveDoubleClick, RefusalsAreExplained)
         DoubleClick(c.col, 1, c.mods);
         EXPECT_EQ(ui->frontstb->currentMessage(), c.status);
     }
-    EXPECT_EQ(comm->Count(101), 0);
+    EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 0);
 }
 
 // The values sent come from the table; the status names the cells as shown.
@@ -200,9 +200,9 @@ TEST_F(CurveDoubleClick, ShiftDoubleClickOnRuntimeAppliesTheStep)
     SetCell(3, 2, "9.9"); // not yet validated
     SetTag(ui->connectmi, 1);
     DoubleClick(1, 2, Qt::ShiftModifier);
-    ASSERT_EQ(comm->Count(101), 1);
-    EXPECT_EQ(comm->Last(101)->volt, 5.05);
-    EXPECT_EQ(comm->Last(101)->curr, 0.123);
+    ASSERT_EQ(comm->Count(CommRequest::SendSetpoints), 1);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->volt, 5.05);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->curr, 0.123);
     EXPECT_EQ(ui->voltsb->value(), 50);
     EXPECT_EQ(ui->ampssb->value(), 12);
     EXPECT_EQ(ui->volted->text(), "5.050");
@@ -213,9 +213,9 @@ TEST_F(CurveDoubleClick, ShiftDoubleClickOnRuntimeAppliesTheStep)
     // Held to the model's range (30 V, 5 A) as a typed setpoint is.
     SetGrid({{"10", "40", "9"}});
     DoubleClick(1, 1, Qt::ShiftModifier);
-    ASSERT_EQ(comm->Count(101), 2);
-    EXPECT_EQ(comm->Last(101)->volt, 30.0);
-    EXPECT_EQ(comm->Last(101)->curr, 5.0);
+    ASSERT_EQ(comm->Count(CommRequest::SendSetpoints), 2);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->volt, 30.0);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->curr, 5.0);
 }
 
 } // namespace

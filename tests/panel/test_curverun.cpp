@@ -20,10 +20,10 @@ protected:
     void ReadingAt(int second)
     {
         ProgramSeconds = second;
-        Notify(0, 190);
+        Notify(MainNotify::FullUpdate, 190);
     }
     std::string Marks() const { return Column(1); }
-    int Sent() const { return comm->Count(101); }
+    int Sent() const { return comm->Count(CommRequest::SendSetpoints); }
 };
 
 TEST_F(CurveRun, EachStepIsSentOnceAtItsSecond)
@@ -45,9 +45,9 @@ TEST_F(CurveRun, EachStepIsSentOnceAtItsSecond)
     VoltSetpoint = 7.0;
     ReadingAt(10);
     ASSERT_EQ(Sent(), 3);
-    EXPECT_EQ(comm->Last(101)->volt, 5.05);
-    EXPECT_EQ(comm->Last(101)->curr, 0.123);
-    EXPECT_EQ(comm->Last(101)->outputCmd, 1);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->volt, 5.05);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->curr, 0.123);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->outputCmd, 1);
     EXPECT_EQ(ui->voltsb->value(), 50);
     EXPECT_EQ(ui->ampssb->value(), 12);
     EXPECT_EQ(ui->vacurla->text(), " 5.050V  0.123A");
@@ -60,7 +60,7 @@ TEST_F(CurveRun, EachStepIsSentOnceAtItsSecond)
     EXPECT_EQ(ui->tottimel->text(), "1m 0s");
     ReadingAt(30);
     EXPECT_EQ(Sent(), 4);
-    EXPECT_EQ(comm->Last(101)->volt, 3.0);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->volt, 3.0);
     EXPECT_EQ(CurrentStep, 3);
 
     ReadingAt(60); // no step is current, the program still runs this second
@@ -86,13 +86,13 @@ TEST_F(CurveRun, StopSendsTheOutputOff)
 {
     ProgramSeconds = 12;
     w->statstopmenuClick();
-    EXPECT_EQ(comm->Last(101)->outputCmd, 1);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->outputCmd, 1);
     EXPECT_EQ(CurrentStep, 2);
     w->statstopmenuClick();
     EXPECT_FALSE(ProgramRunning);
     EXPECT_FALSE(ProgramDone);
-    EXPECT_EQ(comm->Last(101)->outputCmd, 0);
-    EXPECT_EQ(comm->Last(101)->volt, 5.05);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->outputCmd, 0);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->volt, 5.05);
     w->HlavnyCasovacTimer();
     EXPECT_EQ(ui->runpan->text(), "Stopped!");
     EXPECT_EQ(ui->statstopmenu->text(), "S&TART");
@@ -108,18 +108,18 @@ TEST_F(CurveRun, SetPositionMovesTheThreadsCounter)
         w->setactualmnClick();
         EXPECT_EQ(no.captions, QStringList{"Warning - Reset position!"});
     }
-    EXPECT_EQ(comm->Count(51), 0);
+    EXPECT_EQ(comm->Count(CommRequest::SetProgramSeconds), 0);
     BoxAnswerer yes(QMessageBox::Yes);
     w->setactualmnClick();
-    ASSERT_EQ(comm->Count(51), 1);
-    EXPECT_EQ(comm->Last(51)->arg, 30);
+    ASSERT_EQ(comm->Count(CommRequest::SetProgramSeconds), 1);
+    EXPECT_EQ(comm->Last(CommRequest::SetProgramSeconds)->arg, 30);
     EXPECT_EQ(ui->restimel->text(), "0m 30s");
     EXPECT_EQ(CurrentStep, 3);
     EXPECT_EQ(ui->curveposmn->text(), "Active line: 3");
     EXPECT_EQ(Marks(), "0m 5s|Waiting|Waiting");
     // The thread's next reading brings the new second: step 3 is sent.
     ReadingAt(30);
-    EXPECT_EQ(comm->Last(101)->volt, 3.0);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->volt, 3.0);
 }
 
 // While the program runs its rows stay as they are: Insert, Delete and Append are refused like
@@ -149,7 +149,7 @@ TEST_F(CurveRun, RowsStayAsTheyAreWhileTheProgramRuns)
         EXPECT_TRUE(ProgramDone);
         std::vector<double> sent;
         for (std::size_t i = before; i < comm->requests.size(); ++i)
-            if (comm->requests[i].code == 101)
+            if (comm->requests[i].code == CommRequest::SendSetpoints)
                 sent.push_back(comm->requests[i].volt);
         EXPECT_EQ(sent, std::vector<double>{3.0});
     }
@@ -184,12 +184,12 @@ TEST_F(CurveRestart, TheEndRestartsFromSecondZero)
     SetGrid({{"10", "1", "0.1"}, {"20", "2", "0.2"}});
     w->statstopmenuClick();
     ProgramSeconds = 30;
-    Notify(0, 190);
-    ASSERT_EQ(comm->Count(50), 1);
+    Notify(MainNotify::FullUpdate, 190);
+    ASSERT_EQ(comm->Count(CommRequest::ResetProgramSeconds), 1);
     EXPECT_EQ(ProgramSeconds, 0);
     EXPECT_TRUE(ProgramRunning);
     EXPECT_EQ(CurrentStep, 1);
-    EXPECT_EQ(comm->Last(101)->volt, 1.0);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->volt, 1.0);
     EXPECT_EQ(Column(1), "0m 10s|Waiting");
 }
 
@@ -199,12 +199,12 @@ TEST_F(CurveRestart, AProgramOfNoLengthEndsInstead)
     SetGrid({{"0", "1", "0.1"}});
     w->statstopmenuClick();
     ProgramSeconds = 1;
-    Notify(0, 190);
-    EXPECT_EQ(comm->Count(50), 0);
+    Notify(MainNotify::FullUpdate, 190);
+    EXPECT_EQ(comm->Count(CommRequest::ResetProgramSeconds), 0);
     EXPECT_FALSE(ProgramRunning);
     EXPECT_TRUE(ProgramDone);
     w->restartmClick();
-    EXPECT_EQ(comm->Count(50), 1);
+    EXPECT_EQ(comm->Count(CommRequest::ResetProgramSeconds), 1);
     EXPECT_TRUE(ProgramRunning); // restarted once, at second 0, and no more
 }
 

@@ -2,12 +2,12 @@
 // and serial port against a simulated SPM supply. The operator's clicks go into the main window;
 // the supply's side is read from what the simulator received.
 #include "app/commonvars.h"
-#include "app/dralto.h"
 #include "link/graphhist.h"
 #include "link/vcomm.h"
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
 #include "record/jxgraf.h"
+#include "start/dralto.h"
 #include "support/endprogram.h"
 #include "support/screenshot.h"
 #include "dmmpage.h"

@@ -68,7 +68,7 @@ protected:
         w->ShowDmmFunction();
     }
     // The communication window's requests with this code, those posted so far included.
-    int Requests(WParam code)
+    int Requests(CommRequest code)
     {
         QCoreApplication::processEvents();
         return comm->Count(code);
@@ -83,9 +83,9 @@ protected:
         DmmRange = range;
         w->UpdateDisplay(true, 0);
     }
-    int Starts8194(LParam count) const
+    int StatsCountdowns(LParam count) const
     {
-        const std::vector<LParam> a = notes->Args(8194);
+        const std::vector<LParam> a = notes->Args(MainNotify::DmmStatsCountdown);
         return int(std::count(a.begin(), a.end(), count));
     }
 
@@ -97,7 +97,7 @@ TEST_F(DmmTab, FunctionClickQueuesItsCommandAndRestartsTheStatistics)
     DisplayStats.DmmCount = 5;
     ClickFunction(5);
     EXPECT_EQ(Queued(), "func:cap");
-    EXPECT_EQ(Starts8194(400), 1);
+    EXPECT_EQ(StatsCountdowns(400), 1);
     // The statistics start again after the 401 passes, not at once.
     EXPECT_EQ(DisplayStats.DmmCount, 5);
     EXPECT_TRUE(PumpUntil([] { return DisplayStats.DmmCount == 0; }, 15000));
@@ -109,7 +109,7 @@ TEST_F(DmmTab, FunctionClickQueuesItsCommandAndRestartsTheStatistics)
     Report(-1, -1);
     EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), -1);
     EXPECT_EQ(Queued(), "");
-    EXPECT_EQ(Starts8194(400), 1);
+    EXPECT_EQ(StatsCountdowns(400), 1);
 }
 
 // The range group as the display update leaves it for each reported function and range.
@@ -235,19 +235,19 @@ TEST_F(DmmTab, ZeroTakesTheNegatedReadingAndRefusesAnOverload)
     QTest::mouseClick(ui->dmmZeroTB, Qt::LeftButton);
     EXPECT_TRUE(ui->dmmZeroTB->isChecked());
     EXPECT_EQ(DmmZero, -1.25);
-    EXPECT_EQ(Requests(210), 1);
+    EXPECT_EQ(Requests(CommRequest::UpdateDmmMathEdits), 1);
 
     QTest::mouseClick(ui->dmmZeroTB, Qt::LeftButton);
     EXPECT_FALSE(ui->dmmZeroTB->isChecked());
     EXPECT_EQ(DmmZero, 0);
-    EXPECT_EQ(Requests(210), 2);
+    EXPECT_EQ(Requests(CommRequest::UpdateDmmMathEdits), 2);
 
     // Overload: the marker is no reading to zero on.
     DmmValue = InvalidReading;
     QTest::mouseClick(ui->dmmZeroTB, Qt::LeftButton);
     EXPECT_FALSE(ui->dmmZeroTB->isChecked());
     EXPECT_EQ(DmmZero, 0);
-    EXPECT_EQ(Requests(210), 2);
+    EXPECT_EQ(Requests(CommRequest::UpdateDmmMathEdits), 2);
     EXPECT_TRUE(ui->frontstb->currentMessage().contains("no valid reading"))
         << ui->frontstb->currentMessage().toStdString();
 
@@ -257,44 +257,44 @@ TEST_F(DmmTab, ZeroTakesTheNegatedReadingAndRefusesAnOverload)
     EXPECT_EQ(DmmZero, 0.5);
 }
 
-// Notification 230: the toggle shows an offset that is on; dmmXpBL shows the scaling.
+// DmmIndicators: the toggle shows an offset that is on; dmmXpBL shows the scaling.
 TEST_F(DmmTab, IndicatorsShowTheZeroAndTheScaling)
 {
     DmmZero = 0.5;
     DmmMathOn = true;
-    Notify(230);
+    Notify(MainNotify::DmmIndicators);
     EXPECT_TRUE(ui->dmmZeroTB->isChecked());
     EXPECT_FALSE(ui->dmmXpBL->isHidden());
-    EXPECT_EQ(Requests(210), 0); // set from code: no click
+    EXPECT_EQ(Requests(CommRequest::UpdateDmmMathEdits), 0); // set from code: no click
 
     // Zero set to 0 on the adjustment page: the toggle stays pressed.
     DmmZero = 0;
     DmmMathOn = false;
-    Notify(230);
+    Notify(MainNotify::DmmIndicators);
     EXPECT_TRUE(ui->dmmZeroTB->isChecked());
     EXPECT_TRUE(ui->dmmXpBL->isHidden());
 
     // Entering the page asks for the indicators.
     ui->tabInfo->setCurrentWidget(ui->Tabcurve);
-    const int before = notes->Count(230);
+    const int before = notes->Count(MainNotify::DmmIndicators);
     ui->tabInfo->setCurrentWidget(ui->tabdmm);
-    EXPECT_EQ(notes->Count(230), before + 1);
+    EXPECT_EQ(notes->Count(MainNotify::DmmIndicators), before + 1);
 }
 
 TEST_F(DmmTab, MenuItemsAndTheRangeIndicator)
 {
     ui->ThermistorCalcMN->trigger();
     EXPECT_EQ(NtcMode, 1);
-    EXPECT_EQ(Starts8194(20), 1);
-    EXPECT_EQ(Requests(12), 1);
+    EXPECT_EQ(StatsCountdowns(20), 1);
+    EXPECT_EQ(Requests(CommRequest::RestartDmmFilterLater), 1);
     ui->ThermistorCalcMN->trigger();
     EXPECT_EQ(NtcMode, 0);
-    EXPECT_EQ(Requests(12), 2);
+    EXPECT_EQ(Requests(CommRequest::RestartDmmFilterLater), 2);
 
     ui->FilterDMMreadingMN->trigger(); // on: the filter starts from the present reading
-    EXPECT_EQ(Requests(12), 3);
+    EXPECT_EQ(Requests(CommRequest::RestartDmmFilterLater), 3);
     ui->FilterDMMreadingMN->trigger(); // off
-    EXPECT_EQ(Requests(12), 3);
+    EXPECT_EQ(Requests(CommRequest::RestartDmmFilterLater), 3);
 
     ui->DispKeyMN->trigger();
     EXPECT_EQ(Queued(), "syst:loc\nSIM:KEY:DISP\nsyst:rem\n");
@@ -306,7 +306,7 @@ TEST_F(DmmTab, MenuItemsAndTheRangeIndicator)
     EXPECT_TRUE(ui->dmmstat->isHidden());
 }
 
-// Notification 210 restores the function at once and, after its countdown, the range.
+// RestoreDmmFunction restores the function at once and, after its countdown, the range.
 TEST_F(DmmTab, RestoreQueuesTheSavedFunctionThenTheSavedRange)
 {
     const struct {
@@ -328,11 +328,12 @@ TEST_F(DmmTab, RestoreQueuesTheSavedFunctionThenTheSavedRange)
         DmmSetFunc = r.func;
         DmmSetRange = r.range;
         DmmSetAuto = r.autoOn;
-        const int restored = notes->Count(211);
-        Notify(210);
+        const int restored = notes->Count(MainNotify::RestoreDmmRange);
+        Notify(MainNotify::RestoreDmmFunction);
         EXPECT_EQ(Queued(), QString::fromUtf8(r.function));
         EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), r.func < 8 ? r.func : -1);
-        ASSERT_TRUE(PumpUntil([&] { return notes->Count(211) > restored; }, 15000));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return notes->Count(MainNotify::RestoreDmmRange) > restored; }, 15000));
         QCoreApplication::processEvents();
         EXPECT_EQ(Queued(), QString::fromUtf8(*r.rangeList ? r.rangeList : r.function));
         EXPECT_EQ(CheckedIndex(ui->dmmRangRG), r.shownRange);
@@ -346,10 +347,11 @@ TEST_F(DmmTab, RestoredRangeWaitsForTheThreadToTakeTheFunction)
     Connected = true;
     DmmSetFunc = 4;
     DmmSetRange = 4;
-    Notify(210);
+    Notify(MainNotify::RestoreDmmFunction);
     EXPECT_EQ(Queued(), "func:res");
     // Far more passes than the 21 of the countdown.
-    ASSERT_TRUE(PumpUntil([&] { return notes->Count(8193) > 100; }, 15000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return notes->Count(MainNotify::DmmRangeCountdown) > 100; }, 15000));
     EXPECT_EQ(Queued(), "func:res");
 
     PutPendingCmd(tcMeasure); // the thread takes it

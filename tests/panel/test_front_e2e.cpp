@@ -2,11 +2,11 @@
 // the simulated supply. The operator's keys go into the main window; the supply's side is read
 // from what the simulator received.
 #include "app/commonvars.h"
-#include "app/dralto.h"
 #include "link/vcomm.h"
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
 #include "record/jxgraf.h"
+#include "start/dralto.h"
 #include "support/endprogram.h"
 #include "support/psusim.h"
 #include "support/pump.h"
@@ -201,7 +201,7 @@ TEST_F(FrontEndToEnd, AReadingInFlightAtTheDisconnectChangesNothing)
     const qsizetype before = polls();
     ASSERT_TRUE(PumpUntil([&] { return polls() >= before + 2; }, 15000));
     ui->connectmi->trigger();
-    // The thread's end (code 105) comes after every reading it reported.
+    // The thread's end (ThreadEnded) comes after every reading it reported.
     ASSERT_TRUE(sim->WaitForLine("SYST:LOC", 15000));
     ASSERT_TRUE(PumpUntil([&] { return main->windowTitle() == "JUX Controller"; }, 15000));
     EXPECT_EQ(ui->OutputMN->text(), "&output");

@@ -48,7 +48,7 @@ TEST_F(FrontPanel, CreationAndFirstShowing)
     EXPECT_EQ(ui->ampssb->value(), 10);
     EXPECT_TRUE(FirstShowDone);
     EXPECT_EQ(ui->tabInfo->currentWidget(), ui->Tabcurve);
-    EXPECT_TRUE(w->HlavnyCasovac->isActive()); // started by code 45 after the showing
+    EXPECT_TRUE(w->HlavnyCasovac->isActive()); // started by StartMainTimer after the showing
     EXPECT_EQ(w->HlavnyCasovac->interval(), 100);
     // The connection state stands at the right end of the menu bar.
     const auto *corner = qobject_cast<QMenuBar *>(ui->frontmenu->cornerWidget(Qt::TopRightCorner));
@@ -62,7 +62,7 @@ TEST_F(FrontPanel, CreationAndFirstShowing)
 
 TEST_F(FrontPanel, ConnectIdentifyDisconnectAndThreadEnd)
 {
-    Notify(1);
+    Notify(MainNotify::Connected);
     EXPECT_EQ(ui->connectmi->text(), "&Disconnect !");
     EXPECT_EQ(Tag(ui->connectmi), 1);
     EXPECT_TRUE(ui->contrlm->menuAction()->isEnabled());
@@ -76,7 +76,7 @@ TEST_F(FrontPanel, ConnectIdentifyDisconnectAndThreadEnd)
     MaxAmp = 5;
     MeasIdx = 7;
     const std::int64_t before = GetTickMs();
-    Notify(101);
+    Notify(MainNotify::DeviceInfo);
     const std::int64_t after = GetTickMs();
     EXPECT_EQ(ui->voltsb->maximum(), 302);
     EXPECT_EQ(ui->ampssb->maximum(), 502);
@@ -89,10 +89,11 @@ TEST_F(FrontPanel, ConnectIdentifyDisconnectAndThreadEnd)
     EXPECT_EQ(ui->panelp->palette().color(QPalette::Window),
               ui->panelr->palette().color(QPalette::Window));
     QCoreApplication::processEvents();
-    EXPECT_EQ(comm->Count(210), 1); // the adjustment fields follow the new device
+    // The adjustment fields follow the new device.
+    EXPECT_EQ(comm->Count(CommRequest::UpdateDmmMathEdits), 1);
 
     OutputRequest = true;
-    Notify(2);
+    Notify(MainNotify::Disconnected);
     EXPECT_EQ(ui->connectmi->text(), "&Connect !");
     EXPECT_EQ(Tag(ui->connectmi), 2);
     EXPECT_FALSE(ui->contrlm->menuAction()->isEnabled());
@@ -102,7 +103,7 @@ TEST_F(FrontPanel, ConnectIdentifyDisconnectAndThreadEnd)
     EXPECT_EQ(ui->OutputMN->text(), "&output");
     EXPECT_FALSE(OutputRequest);
 
-    Notify(105);
+    Notify(MainNotify::ThreadEnded);
     EXPECT_EQ(w->windowTitle(), "JUX Controller");
 }
 
@@ -110,10 +111,10 @@ TEST_F(FrontPanel, FailedConnectionShowsTheErrorAndKeepsItsHint)
 {
     LastConnectError = 2;
     LastConnectErrorDesc = "No such file or directory";
-    Notify(2);
+    Notify(MainNotify::Disconnected);
     EXPECT_EQ(ui->timerinfMN->text(), "Error: 2");
     EXPECT_EQ(ui->timerinfMN->toolTip(), "No such file or directory");
-    Notify(1);
+    Notify(MainNotify::Connected);
     EXPECT_EQ(ui->timerinfMN->text(), "Connected");
     EXPECT_EQ(ui->timerinfMN->toolTip(), "No such file or directory");
 }
@@ -137,7 +138,7 @@ TEST_F(FrontPanel, DeviceInfoPageMultimeterAndTitleOption)
     CurrLimit = -1;
     DmmPresent = true;
     TitleOption = "Bench A";
-    Notify(101);
+    Notify(MainNotify::DeviceInfo);
 
     const QString info = ui->psuinfost->text();
     EXPECT_EQ(info, "Port: /dev/ttyUSB0 @ 115200\n"
@@ -167,12 +168,12 @@ TEST_F(FrontPanel, DeviceInfoPageMultimeterAndTitleOption)
     EXPECT_TRUE(copied.endsWith("-1.000 A"));
     EXPECT_EQ(copied.count("\r\n"), 7);
 
-    Notify(105);
+    Notify(MainNotify::ThreadEnded);
     EXPECT_EQ(comw->windowTitle(), "PSU Communication"); // one blank, unlike its creation caption
 
     DmmPresent = false;
     TitleOption.clear();
-    Notify(101);
+    Notify(MainNotify::DeviceInfo);
     EXPECT_EQ(ui->StatSG->rowCount(), 6);
     EXPECT_FALSE(ui->tabInfo->isTabVisible(ui->tabInfo->indexOf(ui->tabdmm)));
     EXPECT_EQ(ui->tabInfo->currentWidget(), ui->Tabcurve);
@@ -185,46 +186,46 @@ TEST_F(FrontPanel, DeviceInfoPageMultimeterAndTitleOption)
 
 TEST_F(FrontPanel, NotificationsOfGraphMacroAndSeparator)
 {
-    Notify(120);
+    Notify(MainNotify::GraphPaused);
     EXPECT_FALSE(ui->freezel->isHidden());
     EXPECT_EQ(ui->freezel->text(), "Graph Paused!");
-    Notify(124);
+    Notify(MainNotify::GraphResumed);
     EXPECT_TRUE(ui->freezel->isHidden());
 
     GraphReadout = "12.3V";
-    Notify(501);
+    Notify(MainNotify::ShowGraphReadout);
     EXPECT_EQ(ui->frontstb->currentMessage(), " 12.3V");
     MacroReply = "OWON,SPE";
-    Notify(502, 1);
+    Notify(MainNotify::ShowMacroReply, 1);
     EXPECT_EQ(ui->frontstb->currentMessage(), " OWON,SPE");
 
     QLocale::setDefault(QLocale(QLocale::German));
-    Notify(4096);
+    Notify(MainNotify::RepairDecimalSeparator);
     EXPECT_EQ(QLocale().decimalPoint(), ".");
     EXPECT_TRUE(ui->frontstb->currentMessage().startsWith(" DecimalSeparator updated on "));
 
-    Notify(1);
+    Notify(MainNotify::Connected);
     const auto countBefore = DisplayStats.StatCount;
     PsuVolt = 5;
     PsuCurr = 0.5;
-    Notify(0, 85);
-    Notify(102);
+    Notify(MainNotify::FullUpdate, 85);
+    Notify(MainNotify::QuickUpdate);
     EXPECT_EQ(DisplayStats.StatCount, countBefore + 2); // both updates counted
     EXPECT_EQ(ui->statv->text(), " 5.000V");
 
-    for (WParam unknown : {WParam(-1), WParam(3), WParam(99), WParam(8196), WParam(70000)})
-        Notify(unknown, 5);
+    for (WParam unknown : {-1, 3, 99, 8196, 70000})
+        Notify(MainNotify{unknown}, 5);
     EXPECT_TRUE(comm->requests.empty());
 }
 
 TEST_F(FrontPanel, CountdownRunsItsPassesThenAsksForOneMeasurement)
 {
-    Notify(8192, 0); // count 0 acts on its first handling
-    EXPECT_TRUE(PumpUntil([&] { return comm->Count(0) == 1; }, 20000));
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8192, 5);
+    Notify(MainNotify::MeasureCountdown, 0); // count 0 acts on its first handling
+    EXPECT_TRUE(PumpUntil([&] { return comm->Count(CommRequest::MeasureOnce) == 1; }, 20000));
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::MeasureCountdown, 5);
     QCoreApplication::processEvents(); // one pass posts the next one
-    EXPECT_EQ(comm->Count(0), 1);
-    EXPECT_TRUE(PumpUntil([&] { return comm->Count(0) == 2; }, 20000));
+    EXPECT_EQ(comm->Count(CommRequest::MeasureOnce), 1);
+    EXPECT_TRUE(PumpUntil([&] { return comm->Count(CommRequest::MeasureOnce) == 2; }, 20000));
 }
 
 TEST_F(FrontPanel, ConnectCountdownAtOrBelowZeroConnectsOnItsFirstPass)
@@ -234,8 +235,8 @@ TEST_F(FrontPanel, ConnectCountdownAtOrBelowZeroConnectsOnItsFirstPass)
     for (LParam count : {LParam(0), LParam(-3)}) {
         SCOPED_TRACE(count);
         comm = std::make_unique<CommRecorder>();
-        Notify(8195, count);
-        EXPECT_TRUE(PumpUntil([&] { return comm->Count(1) == 1; }, 20000));
+        Notify(MainNotify::ConnectCountdown, count);
+        EXPECT_TRUE(PumpUntil([&] { return comm->Count(CommRequest::Connect) == 1; }, 20000));
     }
     comm.reset();
     psucomf = nullptr;
@@ -247,20 +248,20 @@ TEST_F(FrontPanel, ConnectCountdownAtOrBelowZeroConnectsOnItsFirstPass)
 TEST_F(FrontPanel, ReadingsAfterTheDisconnectChangeNothing)
 {
     SetTag(ui->Output, 0x00FF00);
-    Notify(1);
+    Notify(MainNotify::Connected);
     PsuVolt = 5;
     PsuCurr = 0.5;
     PsuStatusWord = 0x40;
-    Notify(0, 85);
+    Notify(MainNotify::FullUpdate, 85);
     ASSERT_EQ(ui->OutputMN->text(), "&OUTPUT !");
     ASSERT_TRUE(OutputRequest);
 
-    Notify(2);
+    Notify(MainNotify::Disconnected);
     const auto counted = DisplayStats.StatCount;
     PsuVolt = 7; // the reading still in flight: output on, voltage moved, voltage limiting
     PsuStatusWord = 0x41;
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 102, 90);
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 0, 90);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::QuickUpdate, 90);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::FullUpdate, 90);
     QCoreApplication::processEvents();
     EXPECT_EQ(ui->OutputMN->text(), "&output");
     EXPECT_FALSE(OutputRequest);
@@ -271,8 +272,8 @@ TEST_F(FrontPanel, ReadingsAfterTheDisconnectChangeNothing)
     EXPECT_FALSE(ui->vliml->isVisible());
     EXPECT_EQ(DisplayStats.StatCount, counted);
 
-    Notify(1); // the next connection shows its readings again
-    Notify(102);
+    Notify(MainNotify::Connected); // the next connection shows its readings again
+    Notify(MainNotify::QuickUpdate);
     EXPECT_EQ(ui->OutputMN->text(), "&OUTPUT !");
     EXPECT_TRUE(ui->vliml->isVisible());
     EXPECT_EQ(DisplayStats.StatCount, counted + 1);
@@ -284,21 +285,21 @@ class MainNotifyRecorder
 {
 public:
     struct Seen {
-        WParam code;
+        MainNotify code;
         LParam arg;
         bool actedBefore;
     };
     explicit MainNotifyRecorder(std::function<bool()> acted)
         : m_window(hMainWnd), m_acted(std::move(acted)),
           m_sink(std::make_unique<MessageSink>(&m_host, [this](const WinMsg &m) {
-              seen.push_back({m.wParam, m.lParam, m_acted()});
+              seen.push_back({m.code<MainNotify>(), m.lParam, m_acted()});
               SendMessage(m_window, m.msg, m.wParam, m.lParam);
           }))
     {
         hMainWnd = m_sink->handle();
     }
     ~MainNotifyRecorder() { hMainWnd = m_window; }
-    bool Saw(WParam code) const
+    bool Saw(MainNotify code) const
     {
         return std::any_of(seen.begin(), seen.end(), [code](const Seen &x) { return x.code == code; });
     }
@@ -319,13 +320,13 @@ TEST_F(FrontPanel, CountdownsOf100RunTheirPassesThenAct)
     psucomf = comw.get();
     comm = std::make_unique<CommRecorder>();
     struct Row {
-        WParam code;
+        MainNotify code;
         const char *action;
     } rows[] = {
-        {8192, "one measurement"},
-        {8193, "restore the multimeter range (211)"},
-        {8194, "clear the multimeter statistics (220)"},
-        {8195, "connect"},
+        {MainNotify::MeasureCountdown, "one measurement"},
+        {MainNotify::DmmRangeCountdown, "restore the multimeter range"},
+        {MainNotify::DmmStatsCountdown, "clear the multimeter statistics"},
+        {MainNotify::ConnectCountdown, "connect"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.action);
@@ -334,10 +335,10 @@ TEST_F(FrontPanel, CountdownsOf100RunTheirPassesThenAct)
         MainNotifyRecorder *recorder = nullptr;
         const std::function<bool()> acted = [&, code = r.code] {
             switch (code) {
-            case 8192: return comm->Count(0) > 0;
-            case 8193: return recorder->Saw(211);
-            case 8194: return recorder->Saw(220);
-            default: return comm->Count(1) > 0;
+            case MainNotify::MeasureCountdown: return comm->Count(CommRequest::MeasureOnce) > 0;
+            case MainNotify::DmmRangeCountdown: return recorder->Saw(MainNotify::RestoreDmmRange);
+            case MainNotify::DmmStatsCountdown: return recorder->Saw(MainNotify::ClearDmmStats);
+            default: return comm->Count(CommRequest::Connect) > 0;
             }
         };
         MainNotifyRecorder main(acted);
@@ -354,13 +355,14 @@ TEST_F(FrontPanel, CountdownsOf100RunTheirPassesThenAct)
         ASSERT_EQ(counts.size(), 101u);
         for (int k = 0; k <= 100; ++k)
             EXPECT_EQ(counts[std::size_t(k)], 100 - k);
-        if (r.code == 8194) {
+        if (r.code == MainNotify::DmmStatsCountdown) {
             EXPECT_TRUE(PumpUntil([] { return DisplayStats.DmmCount == 0; }, 20000));
         }
-        if (r.code == 8195) { // the connection request of the communication window
+        // The connection request of the communication window.
+        if (r.code == MainNotify::ConnectCountdown) {
             ASSERT_EQ(comm->requests.size(), 2u);
-            EXPECT_EQ(comm->requests[0].code, 2);
-            EXPECT_EQ(comm->requests[1].code, 1);
+            EXPECT_EQ(comm->requests[0].code, CommRequest::UncheckLogging);
+            EXPECT_EQ(comm->requests[1].code, CommRequest::Connect);
         }
     }
     comm.reset();
@@ -391,12 +393,12 @@ TEST_F(FrontPanel, StatisticsTextsAndInfoPageAnswerTheMouse)
     QTest::mouseClick(win, Qt::LeftButton, {}, at(ui->sruntime));
     QCoreApplication::processEvents();
     EXPECT_EQ(DisplayStats.StatCount, 7);
-    EXPECT_EQ(comm->Count(41), 0);
+    EXPECT_EQ(comm->Count(CommRequest::ResetTotals), 0);
     QTest::mouseDClick(win, Qt::LeftButton, {}, at(ui->sruntime));
     QCoreApplication::processEvents();
     EXPECT_EQ(DisplayStats.StatCount, 0);
     EXPECT_EQ(DisplayStats.StatMax1, -1e14);
-    EXPECT_EQ(comm->Count(41), 1);
+    EXPECT_EQ(comm->Count(CommRequest::ResetTotals), 1);
 
     // Multimeter label: a double click resets the multimeter statistics only.
     DisplayStats.StatCount = 3;
@@ -421,26 +423,26 @@ TEST_F(FrontPanel, ClosingWhileDisconnectedAsksNothingAndDisconnects)
 {
     qputenv("JUX_TEST_DIALOG_ANSWER", "no"); // a question would be refused
     EXPECT_TRUE(w->close());
-    EXPECT_EQ(comm->Count(3), 1);
+    EXPECT_EQ(comm->Count(CommRequest::Disconnect), 1);
 }
 
 TEST_F(FrontPanel, ClosingWhileConnectedAsks)
 {
-    Notify(1);
+    Notify(MainNotify::Connected);
     qputenv("JUX_TEST_DIALOG_ANSWER", "no");
     EXPECT_FALSE(w->close());
-    EXPECT_EQ(comm->Count(3), 0);
+    EXPECT_EQ(comm->Count(CommRequest::Disconnect), 0);
     EXPECT_EQ(Tag(ui->connectmi), 1);
 
     qputenv("JUX_TEST_DIALOG_ANSWER", "yes");
     EXPECT_TRUE(w->close());
-    EXPECT_EQ(comm->Count(3), 1);
+    EXPECT_EQ(comm->Count(CommRequest::Disconnect), 1);
 }
 
 TEST_F(FrontPanel, TerminationSignalDisconnects)
 {
     RaiseTerminationSignalForTest();
-    EXPECT_TRUE(PumpUntil([&] { return comm->Count(3) == 1; }, 20000));
+    EXPECT_TRUE(PumpUntil([&] { return comm->Count(CommRequest::Disconnect) == 1; }, 20000));
 }
 
 TEST_F(FrontPanel, ConnectMenuNeedsAPortThenConnectsOrDisconnects)
@@ -456,14 +458,14 @@ TEST_F(FrontPanel, ConnectMenuNeedsAPortThenConnectsOrDisconnects)
     comw->ui->hoste->setText("/dev/null-port");
     w->connectmiClick();
     ASSERT_EQ(comm->requests.size(), 2u);
-    EXPECT_EQ(comm->requests[0].code, 1);
-    EXPECT_EQ(comm->requests[1].code, 2);
+    EXPECT_EQ(comm->requests[0].code, CommRequest::Connect);
+    EXPECT_EQ(comm->requests[1].code, CommRequest::UncheckLogging);
 
-    Notify(1); // connected: the same item disconnects
+    Notify(MainNotify::Connected); // connected: the same item disconnects
     comm->requests.clear();
     ui->connectmi->trigger();
     ASSERT_EQ(comm->requests.size(), 1u);
-    EXPECT_EQ(comm->requests[0].code, 3);
+    EXPECT_EQ(comm->requests[0].code, CommRequest::Disconnect);
     comm.reset();
     psucomf = nullptr;
     comw.reset();

@@ -1,5 +1,5 @@
-// Setpoint entry and output switching on the real main window: every path ends in request 101
-// with the setpoints and the output command that the operator's action stands for.
+// Setpoint entry and output switching on the real main window: every path ends in the request
+// SendSetpoints with the setpoints and the output command that the operator's action stands for.
 #include "frontfixture.h"
 
 #include <QMouseEvent>
@@ -49,9 +49,10 @@ TEST_F(SetpointTest, EnterTakesClampsAndSendsTheVoltage)
         EXPECT_DOUBLE_EQ(VoltSetpoint, r.setpoint);
         EXPECT_EQ(ui->voltsb->value(), r.position);
         EXPECT_EQ(ui->volted->text(), QString::fromUtf8(r.text));
-        ASSERT_EQ(comm->Count(101), 1);
-        EXPECT_DOUBLE_EQ(comm->Last(101)->volt, r.setpoint);
-        EXPECT_EQ(comm->Last(101)->outputCmd, 1); // the output request goes into the line
+        ASSERT_EQ(comm->Count(CommRequest::SendSetpoints), 1);
+        EXPECT_DOUBLE_EQ(comm->Last(CommRequest::SendSetpoints)->volt, r.setpoint);
+        // The output request goes into the line.
+        EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->outputCmd, 1);
         EXPECT_FALSE(SetpointLock);
     }
 }
@@ -61,13 +62,13 @@ TEST_F(SetpointTest, CurrentEditShiftEnterAndTheUnidentifiedSupply)
     Type(ui->amped, "2.5", Qt::ShiftModifier);
     EXPECT_DOUBLE_EQ(CurrSetpoint, 2.5);
     EXPECT_EQ(ui->ampssb->value(), 250);
-    EXPECT_EQ(comm->Count(101), 1);
+    EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 1);
 
     MaxVolt = 0; // nothing identified yet: any positive value becomes 0
     Type(ui->volted, "12");
     EXPECT_EQ(ui->volted->text(), "0");
     EXPECT_DOUBLE_EQ(VoltSetpoint, 0);
-    EXPECT_EQ(comm->Count(101), 2);
+    EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 2);
 }
 
 TEST_F(SetpointTest, ScrollBarSendsOnlyWhenTheOperatorWorksIt)
@@ -77,24 +78,24 @@ TEST_F(SetpointTest, ScrollBarSendsOnlyWhenTheOperatorWorksIt)
     ui->voltsb->setValue(123); // the program moves it while the edit has the focus
     EXPECT_DOUBLE_EQ(VoltSetpoint, 12.3);
     EXPECT_EQ(ui->volted->text(), "12.300");
-    EXPECT_EQ(comm->Count(101), 0);
+    EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 0);
 
     // A click on the right arrow: one position up from 0.1 A.
     QTest::mouseClick(ui->ampssb, Qt::LeftButton, {}, QPoint(ui->ampssb->width() - 4, 8));
     EXPECT_EQ(w->focusWidget(), ui->ampssb); // a click gives the scroll bar the focus
-    ASSERT_EQ(comm->Count(101), 1);
+    ASSERT_EQ(comm->Count(CommRequest::SendSetpoints), 1);
     EXPECT_EQ(ui->ampssb->value(), 11);
     EXPECT_DOUBLE_EQ(CurrSetpoint, 0.11);
     EXPECT_EQ(ui->amped->text(), "0.11");
-    EXPECT_DOUBLE_EQ(comm->Last(101)->curr, 0.11);
+    EXPECT_DOUBLE_EQ(comm->Last(CommRequest::SendSetpoints)->curr, 0.11);
     // The arrow keys go the way they point (a horizontal bar of Qt's own turns them round).
     QTest::keyClick(ui->ampssb, Qt::Key_Right);
-    EXPECT_EQ(comm->Count(101), 2);
-    EXPECT_DOUBLE_EQ(comm->Last(101)->curr, 0.12);
+    EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 2);
+    EXPECT_DOUBLE_EQ(comm->Last(CommRequest::SendSetpoints)->curr, 0.12);
     QTest::keyClick(ui->ampssb, Qt::Key_Left);
     QTest::keyClick(ui->ampssb, Qt::Key_Left);
-    EXPECT_EQ(comm->Count(101), 4);
-    EXPECT_DOUBLE_EQ(comm->Last(101)->curr, 0.10);
+    EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 4);
+    EXPECT_DOUBLE_EQ(comm->Last(CommRequest::SendSetpoints)->curr, 0.10);
     EXPECT_EQ(ui->amped->text(), "0.10");
 }
 
@@ -111,19 +112,19 @@ TEST_F(SetpointTest, IdentificationNarrowsTheRangeButNotTheSetpoint)
             ui->voltsb->setFocus();
         comm->requests.clear();
         MaxVolt = 5; // a 5 V model: maximum 52
-        Notify(101);
+        Notify(MainNotify::DeviceInfo);
         EXPECT_EQ(ui->voltsb->maximum(), 52);
         EXPECT_EQ(ui->voltsb->value(), 52);
         EXPECT_DOUBLE_EQ(VoltSetpoint, 30);
         EXPECT_EQ(ui->volted->text(), "30");
-        EXPECT_EQ(comm->Count(101), 0);
+        EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 0);
         EXPECT_FALSE(SetpointLock);
         // The operator's next move of the bar starts from the thumb.
         ui->voltsb->setFocus();
         QTest::keyClick(ui->voltsb, Qt::Key_Left);
         EXPECT_DOUBLE_EQ(VoltSetpoint, 5.1);
-        ASSERT_EQ(comm->Count(101), 1);
-        EXPECT_DOUBLE_EQ(comm->Last(101)->volt, 5.1);
+        ASSERT_EQ(comm->Count(CommRequest::SendSetpoints), 1);
+        EXPECT_DOUBLE_EQ(comm->Last(CommRequest::SendSetpoints)->volt, 5.1);
     }
 }
 
@@ -144,7 +145,7 @@ TEST_F(SetpointTest, ShowingAgainKeepsTheSetpoints)
     EXPECT_EQ(ui->amped->text(), "0.290");
     EXPECT_EQ(ui->voltsb->value(), 125);
     EXPECT_EQ(ui->ampssb->value(), 29);
-    EXPECT_EQ(comm->Count(101), 0);
+    EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 0);
 }
 
 TEST_F(SetpointTest, WheelStepsTheScrollBarAndSendsTheLastOutputCommand)
@@ -159,23 +160,23 @@ TEST_F(SetpointTest, WheelStepsTheScrollBarAndSendsTheLastOutputCommand)
     Wheel(ui->volted, 120);
     EXPECT_EQ(ui->voltsb->value(), 51);
     EXPECT_DOUBLE_EQ(VoltSetpoint, 5.1);
-    ASSERT_EQ(comm->Count(101), 1);
-    EXPECT_EQ(comm->Last(101)->outputCmd, 1);
+    ASSERT_EQ(comm->Count(CommRequest::SendSetpoints), 1);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->outputCmd, 1);
 
     Wheel(ui->volted, -60); // half a step: nothing yet
-    EXPECT_EQ(comm->Count(101), 1);
+    EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 1);
     Wheel(ui->volted, -60);
     EXPECT_EQ(ui->voltsb->value(), 50);
-    EXPECT_EQ(comm->Count(101), 2);
+    EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 2);
 
     Type(ui->volted, "5"); // Enter sends the output request as it stands
-    EXPECT_EQ(comm->Last(101)->outputCmd, 0);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->outputCmd, 0);
 
     ui->ampssb->setValue(0);
     const double before = CurrSetpoint;
     Wheel(ui->amped, -120); // at position 0 nothing moves, the line is still requested
     EXPECT_DOUBLE_EQ(CurrSetpoint, before);
-    EXPECT_EQ(comm->Count(101), 4);
+    EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 4);
 }
 
 // The wheel over a scroll bar is the wheel over its edit: one position a notch, sent at once with
@@ -215,10 +216,11 @@ TEST_F(SetpointTest, WheelOverAScrollBarStepsAndSendsAsOverItsEdit)
         const double setpoint = volt ? VoltSetpoint : CurrSetpoint;
         EXPECT_DOUBLE_EQ(setpoint, r.setpoint);
         EXPECT_EQ((volt ? ui->volted : ui->amped)->text(), QString::fromUtf8(r.text));
-        ASSERT_GE(comm->Count(101), std::abs(r.notches));
-        EXPECT_DOUBLE_EQ(volt ? comm->Last(101)->volt : comm->Last(101)->curr, r.setpoint);
+        ASSERT_GE(comm->Count(CommRequest::SendSetpoints), std::abs(r.notches));
+        const SeenRequest &last = *comm->Last(CommRequest::SendSetpoints);
+        EXPECT_DOUBLE_EQ(volt ? last.volt : last.curr, r.setpoint);
         // A focused bar's own change handler sends the output request as it stands first.
-        EXPECT_EQ(comm->Last(101)->outputCmd, r.focus == r.bar ? 0 : 1);
+        EXPECT_EQ(last.outputCmd, r.focus == r.bar ? 0 : 1);
     }
     // A wheel turned across the bar moves nothing and sends nothing.
     ui->amped->setFocus();
@@ -228,7 +230,7 @@ TEST_F(SetpointTest, WheelOverAScrollBarStepsAndSendsAsOverItsEdit)
     Wheel(ui->voltsb, 120, true);
     EXPECT_EQ(ui->voltsb->value(), 10);
     EXPECT_DOUBLE_EQ(VoltSetpoint, 1.0);
-    EXPECT_EQ(comm->Count(101), 0);
+    EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 0);
 }
 
 TEST_F(SetpointTest, AltVAndAltAReachTheEditsAndMarkTheirFocus)
@@ -269,31 +271,31 @@ TEST_F(SetpointTest, EditingAndTabKeysKeepTheirMeaning)
         press(edit, Qt::Key_Backtab, "", Qt::ShiftModifier);
         EXPECT_NE(w->focusWidget(), edit);
     }
-    EXPECT_EQ(comm->Count(101), 0);
+    EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 0);
 }
 
 TEST_F(SetpointTest, OutputSwitchByShiftF9AndThePanel)
 {
     QTest::keyClick(w.get(), Qt::Key_F9, Qt::ShiftModifier);
     EXPECT_TRUE(OutputRequest);
-    ASSERT_EQ(comm->Count(101), 1);
-    EXPECT_EQ(comm->Last(101)->outputCmd, 1);
+    ASSERT_EQ(comm->Count(CommRequest::SendSetpoints), 1);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->outputCmd, 1);
 
     ProgramRunning = true;
     QTest::mouseClick(ui->Output, Qt::LeftButton);
     EXPECT_FALSE(OutputRequest);
-    EXPECT_EQ(comm->Last(101)->outputCmd, 0);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->outputCmd, 0);
     EXPECT_FALSE(ProgramRunning); // switching off stops the program
 
     w->OutputMNClick();
     EXPECT_FALSE(ProgramRunning); // switching on never starts one
-    EXPECT_EQ(comm->Count(101), 3);
+    EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 3);
 
     // Pressed on the panel and released off it: no click, nothing switched.
     QTest::mousePress(ui->Output, Qt::LeftButton);
     QTest::mouseRelease(ui->Output, Qt::LeftButton, {}, QPoint(ui->Output->width() + 20, 5));
     EXPECT_TRUE(OutputRequest);
-    EXPECT_EQ(comm->Count(101), 3);
+    EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 3);
 }
 
 // A double click reaches the panel as press, release, double click, release: it is one click.
@@ -302,13 +304,13 @@ TEST_F(SetpointTest, DoubleClickOnTheOutputPanelIsOneClick)
     const QPoint at = ui->Output->mapTo(w.get(), ui->Output->rect().center());
     QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, {}, at);
     EXPECT_TRUE(OutputRequest);
-    ASSERT_EQ(comm->Count(101), 1);
-    EXPECT_EQ(comm->Last(101)->outputCmd, 1);
+    ASSERT_EQ(comm->Count(CommRequest::SendSetpoints), 1);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->outputCmd, 1);
 
     QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at); // a later click switches again
     EXPECT_FALSE(OutputRequest);
-    ASSERT_EQ(comm->Count(101), 2);
-    EXPECT_EQ(comm->Last(101)->outputCmd, 0);
+    ASSERT_EQ(comm->Count(CommRequest::SendSetpoints), 2);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->outputCmd, 0);
 }
 
 // With "Clear Statistics on Output ON" the switch lets queued events run before it sends. What
@@ -317,7 +319,7 @@ TEST_F(SetpointTest, DoubleClickOnTheOutputPanelIsOneClick)
 TEST_F(SetpointTest, OutputSwitchSendsWhatTheOperatorChose)
 {
     ui->OnOutpuClearStatMN->setChecked(true);
-    Notify(1); // connected: readings reach the panel
+    Notify(MainNotify::Connected); // connected: readings reach the panel
     for (const bool on : {true, false}) {
         SCOPED_TRACE(on ? "switched on" : "switched off");
         OutputRequest = !on;
@@ -326,12 +328,12 @@ TEST_F(SetpointTest, OutputSwitchSendsWhatTheOperatorChose)
         PsuStatusWord = on ? 0x00 : 0x40;
         LastStatusBits = StatusBitsUnknown;
         comm->requests.clear();
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 102, 0);
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::QuickUpdate, 0);
         w->OutputMNClick();
         EXPECT_EQ(ui->OutputMN->text(), on ? "&output" : "&OUTPUT !"); // the reading ran
         EXPECT_EQ(OutputRequest, on);
-        ASSERT_EQ(comm->Count(101), 1);
-        EXPECT_EQ(comm->Last(101)->outputCmd, on ? 1 : 0);
+        ASSERT_EQ(comm->Count(CommRequest::SendSetpoints), 1);
+        EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->outputCmd, on ? 1 : 0);
     }
 
     OutputRequest = false;
@@ -343,8 +345,8 @@ TEST_F(SetpointTest, OutputSwitchSendsWhatTheOperatorChose)
                                                                 Qt::LeftButton, Qt::NoModifier));
     w->OutputMNClick(); // on; the click waiting in the queue switches off again
     EXPECT_FALSE(OutputRequest);
-    ASSERT_EQ(comm->Count(101), 1);
-    EXPECT_EQ(comm->Last(101)->outputCmd, 0);
+    ASSERT_EQ(comm->Count(CommRequest::SendSetpoints), 1);
+    EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->outputCmd, 0);
     EXPECT_EQ(Tag(ui->spointsl), 1); // paused, as switching off does
     ClearStatRequest = false;
 }
@@ -366,10 +368,10 @@ TEST_F(SetpointTest, WithMeasuringPausedASwitchAlsoAsksForOneMeasurement)
 {
     MeasPaused = true;
     w->OutputMNClick();
-    ASSERT_EQ(comm->Count(101), 1);
-    EXPECT_EQ(comm->Count(0), 0); // ten passes of the message loop first
-    EXPECT_TRUE(PumpUntil([&] { return comm->Count(0) == 1; }));
-    EXPECT_EQ(comm->requests.front().code, 101);
+    ASSERT_EQ(comm->Count(CommRequest::SendSetpoints), 1);
+    EXPECT_EQ(comm->Count(CommRequest::MeasureOnce), 0); // ten passes of the message loop first
+    EXPECT_TRUE(PumpUntil([&] { return comm->Count(CommRequest::MeasureOnce) == 1; }));
+    EXPECT_EQ(comm->requests.front().code, CommRequest::SendSetpoints);
     MeasPaused = false;
 }
 

@@ -154,7 +154,8 @@ TEST_F(LayoutTest, NarrowLayoutHoldsTheGraphBetweenReadoutsAndStatusRow)
 TEST_F(LayoutTest, WideLayoutPutsTheGraphBesideTheLowerHalfAndRemembersItsSize)
 {
     ui->tabInfo->setCurrentWidget(ui->Tabstatistic);
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 82, 0); // the configuration asks for the wide window
+    // As the configuration asks for the wide window.
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::WideLayout, 0);
     ASSERT_TRUE(PumpUntil([] { return Wide; }));
     EXPECT_EQ(w->size(), QSize(999, 580));
     EXPECT_EQ(ui->tabInfo->y(), 248);
@@ -228,8 +229,8 @@ TEST_F(LayoutTest, DoubleClickRestoresTheHeightOnlyOnTheBackground)
         EXPECT_EQ(ui->spointsl->y(), ui->sruntime->y());
         const bool graph = r.target == NgrafF->ui->GrafIM;
         EXPECT_EQ(GraphPaused, graph);
-        EXPECT_EQ(notes.Count(120), graph ? 1 : 0);
-        EXPECT_EQ(notes.Count(124), 0);
+        EXPECT_EQ(notes.Count(MainNotify::GraphPaused), graph ? 1 : 0);
+        EXPECT_EQ(notes.Count(MainNotify::GraphResumed), 0);
     }
     GraphPaused = false;
     DestroyBeaconWindow();

@@ -1,11 +1,11 @@
 // End to end: the main window connected to the simulated supply with the live graph inside it,
 // narrow and wide, on a light and on a dark desktop, with pictures for review.
 #include "app/commonvars.h"
-#include "app/dralto.h"
 #include "link/vcomm.h"
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
 #include "record/jxgraf.h"
+#include "start/dralto.h"
 #include "support/endprogram.h"
 #include "support/psusim.h"
 #include "support/pump.h"

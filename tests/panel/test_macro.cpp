@@ -43,17 +43,17 @@ TEST_F(MacroButtons, WithoutAFileOnlyMacro3)
 
     // A click on a disabled button does nothing.
     QTest::mouseClick(Button(1), Qt::LeftButton);
-    EXPECT_EQ(comm->Count(7), 0);
+    EXPECT_EQ(comm->Count(CommRequest::RunMacro), 0);
 
     QTest::mouseClick(Button(3), Qt::LeftButton);
     EXPECT_EQ(Status(), " Running Macro Read Identification");
     EXPECT_EQ(MacroCmdText.get(), "*idn?");
     QCoreApplication::processEvents();
-    ASSERT_EQ(comm->Count(7), 1);
-    EXPECT_EQ(comm->Last(7)->arg, 0);
-    // The reply comes back as notification 502.
+    ASSERT_EQ(comm->Count(CommRequest::RunMacro), 1);
+    EXPECT_EQ(comm->Last(CommRequest::RunMacro)->arg, 0);
+    // The reply comes back as ShowMacroReply.
     MacroReply = "OWON,SPE3103,24371986,FV:V5.2.0";
-    Notify(502, 1);
+    Notify(MainNotify::ShowMacroReply, 1);
     EXPECT_EQ(Status(), " OWON,SPE3103,24371986,FV:V5.2.0");
 }
 
@@ -84,7 +84,7 @@ TEST_F(MacroButtons, CaptionAndCommandFromTheFile)
     EXPECT_EQ(Status(), " Running Macro Silent");
     EXPECT_EQ(MacroCmdText.get(), "");
     QCoreApplication::processEvents();
-    EXPECT_EQ(comm->Count(7), 2);
+    EXPECT_EQ(comm->Count(CommRequest::RunMacro), 2);
 
     // Anything but a macro button is no macro.
     w->MacroButtonClick(ui->insertva);
@@ -92,7 +92,7 @@ TEST_F(MacroButtons, CaptionAndCommandFromTheFile)
     SetTag(Button(2), 13);
     w->MacroButtonClick(Button(2));
     QCoreApplication::processEvents();
-    EXPECT_EQ(comm->Count(7), 2);
+    EXPECT_EQ(comm->Count(CommRequest::RunMacro), 2);
     EXPECT_EQ(Status(), " Running Macro Silent");
 }
 

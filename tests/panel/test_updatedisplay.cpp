@@ -1,5 +1,7 @@
 // The display update on the real main window (offscreen): what one reading does to the
 // readouts, bars, indicators, output controls, statistics grid and title.
+#include "frontfixture.h"
+
 #include "app/commonvars.h"
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
@@ -21,23 +23,15 @@ class UpdateDisplayTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        MaxVolt = 30;
-        MaxAmp = 5;
-        MaxPower = 150;
-        DmmPresent = false;
-        UseFiltCurr = false;
-        SaveMeasEvery = -1;
-        DisplayBusy = false;
+        ResetToBenchSupply();
         ClearStatRequest = false;
-        TitleOption.clear();
-        SetReading(0, 0, 0);
         w = std::make_unique<TJUXfrontF>();
         w->show();
         QCoreApplication::processEvents();
         ui = w->ui;
         // Requests to the communication window land here.
         commSink = std::make_unique<MessageSink>(
-            w.get(), [this](const WinMsg &m) { commRequests.push_back(m.wParam); });
+            w.get(), [this](const WinMsg &m) { commRequests.push_back(m.code<CommRequest>()); });
         hCommWnd = commSink->handle();
     }
     void TearDown() override
@@ -67,7 +61,7 @@ protected:
     std::unique_ptr<TJUXfrontF> w;
     Ui::TJUXfrontF *ui = nullptr;
     std::unique_ptr<MessageSink> commSink;
-    std::vector<WParam> commRequests;
+    std::vector<CommRequest> commRequests;
 };
 
 TEST_F(UpdateDisplayTest, FullUpdateWritesReadoutsQuickOneOnlyCounts)
@@ -190,7 +184,7 @@ TEST_F(UpdateDisplayTest, StatisticsGridResetAndPause)
     ui->tabInfo->setCurrentWidget(ui->Tabstatistic);
     w->clearstatmnClick();
     QCoreApplication::processEvents();
-    EXPECT_EQ(commRequests, std::vector<WParam>{41});
+    EXPECT_EQ(commRequests, std::vector<CommRequest>{CommRequest::ResetTotals});
     for (double v : {10.0, 12.0, 14.0}) {
         SetReading(v, 0.5, 0x40);
         w->UpdateDisplay(false, 0);

@@ -143,11 +143,11 @@ TEST_F(ViewOptions, FiltersClearingAndRequests)
     EXPECT_EQ(GraphBuf[8191].volt, 0);
 
     // Each click one request: two measurements, and a redraw for each status panel.
-    std::vector<WParam> graphCmds;
+    std::vector<GraphCmd> graphCmds;
     QObject graphHost;
     MessageSink graphSink(&graphHost, [&](const WinMsg &m) {
         if (m.msg == WM_GRAPHCMD)
-            graphCmds.push_back(m.wParam);
+            graphCmds.push_back(m.code<GraphCmd>());
     });
     hGraphWnd = graphSink.handle();
     ui->singlemeasuremn->setEnabled(true);
@@ -157,8 +157,8 @@ TEST_F(ViewOptions, FiltersClearingAndRequests)
     Click(ui->runpan1);
     QCoreApplication::processEvents();
     hGraphWnd = 0;
-    EXPECT_EQ(comm->Count(0), 2);
-    EXPECT_EQ(graphCmds, (std::vector<WParam>{1, 1}));
+    EXPECT_EQ(comm->Count(CommRequest::MeasureOnce), 2);
+    EXPECT_EQ(graphCmds, (std::vector<GraphCmd>{GraphCmd::Redraw, GraphCmd::Redraw}));
 }
 
 } // namespace

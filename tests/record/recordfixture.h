@@ -5,6 +5,7 @@
 #include "link/vcomm.h"
 #include "record/jxsavethu.h"
 #include "support/pump.h"
+#include "support/sharedstate.h"
 #include "ui_vcomm.h"
 
 #include <QApplication>
@@ -117,6 +118,19 @@ private:
     QByteArray m_data;
 };
 
+// No record of an earlier test waits in the buffer or is kept for a later hand-off. Call it while
+// no measurement writer runs.
+inline void ForgetEarlierRecords()
+{
+    MeasIdx = -1;
+    SaveLastIdx = -1;
+    SaveKeptFrom = 0;
+    SaveSegments.clear();
+    EndedConnections.clear();
+    NotStoredRecords = 0;
+    EndTold = 0;
+}
+
 class RecordTest : public ::testing::Test
 {
 protected:
@@ -125,16 +139,9 @@ protected:
         ASSERT_TRUE(docs.isValid());
         DocsDir = docs.path() + "/";
         AppStartTime = 45366.25; // 2024-03-15 06:00:00, long ago
-        SaveMeasEvery = 0;
-        DirForSN = false;
+        ResetSharedState();
+        ForgetEarlierRecords();
         DmmPresent = false;
-        MeasIdx = -1;
-        SaveLastIdx = -1;
-        SaveKeptFrom = 0;
-        SaveSegments.clear();
-        EndedConnections.clear();
-        NotStoredRecords = 0;
-        EndTold = 0;
         SaveBusy = false;
         MainCaption = QStringLiteral("JUX Controller");
         IdnText = QStringLiteral("OWON,SPE3103,24371986,FV:V5.2.0");

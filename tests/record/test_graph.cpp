@@ -33,7 +33,7 @@ protected:
         GraphDrawing = false;
         mainSink = std::make_unique<MessageSink>(&mainHost, [this](const WinMsg &m) {
             if (m.msg == WM_MAIN_NOTIFY)
-                notes.push_back(int(m.wParam));
+                notes.push_back(m.code<MainNotify>());
         });
         hMainWnd = mainSink->handle();
         g = std::make_unique<TNgrafF>();
@@ -59,7 +59,7 @@ protected:
         for (int k = 0; k < 5; ++k)
             *flags[k] = t < 0 || k == t;
     }
-    std::vector<int> Notes()
+    std::vector<MainNotify> Notes()
     {
         QCoreApplication::processEvents();
         return std::exchange(notes, {});
@@ -68,7 +68,7 @@ protected:
 
     QObject mainHost;
     std::unique_ptr<MessageSink> mainSink;
-    std::vector<int> notes;
+    std::vector<MainNotify> notes;
     std::unique_ptr<TNgrafF> g;
 };
 
@@ -164,7 +164,7 @@ TEST_F(GraphWindow, CursorMarksEveryTraceAndSendsTheReadout)
     EXPECT_EQ(Pixel(42, 2), Volt);
     EXPECT_EQ(Pixel(38, 2 + 0), Volt);
     EXPECT_EQ(GraphReadout, "10.00V  11.00A  12.00W  13.00Ω  14.000  mV  12:00:40.000");
-    EXPECT_EQ(Notes(), std::vector<int>{501});
+    EXPECT_EQ(Notes(), std::vector<MainNotify>{MainNotify::ShowGraphReadout});
 
     // Beyond the last shown sample: no cursor, no readout; leaving takes it away.
     g->GrafIMMouseMove(60, 30);
@@ -194,7 +194,7 @@ TEST_F(GraphWindow, PauseScrollAndResume)
     EXPECT_TRUE(g->ui->GrafHistScB->isVisible());
     EXPECT_EQ(g->ui->GrafIM->height(), 90);
     EXPECT_EQ(Bitmap().height(), 90);
-    EXPECT_EQ(Notes(), std::vector<int>{120});
+    EXPECT_EQ(Notes(), std::vector<MainNotify>{MainNotify::GraphPaused});
 
     for (int k = 0; k < 3; ++k)
         g->GrafIMMouseWheelDown();
@@ -218,7 +218,7 @@ TEST_F(GraphWindow, PauseScrollAndResume)
     QTest::mouseClick(g->ui->GrafIM, Qt::LeftButton, {}, QPoint(100, 50));
     EXPECT_FALSE(GraphPaused);
     EXPECT_FALSE(g->ui->GrafHistScB->isVisible());
-    EXPECT_EQ(Notes().back(), 124);
+    EXPECT_EQ(Notes().back(), MainNotify::GraphResumed);
     // Running again it keeps showing the samples that far behind the newest.
     g->UpdateGraph();
     EXPECT_EQ(GraphOffset, 800);
@@ -236,7 +236,7 @@ TEST_F(GraphWindow, UpdateOnlyWhenShownAndRedrawOnlyOnCodeOne)
     QCoreApplication::processEvents();
     EXPECT_TRUE(Bitmap().isNull());
     EXPECT_LT(DrawMsAvg, 0);
-    PostMessage(hGraphWnd, WM_GRAPHCMD, 1, 0);
+    PostMessage(hGraphWnd, WM_GRAPHCMD, GraphCmd::Redraw, 0);
     QCoreApplication::processEvents();
     EXPECT_FALSE(Bitmap().isNull());
     EXPECT_GE(DrawMsAvg, 0);

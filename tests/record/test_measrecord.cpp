@@ -181,21 +181,21 @@ TEST_F(MeasRecord, FullDiskIsTriedNoMoreOftenThanTheTimedHandOff)
 TEST_F(MeasRecord, DisconnectHandsOffWhatRemains)
 {
     Fill(2);
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 2, 2);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::Disconnected, 2);
     QCoreApplication::processEvents();
     EXPECT_EQ(Status(), " Writing data to measurement file -4");
     EXPECT_EQ(MeasIdx, 1);
 
     // The next supply's identification starts afresh.
     const std::int64_t before = GetTickMs();
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 101, 0);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::DeviceInfo, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(MeasIdx, -1);
     EXPECT_GE(NextFlushTick, before + 66000);
 
     SetTag(ui->connectmi, 1);
     Fill(4);
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 2, 2);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::Disconnected, 2);
     QCoreApplication::processEvents();
     EXPECT_EQ(Status(), " Writing data to measurement file 1");
     WaitForWriter();
@@ -237,14 +237,14 @@ TEST_F(MeasRecord, RecordsOfAConnectionThatEndedWhileAWriterRanReachTheirOwnFile
     Fill(3);
     ASSERT_EQ(StartSaveLog(), 1);
     Fill(5, 3);
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 2, 2);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::Disconnected, 2);
     QCoreApplication::processEvents();
     EXPECT_EQ(Status(), " Writing data to measurement file -1");
 
     ModelText = QStringLiteral("SPM3103");
     SerialText = QStringLiteral("777");
     SetTag(ui->connectmi, 1);
-    PostMessage(hMainWnd, WM_MAIN_NOTIFY, 101, 0);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::DeviceInfo, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(MeasIdx, 4);
     Fill(3, 8);

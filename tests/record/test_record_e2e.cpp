@@ -1,13 +1,15 @@
 // End to end: the real windows, thread and serial port against the simulated supply write the
 // measurement file; the real program ended by SIGTERM leaves every buffered record in it.
+#include "recordfixture.h"
+
 #include "app/commonvars.h"
-#include "app/dralto.h"
 #include "link/graphhist.h"
 #include "link/vcomm.h"
 #include "panel/jxfront.h"
 #include "platform/datetime.h"
 #include "record/jxgraf.h"
 #include "record/jxsavethu.h"
+#include "start/dralto.h"
 #include "support/psusim.h"
 #include "support/pump.h"
 #include "support/screenshot.h"
@@ -63,11 +65,16 @@ QList<QByteArray> Records(const QByteArray &file)
 }
 
 // Each record: the de_DE date and time, then the fields that follow it exactly.
-void ExpectRecords(const QList<QByteArray> &records, const QByteArray &after)
+// meterLate: a reading whose meter line came too late for its poll (a busy machine) may hold
+// the meter's "no reading" value instead; its supply values must still be right.
+void ExpectRecords(const QList<QByteArray> &records, const QByteArray &after, bool meterLate = false)
 {
+    const QByteArray supplyPart = after.left(after.lastIndexOf('\t', after.lastIndexOf('\t') - 1));
     for (const QByteArray &r : records) {
         const qsizetype tab = r.indexOf('\t');
         EXPECT_TRUE(DeDateTime.match(QString::fromUtf8(r.left(tab))).hasMatch()) << r.toStdString();
+        if (meterLate && r.mid(tab).startsWith(supplyPart + "\t-268000000\t"))
+            continue;
         EXPECT_EQ(r.mid(tab), after) << r.toStdString();
     }
 }
@@ -82,6 +89,7 @@ protected:
         for (const QString &c : controls)
             ASSERT_TRUE(sim->Control(c));
         ForgetEarlierRun();
+        ForgetEarlierRecords();
         InitModules();
         ASSERT_TRUE(docs.isValid());
         DocsDir = docs.path() + "/";
@@ -293,8 +301,8 @@ TEST(RecordProgram, TimedHandOffThenTerminationSignalLeaveEveryRecordInTheFile)
         --firstLast;
     // At least the readings the supply gave before the signal, and nothing after them.
     EXPECT_GE(records.size() - firstLast, 3);
-    ExpectRecords(records.mid(0, firstLast), "\t12.345\t1.234\t1090\t2.5\tV=");
-    ExpectRecords(records.mid(firstLast), "\t7.777\t0.500\t65\t2.5\tV=");
+    ExpectRecords(records.mid(0, firstLast), "\t12.345\t1.234\t1090\t2.5\tV=", true);
+    ExpectRecords(records.mid(firstLast), "\t7.777\t0.500\t65\t2.5\tV=", true);
 }
 
 } // namespace

@@ -8,22 +8,19 @@
 //   ... what the test puts in place of a configuration file ...
 //   main = StartProgram(sim->Path());
 #include "app/commonvars.h"
-#include "app/dralto.h"
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
+#include "start/dralto.h"
+#include "support/sharedstate.h"
 
 #include <QString>
 
-// A test program starts the program many times: nothing of an earlier run's reading or output
-// state is left for the next one, and the new main window's showing is its first (which starts
-// its timer).
+// A test program starts the program many times: nothing of an earlier run's reading, output
+// state or settings is left for the next one, and the new main window's showing is its first
+// (which starts its timer).
 inline void ForgetEarlierRun()
 {
-    FirstShowDone = false;
-    PsuVolt = PsuCurr = PsuCurrFilt = 0;
-    PsuStatusWord = 0;
-    OutputRequest = false;
-    OutputCmd = 0;
+    ResetSharedState();
     LastStatusBits = 0;
 }
 

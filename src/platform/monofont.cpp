@@ -1,4 +1,4 @@
-#include "panel/monofont.h"
+#include "platform/monofont.h"
 
 #include <QFontDatabase>
 

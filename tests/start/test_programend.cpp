@@ -2,12 +2,12 @@
 // the port's lock file goes, and the process ends normally with exit code 0. Mostly the real
 // program against the simulated supply.
 #include "app/commonvars.h"
-#include "app/dralto.h"
 #include "link/clnttcpth.h"
 #include "link/vcomm.h"
 #include "panel/jxfront.h"
 #include "platform/sessionend.h"
 #include "record/jxgraf.h"
+#include "start/dralto.h"
 #include "support/psusim.h"
 
 #include <QCoreApplication>

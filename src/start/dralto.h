@@ -1,20 +1,15 @@
 #pragma once
-// Program start-up.
-#include "platform/optparse.h"
-#include "platform/winmsg.h"
+// Program start-up. The command line it is given and the wish to end the run are shared state
+// (app/programrun.h), which comes with this header.
+#include "app/programrun.h"
 
 #include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
-#include <QStringList>
 
 // Initialises the shared-state modules in their order (before the command line is examined).
 void InitModules();
-
-// The command line of this run (arguments after the program name).
-const CmdLineOptions &CommandLine();
-void SetCommandLine(const QStringList &args);
 
 // The whole start: help box or windows, configuration, options, connection request, message
 // loop. Returns the exit code. The QApplication must exist.
@@ -36,10 +31,3 @@ QPoint ReachablePosition(QPoint wanted, QSize window, const QList<QRect> &areas)
 
 // The port to connect to in the device information, or the help text when no port is known.
 void ShowWhatToConnectTo();
-
-// Ends the message loop, also when it is asked for before the loop runs (a signal that arrives
-// while the start-up waits for its first requests).
-void QuitProgram();
-
-// One step of the automatic-connection countdown (WM_MAIN_NOTIFY 8195 with count n).
-void AutoConnectCountdown(LParam n);

@@ -1,4 +1,4 @@
-#include "app/dralto.h"
+#include "start/dralto.h"
 
 #include <QApplication>
 #include <clocale>

@@ -1,10 +1,10 @@
 #include "app/commonvars.h"
-#include "app/dralto.h"
 #include "app/msgwu.h"
 #include "link/clnttcpth.h"
 #include "link/vcomm.h"
 #include "panel/jxfront.h"
 #include "record/jxgraf.h"
+#include "start/dralto.h"
 #include "support/pump.h"
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
@@ -172,22 +172,24 @@ TEST_F(StartupTest, SpeedFromEitherForm)
 // What the start-up asks for, taken from the window handles in place of the windows.
 struct StartRequests {
     QObject host;
-    std::vector<WParam> comm;
-    std::vector<std::pair<WParam, LParam>> main;
-    MessageSink commSink{&host, [this](const WinMsg &m) { comm.push_back(m.wParam); }};
-    MessageSink mainSink{&host, [this](const WinMsg &m) { main.emplace_back(m.wParam, m.lParam); }};
+    std::vector<CommRequest> comm;
+    std::vector<std::pair<MainNotify, LParam>> main;
+    MessageSink commSink{&host, [this](const WinMsg &m) { comm.push_back(m.code<CommRequest>()); }};
+    MessageSink mainSink{&host, [this](const WinMsg &m) {
+                             main.emplace_back(m.code<MainNotify>(), m.lParam);
+                         }};
 };
 
 TEST_F(StartupTest, ConnectionAtStart)
 {
-    using Main = std::vector<std::pair<WParam, LParam>>;
-    const std::vector<WParam> connect = {2, 1}; // the logging item unchecked, then Connect
-    const Main countdown = {{8195, 100}};
+    using Main = std::vector<std::pair<MainNotify, LParam>>;
+    const std::vector<CommRequest> connect = {CommRequest::UncheckLogging, CommRequest::Connect};
+    const Main countdown = {{MainNotify::ConnectCountdown, 100}};
     struct Case {
         QStringList args;
         bool automatic; // the communication window's autoconnectmn, as the configuration sets it
         bool shift;
-        std::vector<WParam> comm;
+        std::vector<CommRequest> comm;
         Main main;
     };
     const Case cases[] = {
@@ -242,7 +244,7 @@ TEST_F(StartupTest, ConnectsAtOnceOrAfterTheCountdown)
         EXPECT_TRUE(PumpUntil(
             [] { return psucomf->ui->LogMemo->toPlainText().contains("Starting ... /nonexistent/port"); },
             20000));
-        PostMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
+        PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Disconnect, 0);
         EXPECT_TRUE(PumpUntil([] { return TClntTcpTh::RunningCount() == 0; }, 20000));
         TearDown();
     }

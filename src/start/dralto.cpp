@@ -1,4 +1,4 @@
-#include "app/dralto.h"
+#include "start/dralto.h"
 
 #include "app/commonvars.h"
 #include "app/msgwu.h"
@@ -20,18 +20,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QFileInfo>
-#include <QThread>
 #include <algorithm>
-#include <memory>
 
 namespace {
 
-std::unique_ptr<CmdLineOptions> commandLine = std::make_unique<CmdLineOptions>(QStringList());
-
 const QString kAppTitle = QStringLiteral("JUX PSU Control for USB/Serial unit");
-
-// QCoreApplication::quit does nothing before the loop runs, so the wish is kept here too.
-bool quitRequested = false;
 
 // How much of the main window stays on a screen whatever position the command line asks for:
 // enough of its title bar to take hold of it.
@@ -88,11 +81,11 @@ void requestConnectionAtStart()
     if (cl.HasOption('n', "noconnect"))
         return;
     if (cl.HasOption('c', "connect")) {
-        PostMessage(hCommWnd, WM_COMM_REQUEST, 2, 0);
+        PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::UncheckLogging, 0);
         Delay(10);
-        PostMessage(hCommWnd, WM_COMM_REQUEST, 1, 0);
+        PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Connect, 0);
     } else if (psucomf->ui->autoconnectmn->isChecked() && !IsShiftDown()) {
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8195, 100);
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::ConnectCountdown, 100);
     }
 }
 
@@ -113,7 +106,7 @@ void showMainWindow()
 void WaitForLinkToEnd()
 {
     constexpr std::int64_t kMaxWaitMs = 5000;
-    PostMessage(hCommWnd, WM_COMM_REQUEST, 3, 0);
+    PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Disconnect, 0);
     ServeEventsWhile([] { return TClntTcpTh::RunningCount() > 0; }, GetTickMs() + kMaxWaitMs);
 }
 
@@ -155,13 +148,6 @@ void InitModules()
     InitCommonVars();
 }
 
-const CmdLineOptions &CommandLine() { return *commandLine; }
-
-void SetCommandLine(const QStringList &args)
-{
-    commandLine = std::make_unique<CmdLineOptions>(args);
-}
-
 void CreateWindowsAndLoadConfiguration()
 {
     JUXfrontF = new TJUXfrontF();
@@ -188,15 +174,9 @@ void CreateAndStart()
     ApplyCommandLine();
 }
 
-void QuitProgram()
-{
-    quitRequested = true;
-    QCoreApplication::quit();
-}
-
 int RunDralto(const QStringList &args)
 {
-    quitRequested = false;
+    ForgetQuitRequest();
     InitModules();
     SetCommandLine(args);
     if (!args.isEmpty() && args.first().contains('?')) {
@@ -206,21 +186,9 @@ int RunDralto(const QStringList &args)
     }
     CreateAndStart();
     showMainWindow();
-    const int rc = quitRequested ? 0 : QApplication::exec();
+    const int rc = QuitRequested() ? 0 : QApplication::exec();
     EndProgram();
     return rc;
-}
-
-void AutoConnectCountdown(LParam n)
-{
-    QCoreApplication::processEvents();
-    QThread::msleep(1);
-    if (n <= 0) {
-        if (psucomf)
-            psucomf->RequestConnect();
-    } else {
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, 8195, n - 1);
-    }
 }
 
 namespace {

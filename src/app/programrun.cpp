@@ -1,0 +1,30 @@
+#include "app/programrun.h"
+
+#include <QCoreApplication>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<CmdLineOptions> commandLine = std::make_unique<CmdLineOptions>(QStringList());
+
+// QCoreApplication::quit does nothing before the loop runs, so the wish is kept here too.
+bool quitRequested = false;
+
+} // namespace
+
+const CmdLineOptions &CommandLine() { return *commandLine; }
+
+void SetCommandLine(const QStringList &args)
+{
+    commandLine = std::make_unique<CmdLineOptions>(args);
+}
+
+void QuitProgram()
+{
+    quitRequested = true;
+    QCoreApplication::quit();
+}
+
+bool QuitRequested() { return quitRequested; }
+
+void ForgetQuitRequest() { quitRequested = false; }

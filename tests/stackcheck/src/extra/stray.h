@@ -1,0 +1,2 @@
+#pragma once
+// A folder with no place in the stack.
