@@ -116,7 +116,10 @@ void TBlockSerial::ClearError()
 {
     error_ = 0;
     errorDesc_ = SerialErrorText(0);
-    port_->clearError();
+    // Clearing makes the port object translate its "No error" text and tell its listeners: not
+    // for every line, when there is nothing to clear.
+    if (port_->error() != QSerialPort::NoError)
+        port_->clearError();
 }
 
 void TBlockSerial::SetError(int code, const QString &desc)
