@@ -141,7 +141,8 @@ bool CallOnMainThread(const std::function<void()> &fn)
     const auto ran = std::make_shared<std::atomic<bool>>(false);
     {
         const auto opener = std::make_shared<TGateOpener>(gate);
-        PostToMainThread([&fn, opener, ran] {
+        // Straight to the queue, also inside a batch: held there, it would wait for ever.
+        PostNow([&fn, opener, ran] {
             fn();
             *ran = true;
             opener->Open();
