@@ -5,6 +5,8 @@
 #   bench/poll_cpu.sh build 20 --model SPM3103
 # Prints CPU seconds per wall second of the program (user + system, all its threads) and the
 # polls per second the simulator received, both over the measured window (after a 3 s start).
+# Beside the program, in the same window, the bare poll (poll_floor, on a simulator of its own)
+# runs; the communication thread's CPU is printed as a ratio to it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -12,25 +14,38 @@ secs="${2:-20}"
 shift $(( $# >= 2 ? 2 : $# ))
 dralto="$build/dralto"
 sim="$build/tools/psu-sim/psu-sim"
-for f in "$dralto" "$sim"; do
+floor="$build/bench/poll_floor"
+for f in "$dralto" "$sim" "$floor"; do
   [ -x "$f" ] || { echo "missing $f (build first)" >&2; exit 1; }
 done
 
 tmp="$(mktemp -d)"
 prog=""
 simpid=""
+floorpid=""
+floorsim=""
 cleanup() {
-  [ -n "$prog" ] && kill "$prog" 2>/dev/null || true
-  [ -n "$simpid" ] && kill "$simpid" 2>/dev/null || true
+  for p in "$prog" "$floorpid" "$simpid" "$floorsim"; do
+    [ -n "$p" ] && kill "$p" 2>/dev/null || true
+  done
   wait 2>/dev/null || true
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 
-"$sim" --link "$tmp/tty" --log "$tmp/sim.log" --parent-pid $$ "$@" >/dev/null &
-simpid=$!
-for _ in $(seq 50); do [ -e "$tmp/tty" ] && break; sleep 0.1; done
-[ -e "$tmp/tty" ] || { echo "psu-sim did not start" >&2; exit 1; }
+# start_sim NAME OPTIONS...: a simulator whose terminal is $tmp/NAME.tty, logging to $tmp/NAME.log.
+start_sim() {
+  local name="$1"
+  shift
+  "$sim" --link "$tmp/$name.tty" --log "$tmp/$name.log" --parent-pid $$ "$@" >/dev/null &
+  started=$!
+  for _ in $(seq 50); do [ -e "$tmp/$name.tty" ] && break; sleep 0.1; done
+  [ -e "$tmp/$name.tty" ] || { echo "psu-sim did not start" >&2; exit 1; }
+}
+start_sim sim "$@"
+simpid=$started
+start_sim floor "$@"
+floorsim=$started
 
 # A private home: the program reads and writes no real configuration or documents, and its
 # runtime folder (the owner's alone, as Qt wants it) holds no socket of a copy the user runs.
@@ -38,8 +53,10 @@ mkdir -p "$tmp/home/config" "$tmp/home/Documents"
 mkdir -m 700 "$tmp/home/runtime"
 HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_DOCUMENTS_DIR="$tmp/home/Documents" \
   XDG_RUNTIME_DIR="$tmp/home/runtime" \
-  QT_QPA_PLATFORM=offscreen "$dralto" "//address=$tmp/tty" /c >/dev/null 2>&1 &
+  QT_QPA_PLATFORM=offscreen "$dralto" "//address=$tmp/sim.tty" /c >/dev/null 2>&1 &
 prog=$!
+"$floor" "$tmp/floor.tty" 2>/dev/null &
+floorpid=$!
 
 # Nanoseconds on a CPU, summed over the program's threads (schedstat is exact, unlike the
 # 10 ms ticks of /proc/PID/stat). Per thread too, to see where the time goes.
@@ -49,14 +66,16 @@ per_thread() {
     printf '%s\t%s\t%s\n' "${t##*/}" "$(cat "$t/comm")" "$(awk '{ print $1 }' "$t/schedstat")"
   done 2>/dev/null | sort
 }
-polls() { grep -c 'MEAS:ALL:INFO?' "$tmp/sim.log" || true; }
+floor_ns() { awk '{ print $1 }' /proc/"$floorpid"/schedstat 2>/dev/null; }
+polls() { grep -c 'MEAS:ALL:INFO?' "$tmp/$1.log" || true; }
 
 sleep 3
 kill -0 "$prog" 2>/dev/null || { echo "the program ended early" >&2; exit 1; }
+kill -0 "$floorpid" 2>/dev/null || { echo "poll_floor ended early" >&2; exit 1; }
 per_thread > "$tmp/threads0"
-c0="$(cpu_ns)"; p0="$(polls)"; t0="$(date +%s.%N)"
+c0="$(cpu_ns)"; f0="$(floor_ns)"; p0="$(polls sim)"; q0="$(polls floor)"; t0="$(date +%s.%N)"
 sleep "$secs"
-c1="$(cpu_ns)"; p1="$(polls)"; t1="$(date +%s.%N)"
+c1="$(cpu_ns)"; f1="$(floor_ns)"; p1="$(polls sim)"; q1="$(polls floor)"; t1="$(date +%s.%N)"
 per_thread > "$tmp/threads1"
 
 awk -v c0="$c0" -v c1="$c1" -v p0="$p0" -v p1="$p1" -v t0="$t0" -v t1="$t1" \
@@ -69,5 +88,22 @@ awk -v c0="$c0" -v c1="$c1" -v p0="$p0" -v p1="$p1" -v t0="$t0" -v t1="$t1" \
   printf "polls %d -> %.2f polls per second\n", p1 - p0, (p1 - p0) / wall
 }'
 # Threads that ran in the window, with their share of one core.
-join -j 1 -t "$(printf '\t')" "$tmp/threads0" "$tmp/threads1" | awk -F '\t' -v t0="$t0" -v t1="$t1" '
-  { d = ($5 - $3) / 1e9; if (d > 0) printf "  thread %-18s %.3f s (%.2f %%)\n", $2, d, 100 * d / (t1 - t0) }'
+join -j 1 -t "$(printf '\t')" "$tmp/threads0" "$tmp/threads1" > "$tmp/threads"
+awk -F '\t' -v t0="$t0" -v t1="$t1" '
+  { d = ($5 - $3) / 1e9; if (d > 0) printf "  thread %-18s %.3f s (%.2f %%)\n", $2, d, 100 * d / (t1 - t0) }' \
+  "$tmp/threads"
+# The communication thread by its name; unnamed, the busiest thread but the main one.
+awk -F '\t' -v main="$prog" -v f0="$f0" -v f1="$f1" -v p0="$p0" -v p1="$p1" -v q0="$q0" \
+    -v q1="$q1" '
+  { d = $5 - $3 }
+  $2 == "ClntTcpTh" { named = d }
+  $1 != main && d > busiest { busiest = d }
+  END {
+    link = (named != "" ? named : busiest) / 1e9
+    fl = (f1 - f0) / 1e9
+    printf "communication thread %.3f s for %d polls, bare poll (poll_floor) %.3f s for %d polls\n", \
+           link, p1 - p0, fl, q1 - q0
+    # Per poll, so that a poll more or less on either side does not move the ratio.
+    if (fl > 0 && p1 > p0 && q1 > q0)
+      printf "communication thread / bare poll: %.2f\n", (link / (p1 - p0)) / (fl / (q1 - q0))
+  }' "$tmp/threads"

@@ -5,6 +5,7 @@
 #include "link/graphhist.h"
 #include "link/linkvars.h"
 #include "platform/datetime.h"
+#include "platform/mainthread.h"
 
 #include <QMutexLocker>
 #include <algorithm>
@@ -60,14 +61,17 @@ void TClntTcpTh::Measure(std::int64_t pollStart)
         PendingLine = QString::number(LastErr) + QLatin1Char('\t') + reply + QLatin1Char(' ')
             + QString::asprintf("%.2f %.2f %.2f %d", r.volt, r.curr, r.powerReply, r.status);
     }
-    if (IsValidReading(r.volt, r.curr) && TakeElectrical(elapsed)) {
-        MeasureValid(pollStart, f.rest, reply);
-    } else {
+    const bool valid = IsValidReading(r.volt, r.curr) && TakeElectrical(elapsed);
+    if (!valid) {
         LogWithErr(QStringLiteral("Reading Error: [") + reply + QLatin1Char(']'));
         if (r.volt == InvalidReading)
             PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::RepairDecimalSeparator, 0);
         RecvReply(); // takes a stray line off the wire
     }
+    // The reading's notifications wake the main thread once, not once each.
+    TMainThreadBatch batch;
+    if (valid)
+        MeasureValid(pollStart, f.rest, reply);
     CopyToGui();
     Notify(pollStart, elapsed);
     LastPollMs = pollStart;

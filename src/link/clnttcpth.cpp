@@ -44,6 +44,8 @@ QString Num(std::int64_t n)
 TClntTcpTh::TClntTcpTh()
 {
     setStackSize(StackBytes);
+    // The system's tools (top -H, bench/poll_cpu.sh) show the thread by this name.
+    setObjectName(QStringLiteral("ClntTcpTh"));
     // The object lives on the main thread, so the deletion runs there once the thread is done.
     connect(this, &QThread::finished, this, &QObject::deleteLater);
 }

@@ -3,11 +3,9 @@
 #include "app/commonvars.h"
 #include "app/msgwu.h"
 #include "platform/serialport.h"
+#include "platform/wakecounter.h"
 
 #include <QMutexLocker>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 std::atomic<int> CommBaud{115200};
 int PendingCmd = tcNone;
@@ -55,11 +53,7 @@ QString PendingCmdTextNow()
 SerialLinkFactory SerialFactory = [] { return std::unique_ptr<SerialLink>(new TBlockSerial); };
 
 namespace {
-// The count is read without the lock on every pass; the lock only closes the gap between the
-// waiting thread's look at the count and its sleep.
-std::atomic<std::uint32_t> linkWakes{0};
-std::mutex linkWakeMutex;
-std::condition_variable linkWakeCv;
+TWakeCounter linkWakes;
 
 std::atomic<bool> totalsResetPending{false};
 // Bit 32 marks a request; the low 32 bits carry the second (any value, negative ones too).
@@ -67,24 +61,11 @@ std::atomic<std::uint64_t> secondsPending{0};
 constexpr std::uint64_t SecondsRequested = std::uint64_t(1) << 32;
 } // namespace
 
-void WakeLink()
-{
-    linkWakes.fetch_add(1);
-    { std::lock_guard<std::mutex> lock(linkWakeMutex); }
-    linkWakeCv.notify_all();
-}
+void WakeLink() { linkWakes.Wake(); }
 
-std::uint32_t LinkWakeCount() { return linkWakes.load(); }
+std::uint32_t LinkWakeCount() { return linkWakes.Count(); }
 
-void WaitForLinkWake(std::uint32_t seen, std::int64_t ms)
-{
-    std::unique_lock<std::mutex> lock(linkWakeMutex);
-    const auto woken = [seen] { return linkWakes.load() != seen; };
-    if (ms < 0)
-        linkWakeCv.wait(lock, woken);
-    else
-        linkWakeCv.wait_for(lock, std::chrono::milliseconds(ms), woken);
-}
+void WaitForLinkWake(std::uint32_t seen, std::int64_t ms) { linkWakes.WaitForChange(seen, ms); }
 
 void RequestTotalsReset()
 {

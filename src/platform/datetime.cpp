@@ -2,6 +2,7 @@
 
 #include <QTimeZone>
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -38,7 +39,22 @@ QDateTime DaysToDateTime(double days)
     return QDateTime(date, time);
 }
 
-double NowDays() { return DateTimeToDays(QDateTime::currentDateTime()); }
+// The communication thread stamps every graph sample with it. A QDateTime would have the C
+// library read the zone again first, which looks at the zone file on disk each time;
+// localtime_r takes the zone as the process last read it, and every other local time the
+// program works out reads it again.
+double NowDays()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    if (!localtime_r(&now.tv_sec, &local))
+        return DateTimeToDays(QDateTime::currentDateTime());
+    const QDate date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    const int ms = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000
+        + int(now.tv_nsec / 1000000);
+    return static_cast<double>(kEpoch.daysTo(date)) + ms / kMsPerDay;
+}
 
 QString FormatDays(const QString &qtPattern, double days)
 {

@@ -74,7 +74,12 @@ QObject *Runner(QCoreApplication *app)
 
 } // namespace
 
-void PostToMainThread(std::function<void()> fn)
+namespace {
+
+// The work this thread's batch holds; none without a batch.
+thread_local std::vector<std::function<void()>> *HeldWork = nullptr;
+
+void PostNow(std::function<void()> fn)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
@@ -82,6 +87,43 @@ void PostToMainThread(std::function<void()> fn)
     auto *work = new TMainThreadWork(std::move(fn));
     MarkQueuedForMainThread();
     QCoreApplication::postEvent(Runner(app), work);
+}
+
+void HandOverHeldWork()
+{
+    if (!HeldWork || HeldWork->empty())
+        return;
+    PostNow([work = std::move(*HeldWork)] {
+        for (const auto &fn : work)
+            fn();
+    });
+    HeldWork->clear();
+}
+
+} // namespace
+
+TMainThreadBatch::TMainThreadBatch() : m_joined(HeldWork != nullptr)
+{
+    if (!m_joined)
+        HeldWork = &m_work;
+}
+
+TMainThreadBatch::~TMainThreadBatch()
+{
+    if (m_joined)
+        return;
+    HandOverHeldWork();
+    HeldWork = nullptr;
+}
+
+bool InMainThreadBatch() { return HeldWork != nullptr; }
+
+void PostToMainThread(std::function<void()> fn)
+{
+    if (HeldWork)
+        HeldWork->push_back(std::move(fn));
+    else
+        PostNow(std::move(fn));
 }
 
 bool CallOnMainThread(const std::function<void()> &fn)
@@ -93,12 +135,14 @@ bool CallOnMainThread(const std::function<void()> &fn)
         fn();
         return true;
     }
+    HandOverHeldWork();
     const auto gate = std::make_shared<TOneTimeGate>();
     // Set by the main thread before it opens the gate, read here after the gate opened.
     const auto ran = std::make_shared<std::atomic<bool>>(false);
     {
         const auto opener = std::make_shared<TGateOpener>(gate);
-        PostToMainThread([&fn, opener, ran] {
+        // Straight to the queue, also inside a batch: held there, it would wait for ever.
+        PostNow([&fn, opener, ran] {
             fn();
             *ran = true;
             opener->Open();

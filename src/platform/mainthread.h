@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // Queues fn to run on the main thread and returns at once. Dropped when there is no application.
 void PostToMainThread(std::function<void()> fn);
@@ -16,6 +17,27 @@ void PostToMainThread(std::function<void()> fn);
 // Runs fn on the main thread and waits for it; on the main thread itself it runs at once. False
 // when it did not run: there is no application, or it is closing down.
 bool CallOnMainThread(const std::function<void()> &fn);
+
+// While one lives on a thread, the work that thread queues for the main thread (PostToMainThread,
+// and PostMessage) is held and handed over in one piece when it ends: the main thread wakes once
+// for all of it. A call that waits for the main thread (CallOnMainThread, so SendMessage too)
+// hands the held work over first, so that nothing overtakes it. Held work waits for the end of
+// the batch, so a batch spans no wait and no sleep. A batch made inside another joins it.
+class TMainThreadBatch
+{
+public:
+    TMainThreadBatch();
+    ~TMainThreadBatch();
+    TMainThreadBatch(const TMainThreadBatch &) = delete;
+    TMainThreadBatch &operator=(const TMainThreadBatch &) = delete;
+
+private:
+    std::vector<std::function<void()>> m_work;
+    bool m_joined;
+};
+
+// Whether this thread holds its work for the main thread in a batch now.
+bool InMainThreadBatch();
 
 // The two marks around a hand-over through Qt's event queue, for queues other than the above
 // (window messages): the sender marks before it queues, the main thread before it handles.

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <system_error>
+#include <unistd.h>
 
 // ---- SerialLineBuffer ---------------------------------------------------------------------
 
@@ -15,9 +16,11 @@ namespace {
 // The port object's own read buffer: it never holds more, and it is emptied into the line
 // buffer after every wait, so what it keeps is bounded twice over.
 constexpr qint64 kPortReadBuffer = SerialLineBuffer::kMaxLine;
+// The most one read from the descriptor takes in.
+constexpr qsizetype kReadChunk = SerialLineBuffer::kMaxLine;
 } // namespace
 
-void SerialLineBuffer::Append(const QByteArray &bytes)
+void SerialLineBuffer::Append(QByteArrayView bytes)
 {
     buf_ += bytes;
     if (buf_.size() > kMaxBuffered)
@@ -113,7 +116,10 @@ void TBlockSerial::ClearError()
 {
     error_ = 0;
     errorDesc_ = SerialErrorText(0);
-    port_->clearError();
+    // Clearing makes the port object translate its "No error" text and tell its listeners: not
+    // for every line, when there is nothing to clear.
+    if (port_->error() != QSerialPort::NoError)
+        port_->clearError();
 }
 
 void TBlockSerial::SetError(int code, const QString &desc)
@@ -198,10 +204,10 @@ void TBlockSerial::SetOpenError(int savedErrno)
 
 // ---- TBlockSerial -------------------------------------------------------------------------
 
-TBlockSerial::TBlockSerial() : port_(std::make_unique<QSerialPort>())
+TBlockSerial::TBlockSerial() : port_(std::make_unique<QSerialPort>()), readBuf_(kReadChunk, '\0')
 {
-    // Unbounded by default: every wait of the port object (also the one for bytes written) reads
-    // whatever has arrived into it.
+    // Unbounded by default. Our own reads pass it by, but it still reads whenever the creating
+    // thread serves events.
     port_->setReadBufferSize(kPortReadBuffer);
     ClearError();
 }
@@ -287,8 +293,8 @@ TBlockSerial::Wait TBlockSerial::WaitFd(short events, const QDeadlineTimer &dead
         if (r == 0)
             return Wait::Timeout;
         // Input may still be waiting behind a hang-up, so a read goes ahead and meets the end of
-        // file; a write never does (the port object's write wait loops on a descriptor that
-        // reports only a hang-up or an error).
+        // file; a write never does (a descriptor that reports only a hang-up or an error never
+        // becomes writable).
         const bool broken = (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
         if (broken && (events == POLLOUT || (p.revents & events) == 0)) {
             MarkGone();
@@ -330,18 +336,43 @@ TBlockSerial::Wait TBlockSerial::Pull(const QDeadlineTimer &deadline)
     const Wait w = WaitFd(POLLIN, deadline);
     if (w != Wait::Ready)
         return w;
-    port_->waitForReadyRead(0);
-    if (port_->bytesAvailable() > 0) {
-        TakeFromPort();
-        return Wait::Ready;
-    }
+    const Wait read = ReadWaiting();
+    if (read != Wait::Timeout)
+        return read;
     // Readable but nothing to read: end of file on a terminal, the device is gone.
     MarkGone();
     return Wait::Failed;
 }
 
+// One read of what the descriptor holds, without waiting (the port is opened non-blocking, and
+// a terminal set up without a minimum count reads nothing at once): Timeout when nothing came.
+// Straight from the descriptor, as the port object's own read would first ask it once more
+// whether it is readable.
+TBlockSerial::Wait TBlockSerial::ReadWaiting()
+{
+    for (;;) {
+        const ssize_t n = ::read(int(port_->handle()), readBuf_.data(), size_t(readBuf_.size()));
+        if (n > 0) {
+            rx_.Append(QByteArrayView(readBuf_.constData(), n));
+            return Wait::Ready;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || errno == EAGAIN)
+            return Wait::Timeout;
+        // The other end of the terminal is closed, or the device went away.
+        MarkGone();
+        return Wait::Failed;
+    }
+}
+
 QString TBlockSerial::RecvString(int timeoutMs)
 {
+    // With lines already waiting, what has come in since is taken in first: a device that sends
+    // more than is read loses its oldest lines, not the newest. A hang-up found here shows with
+    // the first call that finds no line left.
+    if (rx_.Size() > 0 && CheckOpen())
+        ReadWaiting();
     ClearError();
     const QDeadlineTimer deadline(qMax(0, timeoutMs));
     QByteArray line;
@@ -411,30 +442,33 @@ void TBlockSerial::SendString(const QString &text)
 {
     ClearError();
     const QByteArray data = text.toUtf8();
-    if (data.isEmpty() || !CheckAlive())
+    if (data.isEmpty() || !CheckOpen())
         return;
-    if (port_->write(data) != data.size()) {
-        SetPortError();
-        return;
-    }
     // The time the bytes take on the wire, plus a second for a slow driver.
     const qint64 baud = std::max<qint64>(port_->baudRate(), 300);
     const QDeadlineTimer deadline(1000 + data.size() * 10 * 1000 / baud);
-    while (port_->bytesToWrite() > 0) {
+    // Straight to the descriptor: a line the terminal takes whole, the usual case, costs one
+    // call, and a device that went away refuses it at once. A full output queue is waited for.
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(int(port_->handle()), data.constData() + done,
+                                  size_t(data.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN) {
+            if (CheckAlive())
+                SetError(EIO);
+            return;
+        }
         const Wait w = WaitFd(POLLOUT, deadline);
         if (w == Wait::Timeout)
             SetError(kErrTimeout);
         if (w != Wait::Ready) {
             if (port_->isOpen())
                 port_->clear(QSerialPort::Output);
-            return;
-        }
-        port_->waitForBytesWritten(0);
-        TakeFromPort(); // that wait also reads what has arrived
-        const auto e = port_->error();
-        if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError) {
-            if (CheckAlive())
-                SetPortError();
             return;
         }
     }

@@ -1,8 +1,10 @@
 #pragma once
-// The real serial port behind SerialLink: QSerialPort driven in blocking mode from the thread that
-// created it. No event loop is needed; every wait is a poll() on the port's descriptor with a
-// time-out, so a port whose device went away (cable pulled, pseudo-terminal closed) reports an
-// error at once instead of leaving the caller spinning on a descriptor that is always "ready".
+// The real serial port behind SerialLink, used from the thread that created it. QSerialPort opens,
+// locks and configures the port; lines are written to and read from its descriptor directly, so a
+// poll costs no more system calls than the wire needs. No event loop is needed; every wait is a
+// poll() on the descriptor with a time-out, so a port whose device went away (cable pulled,
+// pseudo-terminal closed) reports an error at once instead of leaving the caller spinning on a
+// descriptor that is always "ready".
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QString>
@@ -25,7 +27,7 @@ public:
     static constexpr int kMaxBuffered = 2 * kMaxLine;
 
     void SetAnyLineEnd(bool on) { anyEnd_ = on; }
-    void Append(const QByteArray &bytes);
+    void Append(QByteArrayView bytes);
     // Takes the next complete (or capped) line without its line end.
     bool TakeLine(QByteArray &line);
     // Everything buffered, as it came.
@@ -82,6 +84,7 @@ private:
 
     Wait WaitFd(short events, const QDeadlineTimer &deadline);
     Wait Pull(const QDeadlineTimer &deadline);
+    Wait ReadWaiting();
     void TakeFromPort();
     bool CheckOpen();
     bool CheckAlive();
@@ -96,6 +99,7 @@ private:
     SerialLineBuffer rx_;
     int error_ = 0;
     QString errorDesc_;
+    QByteArray readBuf_; // what one read from the descriptor lands in
     bool gone_ = false;
     bool linuxLock_ = true;
 };

@@ -15,6 +15,22 @@ std::mutex registryMutex;
 std::unordered_map<WndHandle, MessageSink *> registry;
 WndHandle nextHandle = 0x100;
 
+// Hands a message to its window on the window's thread, if the window is still there.
+void Deliver(WndHandle h, const WinMsg &m)
+{
+    MessageSink *target = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(registryMutex);
+        auto it = registry.find(h);
+        if (it != registry.end())
+            target = it->second;
+    }
+    if (target) {
+        WinMsgEvent ev(m);
+        QCoreApplication::sendEvent(target, &ev);
+    }
+}
+
 } // namespace
 
 QEvent::Type WinMsgEvent::type()
@@ -56,6 +72,11 @@ bool PostMessage(WndHandle h, unsigned msg, WParam wParam, LParam lParam)
     auto it = registry.find(h);
     if (it == registry.end())
         return false;
+    if (InMainThreadBatch()) {
+        // Goes with the rest of the batch, to the window it finds then.
+        PostToMainThread([h, m = WinMsg{msg, wParam, lParam}] { Deliver(h, m); });
+        return true;
+    }
     // Posted while the registry is locked: the sink cannot be destroyed in between.
     auto *ev = new WinMsgEvent({msg, wParam, lParam});
     MarkQueuedForMainThread();
@@ -82,19 +103,7 @@ bool SendMessage(WndHandle h, unsigned msg, WParam wParam, LParam lParam)
     }
     // From another thread: the window's thread runs the handler while this one waits. The sink is
     // looked up again there, since the window may have gone in the meantime.
-    CallOnMainThread([h, msg, wParam, lParam] {
-        MessageSink *target = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(registryMutex);
-            auto it = registry.find(h);
-            if (it != registry.end())
-                target = it->second;
-        }
-        if (target) {
-            WinMsgEvent ev({msg, wParam, lParam});
-            QCoreApplication::sendEvent(target, &ev);
-        }
-    });
+    CallOnMainThread([h, m = WinMsg{msg, wParam, lParam}] { Deliver(h, m); });
     return true;
 }
 

@@ -56,7 +56,8 @@ private:
     WndHandle m_handle;
 };
 
-// Queue a message for the window; returns false when the handle names no window.
+// Queue a message for the window; returns false when the handle names no window. Inside a
+// TMainThreadBatch (platform/mainthread.h) it goes with the batch.
 bool PostMessage(WndHandle h, unsigned msg, WParam wParam, LParam lParam);
 // Deliver a message and wait until the window has handled it. From the window's own thread the
 // handler runs at once; from another thread this blocks until the window's thread has run it.

@@ -216,6 +216,23 @@ TEST_F(BarePort, PairSplitAcrossReadsGivesNoEmptyLine)
     EXPECT_EQ(port.LastError(), TBlockSerial::kErrTimeout);
 }
 
+// A line whose end comes with a later read is still one line, also when a read timed out on
+// its first part; lines that came with a reply (or after it) are each read whole, in the order
+// they came.
+TEST_F(BarePort, LinesSplitAcrossReadsOrArrivingBehindAReply)
+{
+    pty.Write("12.500,1.");
+    EXPECT_EQ(port.RecvString(50), "");
+    EXPECT_EQ(port.LastError(), TBlockSerial::kErrTimeout);
+    pty.Write("250,15.625\nbehind\n");
+    EXPECT_EQ(port.RecvString(20000), "12.500,1.250,15.625");
+    EXPECT_EQ(port.LastError(), 0);
+    pty.Write("later\n");
+    EXPECT_EQ(port.RecvString(20000), "behind");
+    EXPECT_EQ(port.RecvString(20000), "later");
+    EXPECT_EQ(port.RecvString(100), "");
+}
+
 TEST_F(BarePort, BabblingDeviceGivesLinesOf64KiB)
 {
     std::thread writer([this] { pty.Write(QByteArray(kMax + 5000, 'x') + "\nend\n"); });

@@ -1,5 +1,6 @@
 #include "app/commonvars.h"
 #include "app/msgwu.h"
+#include "platform/mainthread.h"
 #include "platform/winmsg.h"
 
 #include <QCoreApplication>
@@ -82,6 +83,29 @@ TEST(WinMsg, SendFromAnotherThreadWaitsForTheHandler)
     sender.join();
     EXPECT_EQ(handledAtReturn, 7); // the handler had run, once, when SendMessage returned
     EXPECT_TRUE(onWindowThread);
+}
+
+// A thread that holds its posts in a batch may still wait for the window: what it posted goes
+// first, the message it waits for next, and the wait ends.
+TEST(WinMsg, SendInsideABatchFollowsTheHeldPostsAndReturns)
+{
+    Recorder r;
+    const WndHandle h = r.sink->handle();
+    std::atomic<bool> returned{false};
+    std::thread sender([h, &returned] {
+        TMainThreadBatch batch;
+        PostMessage(h, WM_MAIN_NOTIFY, 1, 0);
+        EXPECT_TRUE(SendMessage(h, WM_COMM_REQUEST, 2, 0));
+        PostMessage(h, WM_MAIN_NOTIFY, 3, 0);
+        returned = true;
+    });
+    const std::int64_t until = GetTickMs() + 20000;
+    while ((!returned || r.got.size() < 3) && GetTickMs() < until)
+        QCoreApplication::processEvents();
+    sender.join();
+    ASSERT_EQ(r.got.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(r.got[size_t(i)].wParam, i + 1);
 }
 
 TEST(WinMsg, PostFromAnotherThreadIsDelivered)
