@@ -44,6 +44,7 @@ struct WalkCase {
 TEST(CurveWalk, OutcomesAtAProgramSecond)
 {
     const std::vector<int> p{10, 20, 30};
+    // clang-format off
     const WalkCase cases[] = {
         {"start", p, {}, 0, true, false, {1}, 1, {M::Remaining, M::Waiting, M::Waiting}, 10, false, 60, 60},
         {"inside step 1", p, {}, 9, true, false, {1}, 1, {M::Remaining, M::Waiting, M::Waiting}, 1, false, 60, 60},
@@ -63,6 +64,7 @@ TEST(CurveWalk, OutcomesAtAProgramSecond)
         {"negative length, restart on", {5, -9}, {}, 7, true, true, {2}, 2, {M::Done, M::Done}, -11, false, -4, -11},
         {"no steps", {}, {}, 0, true, true, {}, 0, {}, 0, false, 0, 0},
     };
+    // clang-format on
     for (const WalkCase &c : cases) {
         SCOPED_TRACE(c.name);
         TCurveTab tab = Program(c.durations);
@@ -179,6 +181,7 @@ TEST_F(CurveFileTest, ReadingEdgeCases)
     QByteArray binary(4096, '\0');
     for (int i = 0; i < binary.size(); ++i)
         binary[i] = char((i * 7919) % 255 + 1);
+    // clang-format off
     const struct {
         const char *name;
         QByteArray file;
@@ -198,6 +201,7 @@ TEST_F(CurveFileTest, ReadingEdgeCases)
         {"5000 steps: the first 999", many, 999, 999, 1, 0.999, 0.001},
         {"binary", binary, 2, 1, -1, -0.001, -0.001},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const TIniFile ini(File(c.file));

@@ -225,6 +225,7 @@ TEST_F(IniFileTest, WritingKeepsWhatItDidNotTouch)
 // before it and keys given twice, keys before the first section, and no line end at the end.
 QByteArray OtherToolsFile()
 {
+    // clang-format off
     return "\xEF\xBB\xBF; saved by another tool\r\n"
            "Loose=before any section\r\n"
            "[Macro]\r\n"
@@ -250,6 +251,7 @@ QByteArray OtherToolsFile()
            "Extra=2\r\n"
            "[Tail]\r\n"
            "Last=no line end";
+    // clang-format on
 }
 
 // Written back with nothing changed, or with every value written as it was read, such a file

@@ -83,6 +83,7 @@ bool TakeOption(const std::string &name, const char *value, SimOptions &o, std::
 {
     long n = 0;
     bool ok = true;
+    // clang-format off
     if (name == "--model") o.model = value;
     else if (name == "--maker") o.id.maker = value;
     else if (name == "--serial") o.id.serial = value;
@@ -101,6 +102,7 @@ bool TakeOption(const std::string &name, const char *value, SimOptions &o, std::
         err = "unknown option " + name;
         return false;
     }
+    // clang-format on
     if (!ok)
         err = "bad value for " + name + ": " + value;
     return ok;
