@@ -26,7 +26,10 @@ const char Query[] = "MEAS:ALL:INFO?\n";
 
 volatile std::sig_atomic_t Stop = 0;
 
-void OnSignal(int) { Stop = 1; }
+void OnSignal(int)
+{
+    Stop = 1;
+}
 
 bool OpenRaw(const char *path, int &fd)
 {
@@ -95,7 +98,8 @@ int main(int argc, char **argv)
         if (!ReadReply(fd))
             ++timeouts;
         AddNs(next, PollGapNs);
-        while (!Stop && ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
+        while (!Stop
+               && ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
         }
     }
     std::fprintf(stderr, "poll_floor: %ld polls, %ld without a reply\n", polls, timeouts);

@@ -84,8 +84,8 @@ void BM_SetpointEnterToWire(benchmark::State &state)
         // A different voltage each time, so each line is told apart in the log.
         const double volt = 1.0 + 0.1 * (k++ % 250);
         TypeAndEnter(volted, QString::asprintf("%.1f", volt));
-        const QByteArray line = QString::asprintf("volt %.3f;curr %.3f;output 0", volt,
-                                                  double(CurrSetpoint)).toUtf8();
+        const QByteArray line =
+            QString::asprintf("volt %.3f;curr %.3f;output 0", volt, double(CurrSetpoint)).toUtf8();
         QElapsedTimer t;
         t.start();
         PressEnter(volted);

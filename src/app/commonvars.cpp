@@ -12,34 +12,33 @@ std::atomic<WndHandle> hMainWnd{0}, hCommWnd{0}, hGraphWnd{0}, hMsgWnd{0};
 
 const QString CfgFileName = QStringLiteral("JUX-PSU.ini");
 
-const QString CmdLineHelp = QStringLiteral(
-    "Command line options: \n"
-    " /t - application \"title\"\n"
-    " /a - serial port\n"
-    " /p - port speed\n"
-    " /c - connect on startup\n"
-    " /n - do not autoconnect on startup\n"
-    " /l - left position of window\n"
-    " /u - upper position of window\n"
-    "\n"
-    "dralto-x86_64.exe /a com5");
+const QString CmdLineHelp = QStringLiteral("Command line options: \n"
+                                           " /t - application \"title\"\n"
+                                           " /a - serial port\n"
+                                           " /p - port speed\n"
+                                           " /c - connect on startup\n"
+                                           " /n - do not autoconnect on startup\n"
+                                           " /l - left position of window\n"
+                                           " /u - upper position of window\n"
+                                           "\n"
+                                           "dralto-x86_64.exe /a com5");
 
-const QString NoPortHelpText = QStringLiteral(
-    "Connect to an PSU first.\r\n"
-    "Click on [Communication] in menu [Settings] and set Serial port\r\n"
-    "and speed (115200 is default) of your Power Supply.\r\n"
-    "On Windows it is usualy like COM10.\r\n"
-    "\r\n"
-    "Linux serial ports are like /dev/ttyUSB0\r\n"
-    "If you get connection error 13, you may need to add user to\r\n"
-    "dialout group by running command:\r\n"
-    " sudo usermod -a -G dialout $USER\r\n"
-    "On some systems group name may be different so try run:\r\n"
-    " sudo usermod -a -G $(stat -c \"%G\" <device path>) <username> \r\n"
-    "LogOut ang LogIn again or Restart your computer to apply changes!\r\n"
-    "\r\n"
-    "To save program configuration and Serial port name, click on menu\r\n"
-    "[Save Program Configuration] in [Tools] on Communication screen.\r\n");
+const QString NoPortHelpText =
+    QStringLiteral("Connect to an PSU first.\r\n"
+                   "Click on [Communication] in menu [Settings] and set Serial port\r\n"
+                   "and speed (115200 is default) of your Power Supply.\r\n"
+                   "On Windows it is usualy like COM10.\r\n"
+                   "\r\n"
+                   "Linux serial ports are like /dev/ttyUSB0\r\n"
+                   "If you get connection error 13, you may need to add user to\r\n"
+                   "dialout group by running command:\r\n"
+                   " sudo usermod -a -G dialout $USER\r\n"
+                   "On some systems group name may be different so try run:\r\n"
+                   " sudo usermod -a -G $(stat -c \"%G\" <device path>) <username> \r\n"
+                   "LogOut ang LogIn again or Restart your computer to apply changes!\r\n"
+                   "\r\n"
+                   "To save program configuration and Serial port name, click on menu\r\n"
+                   "[Save Program Configuration] in [Tools] on Communication screen.\r\n");
 
 std::array<TGraphSample, GraphBufSize> GraphBuf{};
 std::int64_t GraphCount = 0;

@@ -24,15 +24,15 @@ constexpr unsigned WM_GRAPHCMD = WM_USER + 11;
 // The codes (wParam) of each message: what the receiving window is asked to do. A window ignores
 // a code that is not listed. PlaceBesidePeer and Greeting also cross to other running copies.
 enum class MainNotify : WParam {
-    FullUpdate = 0,     // lParam: milliseconds since the previous reading
+    FullUpdate = 0, // lParam: milliseconds since the previous reading
     Connected = 1,
-    Disconnected = 2,   // also hands the remaining measurement records on
+    Disconnected = 2, // also hands the remaining measurement records on
     StartMainTimer = 45,
     ShowGraph = 80,
     WideLayout = 82,
     ClearStats = 83,
-    DeviceInfo = 101,   // the link thread has identified the supply
-    QuickUpdate = 102,  // display update without the readout texts
+    DeviceInfo = 101,  // the link thread has identified the supply
+    QuickUpdate = 102, // display update without the readout texts
     ThreadEnded = 105,
     GraphPaused = 120,
     GraphResumed = 124,
@@ -63,7 +63,7 @@ enum class CommRequest : WParam {
     RestartDmmFilterLater = 12, // through the one-shot timer
     ResetTotals = 41,           // energy and charge
     ResetProgramSeconds = 50,
-    SetProgramSeconds = 51,     // lParam: the second (its low 32 bits)
+    SetProgramSeconds = 51, // lParam: the second (its low 32 bits)
     SendSetpoints = 101,
     AddPendingLog = 201,
     UpdateDmmMathEdits = 210,
@@ -115,8 +115,8 @@ extern std::int64_t GraphCount; // samples since the last clear
 extern QMutex GraphLock;
 
 struct TMeasRecord {
-    double time = 0;       // day count
-    char unit[5] = {0};    // at most 4 bytes of UTF-8, NUL-terminated
+    double time = 0;    // day count
+    char unit[5] = {0}; // at most 4 bytes of UTF-8, NUL-terminated
     std::uint32_t status = 0;
     double dmm = 0;
     double volt = 0;
@@ -124,7 +124,7 @@ struct TMeasRecord {
 };
 constexpr int MeasBufSize = 3601;
 extern std::array<TMeasRecord, MeasBufSize> MeasBuf; // main thread only
-extern int MeasIdx;                                   // last filled index, -1 empty
+extern int MeasIdx;                                  // last filled index, -1 empty
 extern std::int64_t NextFlushTick;
 
 // ---- the communication lock (lives for the whole program) ----

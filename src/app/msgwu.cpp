@@ -5,8 +5,17 @@
 #include "platform/keyboard.h"
 #include "platform/messagebox.h"
 
-std::int64_t GetTickMs() { return MonotonicMs(); }
+std::int64_t GetTickMs()
+{
+    return MonotonicMs();
+}
 
-bool IsShiftDown() { return ShiftHeld(); }
+bool IsShiftDown()
+{
+    return ShiftHeld();
+}
 
-void WarnBox(const QString &text) { ShowModelessWarningBox(MainCaption.get(), text); }
+void WarnBox(const QString &text)
+{
+    ShowModelessWarningBox(MainCaption.get(), text);
+}

@@ -102,9 +102,10 @@ bool TWMirbMsg::GreetFirstBeacon(const QString &folder, const QString &caption,
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const std::int64_t leftMs = deadline - GetTickMs();
         if (leftMs <= 0) {
-            TracePlacement(QStringLiteral("peer: search ended at its deadline of %1 ms, %2 sockets untried")
-                               .arg(SearchTimeoutMs)
-                               .arg(paths.size() - i));
+            TracePlacement(
+                QStringLiteral("peer: search ended at its deadline of %1 ms, %2 sockets untried")
+                    .arg(SearchTimeoutMs)
+                    .arg(paths.size() - i));
             return false;
         }
         auto *s = new QLocalSocket(this);

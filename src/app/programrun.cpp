@@ -12,7 +12,10 @@ bool quitRequested = false;
 
 } // namespace
 
-const CmdLineOptions &CommandLine() { return *commandLine; }
+const CmdLineOptions &CommandLine()
+{
+    return *commandLine;
+}
 
 void SetCommandLine(const QStringList &args)
 {
@@ -25,6 +28,12 @@ void QuitProgram()
     QCoreApplication::quit();
 }
 
-bool QuitRequested() { return quitRequested; }
+bool QuitRequested()
+{
+    return quitRequested;
+}
 
-void ForgetQuitRequest() { quitRequested = false; }
+void ForgetQuitRequest()
+{
+    quitRequested = false;
+}

@@ -11,8 +11,8 @@
 std::optional<QPoint> GreetedPosition(bool posFromCmdLine, int tileLeftMax, QPoint current);
 
 struct TPeerPlacement {
-    int tileLeftMax;               // the largest left edge told so far
-    std::optional<QPoint> moveTo;  // where the main window goes; none: it stays
+    int tileLeftMax;              // the largest left edge told so far
+    std::optional<QPoint> moveTo; // where the main window goes; none: it stays
 };
 
 // The starting copy told another copy's left edge: the largest edge told so far is kept, and

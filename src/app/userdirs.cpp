@@ -7,9 +7,15 @@ namespace {
 const QString kAppFolder = QStringLiteral("/brindlow/JUX-PSU/");
 }
 
-QString GetAppDataDir() { return ConfigFolder(); }
+QString GetAppDataDir()
+{
+    return ConfigFolder();
+}
 
-QString GetDocumentsDir() { return DocumentsFolder(); }
+QString GetDocumentsDir()
+{
+    return DocumentsFolder();
+}
 
 void InitUserDirs()
 {

@@ -31,7 +31,8 @@ TVersionInfo &CreateVersionInfo();
 
 // key=value of every string table, in order; a key's last non-blank value counts. Returns
 // whether the block was loaded.
-bool GetResourceStrings(QMap<QString, QString> &list, const TVersionInfo &info = CreateVersionInfo());
+bool GetResourceStrings(QMap<QString, QString> &list,
+                        const TVersionInfo &info = CreateVersionInfo());
 // One key's value; "" when no table has it, "N/A" without a version block.
 QString GetVersionString(const QString &key, const TVersionInfo &info = CreateVersionInfo());
 QString ProductVersionToString(const std::array<std::uint16_t, 4> &v);
@@ -43,12 +44,12 @@ QString GetLegalTrademarks(const TVersionInfo &info = CreateVersionInfo());
 QString GetProductVersion(const TVersionInfo &info = CreateVersionInfo());
 
 // Build constants.
-QString GetCompiledDate();  // "yyyy-mm-dd at hh:nn:ss"
-QString GetCompilerInfo();  // e.g. "GCC 12.2.0"
-QString GetLCLVersion();    // the toolkit: "Qt 6.4.2"
-QString GetTargetInfo();    // "x86_64 - Linux"
-QString GetWidgetSet();     // the platform plugin in use: "xcb", "wayland", "offscreen"
-QString GetCPUInfo();       // " 64b x86_64 AMD64 x86-64 SSE64" for the 64-bit x86 build
+QString GetCompiledDate(); // "yyyy-mm-dd at hh:nn:ss"
+QString GetCompilerInfo(); // e.g. "GCC 12.2.0"
+QString GetLCLVersion();   // the toolkit: "Qt 6.4.2"
+QString GetTargetInfo();   // "x86_64 - Linux"
+QString GetWidgetSet();    // the platform plugin in use: "xcb", "wayland", "offscreen"
+QString GetCPUInfo();      // " 64b x86_64 AMD64 x86-64 SSE64" for the 64-bit x86 build
 
 // The compiler's date ("Feb  5 2026") as the build tool writes it ("2026/02/05"); the input as
 // it stands when it is not in that form.

@@ -58,7 +58,8 @@ void TClntTcpTh::Measure(std::int64_t pollStart)
     r.mode = f.mode;
     r.status = f.status;
     if (ReadingLog) {
-        PendingLine = QString::number(LastErr) + QLatin1Char('\t') + reply + QLatin1Char(' ')
+        PendingLine =
+            QString::number(LastErr) + QLatin1Char('\t') + reply + QLatin1Char(' ')
             + QString::asprintf("%.2f %.2f %.2f %d", r.volt, r.curr, r.powerReply, r.status);
     }
     const bool valid = IsValidReading(r.volt, r.curr) && TakeElectrical(elapsed);

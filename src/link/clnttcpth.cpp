@@ -52,7 +52,10 @@ TClntTcpTh::TClntTcpTh()
 
 TClntTcpTh::~TClntTcpTh() = default;
 
-int TClntTcpTh::RunningCount() { return RunningThreads.load(); }
+int TClntTcpTh::RunningCount()
+{
+    return RunningThreads.load();
+}
 
 void TClntTcpTh::Terminate()
 {
@@ -328,12 +331,8 @@ void TClntTcpTh::CountProgramSecond(std::int64_t now)
 void TClntTcpTh::DoCommand(std::int64_t now)
 {
     switch (Cmd) {
-    case tcMeasure:
-        Measure(now);
-        break;
-    case tcSendText:
-        SendCmd(CmdText);
-        break;
+    case tcMeasure: Measure(now); break;
+    case tcSendText: SendCmd(CmdText); break;
     case tcReadReply: {
         const QString reply = RecvReply();
         LogWithErr(reply);
@@ -348,12 +347,8 @@ void TClntTcpTh::DoCommand(std::int64_t now)
             LogWithErr(reply);
         }
         break;
-    case tcLogOn:
-        ReadingLog = true;
-        break;
-    case tcLogOff:
-        ReadingLog = false;
-        break;
+    case tcLogOn: ReadingLog = true; break;
+    case tcLogOff: ReadingLog = false; break;
     case tcMacro:
         CmdText = CollapseSemicolons(EscapeToControlChars(CmdText));
         SendCmd(CmdText);
@@ -362,21 +357,14 @@ void TClntTcpTh::DoCommand(std::int64_t now)
             PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::ShowMacroReply, 1);
         }
         break;
-    case tcCmdList:
-        DoCommandList();
-        break;
+    case tcCmdList: DoCommandList(); break;
     case tcSetpoints:
         CmdText = CollapseSemicolons(CmdText);
         SendCmd(CmdText);
         break;
-    case tcDmmFiltReset:
-        RestartDmmFilter(ThrReading.dmm);
-        break;
-    case tcIdle:
-        Sleep(IdleSleepMs);
-        break;
-    default:
-        break;
+    case tcDmmFiltReset: RestartDmmFilter(ThrReading.dmm); break;
+    case tcIdle: Sleep(IdleSleepMs); break;
+    default: break;
     }
 }
 

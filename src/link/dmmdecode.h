@@ -7,14 +7,14 @@
 #include <QStringView>
 
 struct TDmmState {
-    int function = 0;     // 0..7, -1 when the function text matched no key
-    QString unit;         // UTF-8, at most 20 bytes
-    double range = 0;     // in the function's unit, -1 none
+    int function = 0; // 0..7, -1 when the function text matched no key
+    QString unit;     // UTF-8, at most 20 bytes
+    double range = 0; // in the function's unit, -1 none
     bool autoRange = false;
-    double value = 0;     // after every step; InvalidReading when there is none
-    double filt = 0;      // 0.99 old + 0.01 new
-    QString raw;          // the multimeter part as received (field 8 on, with its closing comma)
-    double lastGood = 0;  // last value, before the zero offset, that needed no repair
+    double value = 0;    // after every step; InvalidReading when there is none
+    double filt = 0;     // 0.99 old + 0.01 new
+    QString raw;         // the multimeter part as received (field 8 on, with its closing comma)
+    double lastGood = 0; // last value, before the zero offset, that needed no repair
     bool filtRestart = false; // the filter restarts from the next value that can be read
 };
 

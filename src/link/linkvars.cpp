@@ -61,11 +61,20 @@ std::atomic<std::uint64_t> secondsPending{0};
 constexpr std::uint64_t SecondsRequested = std::uint64_t(1) << 32;
 } // namespace
 
-void WakeLink() { linkWakes.Wake(); }
+void WakeLink()
+{
+    linkWakes.Wake();
+}
 
-std::uint32_t LinkWakeCount() { return linkWakes.Count(); }
+std::uint32_t LinkWakeCount()
+{
+    return linkWakes.Count();
+}
 
-void WaitForLinkWake(std::uint32_t seen, std::int64_t ms) { linkWakes.WaitForChange(seen, ms); }
+void WaitForLinkWake(std::uint32_t seen, std::int64_t ms)
+{
+    linkWakes.WaitForChange(seen, ms);
+}
 
 void RequestTotalsReset()
 {

@@ -48,7 +48,8 @@ std::uint32_t LinkWakeCount();
 void WaitForLinkWake(std::uint32_t seen, std::int64_t ms);
 // The thread's wait until its clock reads untilMs (it read nowMs at the start of the pass).
 // Empty: WaitForLinkWake for the difference. Tests on a clock that only they move set their own.
-using LinkWaitFn = std::function<void(std::uint32_t seen, std::int64_t nowMs, std::int64_t untilMs)>;
+using LinkWaitFn =
+    std::function<void(std::uint32_t seen, std::int64_t nowMs, std::int64_t untilMs)>;
 extern LinkWaitFn LinkWait;
 
 // Requests of the main thread that change the thread's own counters. The thread applies them in

@@ -45,11 +45,11 @@ QString MeasWorkText(const QString &reply);
 bool IsValidReading(double volt, double curr);
 
 struct TElecState {
-    double currFilt = 0; // A
-    double power = 0;    // W, from voltage and the displayed current
-    double resist = 0;   // ohm
-    double energy = 0;   // Wh
-    double charge = 0;   // Ah
+    double currFilt = 0;  // A
+    double power = 0;     // W, from voltage and the displayed current
+    double resist = 0;    // ohm
+    double energy = 0;    // Wh
+    double charge = 0;    // Ah
     double shownCurr = 0; // the current that power, resistance and the graph use
 };
 

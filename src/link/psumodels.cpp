@@ -44,7 +44,7 @@ bool LookupModel(const QString &model, TModelLimits &out)
 bool IsKnownMaker(const QString &idn)
 {
     return idn.contains(QLatin1String("VOLTCRAFT"), Qt::CaseInsensitive)
-        || idn.contains(QLatin1String("OWON"), Qt::CaseInsensitive);
+           || idn.contains(QLatin1String("OWON"), Qt::CaseInsensitive);
 }
 
 TIdnFields SplitIdn(const QString &idn)

@@ -3,10 +3,10 @@
 #include <QString>
 
 struct TModelLimits {
-    double volt = 10;  // V
-    double amp = 10;   // A
+    double volt = 10;   // V
+    double amp = 10;    // A
     double power = 100; // W
-    bool dmm = false;  // the model carries a multimeter
+    bool dmm = false;   // the model carries a multimeter
 };
 
 // Looks the model name up exactly (case matters). False for a model outside the table; out then

@@ -49,8 +49,8 @@ QString SerialPortList()
 Tpsucomf::Tpsucomf(QWidget *parent) : QMainWindow(parent), ui(new Ui::Tpsucomf)
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     auto *noOne = new QLabel(QStringLiteral("No one"), ui->netstb);
     noOne->setObjectName(QStringLiteral("netstbText"));
     ui->netstb->addWidget(noOne, 1);
@@ -168,13 +168,9 @@ void Tpsucomf::WaitingMeasureTick()
         return;
     }
     switch (WaitingMeasureStep(PendingCmdCode())) {
-    case WaitingMeasure::KeepWaiting:
-        return;
-    case WaitingMeasure::PutNow:
-        PutPendingCmd(tcMeasure);
-        break;
-    case WaitingMeasure::AlreadyDue:
-        break;
+    case WaitingMeasure::KeepWaiting: return;
+    case WaitingMeasure::PutNow: PutPendingCmd(tcMeasure); break;
+    case WaitingMeasure::AlreadyDue: break;
     }
     m_waitingMeasure->stop();
 }
@@ -208,7 +204,8 @@ void Tpsucomf::AddLogLine(const QString &Line)
 {
     QPlainTextEdit *memo = ui->LogMemo;
     QTextDocument *doc = memo->document();
-    const QString entry = LogEntryText(FormatDays(QStringLiteral("yyMMdd-HHmmss "), NowDays()), Line);
+    const QString entry =
+        LogEntryText(FormatDays(QStringLiteral("yyMMdd-HHmmss "), NowDays()), Line);
     memo->setUpdatesEnabled(false);
     QTextCursor cursor(doc);
     cursor.beginEditBlock();

@@ -2,9 +2,9 @@
 // multimeter zero and scaling, the automatic-range choice and the multimeter-filter restart timer.
 #include "link/vcomm.h"
 
-#include "app/numtexts.h"
 #include "app/TextToolsB.h"
 #include "app/commonvars.h"
+#include "app/numtexts.h"
 #include "link/commrules.h"
 #include "link/vcomm_keys.h"
 #include "platform/colors.h"
@@ -39,10 +39,9 @@ void Tpsucomf::RefreshAdjustmentPage()
     ui->AddGraphDelay->setText(GraphIntervalText(GraphAddMs));
     PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::UpdateDmmMathEdits, 0);
     const bool dmm = DmmPresent;
-    const std::array<QWidget *, 8> dmmEdits{ui->DmmZeroLE,     ui->DmmZeroLELabel,
-                                            ui->DmmXmLE,       ui->DmmXmLELabel,
-                                            ui->DmmBlusLE,     ui->DmmBlusLELabel,
-                                            ui->dmmMathUnitLE, ui->dmmMathUnitLELabel};
+    const std::array<QWidget *, 8> dmmEdits{
+        ui->DmmZeroLE, ui->DmmZeroLELabel, ui->DmmXmLE,       ui->DmmXmLELabel,
+        ui->DmmBlusLE, ui->DmmBlusLELabel, ui->dmmMathUnitLE, ui->dmmMathUnitLELabel};
     for (QWidget *w : dmmEdits)
         w->setVisible(dmm);
 }

@@ -24,8 +24,7 @@ QChar TypedChar(const QKeyEvent *k)
 
 KeyPressHook::KeyPressHook(QWidget *widget, Handler handler)
     : QObject(widget), m_handler(std::move(handler))
-{
-}
+{}
 
 void KeyPressHook::Install(QWidget *widget, Handler handler)
 {

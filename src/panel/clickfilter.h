@@ -14,8 +14,7 @@ class TClickFilter : public QObject
 public:
     TClickFilter(QObject *owner, std::function<void(QObject *)> onClick)
         : QObject(owner), m_onClick(std::move(onClick))
-    {
-    }
+    {}
     void Watch(std::initializer_list<QWidget *> widgets)
     {
         for (QWidget *w : widgets)

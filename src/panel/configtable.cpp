@@ -69,8 +69,7 @@ struct IniMilliwatts {
 };
 
 // The default of a key that follows the multimeter's auto-range flag at the moment of reading.
-struct TDmmAutoNow {
-};
+struct TDmmAutoNow {};
 constexpr TDmmAutoNow DmmAutoNow;
 
 template <class D>
@@ -170,7 +169,10 @@ struct WideLayout {
 template <class Array>
 auto Item(Array TJuxConfig::*array, int i)
 {
-    return [array, i](auto &c) -> auto & { return (c.*array)[i]; };
+    return [ array, i ](auto &c) -> auto &
+    {
+        return (c.*array)[i];
+    };
 }
 
 // One setting: its key in its section, kept in the file as Type, with its default; held in
@@ -182,7 +184,8 @@ TConfigSetting Row(const QString &section, const QString &key, Default def, Fiel
     using V = typename Type::Value;
     static_assert(std::is_same_v<std::remove_cvref_t<std::invoke_result_t<Field, TJuxConfig &>>, V>,
                   "the row's type is not the type of its member");
-    return {section, key,
+    return {section,
+            key,
             [=](const TIniFile &ini, TJuxConfig &c, bool dmmAutoNow) {
                 const V fallback(DefaultNow(def, dmmAutoNow));
                 std::invoke(field, c) = Type::Read(ini, section, key, fallback);
@@ -242,8 +245,8 @@ std::vector<TConfigSetting> MakeSettings()
                                  Item(&C::InitStrs, i), Shared(InitStrs[i])));
     for (int i = 1; i <= MacroCount; ++i) {
         const QString n = QString::number(i);
-        t.push_back(Row<IniText>(MacroSection, "Caption" + n, QString(),
-                                 Item(&C::MacroCaption, i), Shared(MacroCaption[i])));
+        t.push_back(Row<IniText>(MacroSection, "Caption" + n, QString(), Item(&C::MacroCaption, i),
+                                 Shared(MacroCaption[i])));
         t.push_back(Row<IniText>(MacroSection, "Command" + n, QString(), Item(&C::MacroCmd, i),
                                  Shared(MacroCmd[i])));
     }

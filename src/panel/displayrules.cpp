@@ -290,8 +290,7 @@ TBarGeom PowerBarGeom(double power, double maxPower, TBarGeom now)
         return now;
     const double scale = power > 0 ? LoadBarScale : -LoadBarScale;
     now.width = std::clamp(TruncPixels(power / maxPower * scale) + 1, 1, LoadBarTrack);
-    now.left = power > 0 ? LoadBarLeft
-                         : std::clamp(LoadBarRight - now.width, 1, LoadBarTrack);
+    now.left = power > 0 ? LoadBarLeft : std::clamp(LoadBarRight - now.width, 1, LoadBarTrack);
     return now;
 }
 

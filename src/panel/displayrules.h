@@ -9,8 +9,8 @@
 #include <cstdint>
 
 // ---- the supply's status word ----
-constexpr std::uint32_t StatusVoltLimit = 0x1;   // CV
-constexpr std::uint32_t StatusCurrLimit = 0x2;   // CC
+constexpr std::uint32_t StatusVoltLimit = 0x1; // CV
+constexpr std::uint32_t StatusCurrLimit = 0x2; // CC
 constexpr std::uint32_t StatusOutputOn = 0x40;
 constexpr std::uint32_t StatusPowerAlarm = 0x200; // also over-temperature
 constexpr std::uint32_t StatusCurrAlarm = 0x400;
@@ -20,9 +20,9 @@ constexpr std::uint32_t StatusVoltAlarm = 0x800;
 constexpr std::int32_t StatusBitsUnknown = 12345678;
 
 struct TStatusIndicators {
-    bool cv = false;         // `vliml` shown, `volted` yellow
-    bool cc = false;         // `aliml` shown, `amped` yellow
-    bool error = false;      // CV and CC at once
+    bool cv = false;    // `vliml` shown, `volted` yellow
+    bool cc = false;    // `aliml` shown, `amped` yellow
+    bool error = false; // CV and CC at once
     bool outputOn = false;
     bool voltAlarm = false;  // `statv` red
     bool currAlarm = false;  // `stata` red
@@ -80,8 +80,7 @@ void FollowResistanceMean(TDisplayStats &s, std::uint32_t word);
 
 // Counts one sample; returns whether the resistance was valid (it entered its triple). A
 // sample whose values, or the sums they would make, are not finite is not counted at all (false).
-bool CountSample(TDisplayStats &s, double volt, double curr, double power, double res,
-                 double dmm);
+bool CountSample(TDisplayStats &s, double volt, double curr, double power, double res, double dmm);
 
 // The statistics reset: the four triples, the counts and the start time. The multimeter
 // statistics and the resistance readout stay.
@@ -98,8 +97,8 @@ QString PointsCaption(const TDisplayStats &s, bool dmmPresent, bool paused);
 
 // ---- the statistics grid ----
 constexpr int StatColMin = 1, StatColMean = 2, StatColMax = 3, StatColPkPk = 4;
-constexpr int StatRowVolt = 1, StatRowCurr = 2, StatRowRes = 3, StatRowPower = 4,
-              StatRowEnergy = 5, StatRowDmm = 6;
+constexpr int StatRowVolt = 1, StatRowCurr = 2, StatRowRes = 3, StatRowPower = 4, StatRowEnergy = 5,
+              StatRowDmm = 6;
 
 // Texts of columns 1 to 4 (index 0 unused). A Mean with no sample counted is empty: a mean
 // from before a reset is never left standing.

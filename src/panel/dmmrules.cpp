@@ -23,10 +23,14 @@ const TRangeCommands *RangeCommandsOf(int function)
         "volt:dc:rang", {"200e-3", "2", "20", "200", "1000", "min", "max"}, true, "1000"};
     static const TRangeCommands voltAc{
         "volt:ac:rang", {"200e-3", "2", "20", "200", "750", "min", "max"}, true, "750"};
-    static const TRangeCommands currDc{"curr:dc:rang", {"200e-3", "10", "min", "max"}, false, nullptr};
-    static const TRangeCommands currAc{"curr:ac:rang", {"200e-3", "10", "min", "max"}, false, nullptr};
+    static const TRangeCommands currDc{
+        "curr:dc:rang", {"200e-3", "10", "min", "max"}, false, nullptr};
+    static const TRangeCommands currAc{
+        "curr:ac:rang", {"200e-3", "10", "min", "max"}, false, nullptr};
     static const TRangeCommands res{
-        "res:rang", {"200", "2e3", "20e3", "200e3", "2e6", "20e6", "100e6", "min", "max"}, true,
+        "res:rang",
+        {"200", "2e3", "20e3", "200e3", "2e6", "20e6", "100e6", "min", "max"},
+        true,
         nullptr};
     switch (function) {
     case dfVoltDc: return &voltDc;
@@ -61,18 +65,18 @@ struct TWholeRange {
     bool thermistor;
 };
 constexpr std::array<TWholeRange, 13> WholeRanges{{{2, 2, false},
-                                                    {10, 1, false},
-                                                    {20, 3, false},
-                                                    {200, 4, false},
-                                                    {750, 5, false},
-                                                    {1000, 5, false},
-                                                    {201, 1, false},
-                                                    {2000, 2, true},
-                                                    {20000, 3, true},
-                                                    {200000, 4, true},
-                                                    {2000000, 5, false},
-                                                    {20000000, 6, false},
-                                                    {100000000, 7, false}}};
+                                                   {10, 1, false},
+                                                   {20, 3, false},
+                                                   {200, 4, false},
+                                                   {750, 5, false},
+                                                   {1000, 5, false},
+                                                   {201, 1, false},
+                                                   {2000, 2, true},
+                                                   {20000, 3, true},
+                                                   {200000, 4, true},
+                                                   {2000000, 5, false},
+                                                   {20000000, 6, false},
+                                                   {100000000, 7, false}}};
 
 // Small ranges (capacitance and milli ranges), each with its tolerance.
 struct TSmallRange {
@@ -118,16 +122,30 @@ TDmmRangeItems DmmRangeItems(int function)
     r.replace = true;
     r.enabling = TDmmRangeItems::Enable;
     switch (function) {
-    case dfVoltDc: r.items = QStringList{"Auto", "200m", "2", "20", "200", "1000", "Min", "Max"}; break;
-    case dfVoltAc: r.items = QStringList{"Auto", "200m", "2", "20", "200", "750", "Min", "Max"}; break;
+    case dfVoltDc:
+        r.items = QStringList{"Auto", "200m", "2", "20", "200", "1000", "Min", "Max"};
+        break;
+    case dfVoltAc:
+        r.items = QStringList{"Auto", "200m", "2", "20", "200", "750", "Min", "Max"};
+        break;
     case dfCurrDc:
     case dfCurrAc: r.items = QStringList{"200m", "10", "Min", "Max"}; break;
     case dfRes:
-        r.items = QStringList{"Auto", "200", "2k", "20k", "200k", "2M", "20M", "100M", "Min", "Max"};
+        r.items =
+            QStringList{"Auto", "200", "2k", "20k", "200k", "2M", "20M", "100M", "Min", "Max"};
         break;
     case dfCap:
-        r.items = QStringList{"Auto", "2n",  "20n", "200n", QStringLiteral("2µ"), QStringLiteral("20µ"),
-                              QStringLiteral("200µ"), "2m", "10m", "Min", "Max"};
+        r.items = QStringList{"Auto",
+                              "2n",
+                              "20n",
+                              "200n",
+                              QStringLiteral("2µ"),
+                              QStringLiteral("20µ"),
+                              QStringLiteral("200µ"),
+                              "2m",
+                              "10m",
+                              "Min",
+                              "Max"};
         r.enabling = TDmmRangeItems::Disable;
         break;
     case dfDiode:

@@ -28,20 +28,20 @@ void RegisterSplashPicture()
 
 TAboutPieces AboutPieces(const TVersionInfo &info)
 {
-    return {GetFileDescription(info), GetProductVersion(info), GetCompiledDate(),
-            GetCompanyName(info),     GetLegalCopyright(info), GetLegalTrademarks(info),
-            GetLCLVersion(),          GetCompilerInfo(),       GetTargetInfo(),
-            GetWidgetSet(),           GetCPUInfo()};
+    return {
+        GetFileDescription(info), GetProductVersion(info),  GetCompiledDate(), GetCompanyName(info),
+        GetLegalCopyright(info),  GetLegalTrademarks(info), GetLCLVersion(),   GetCompilerInfo(),
+        GetTargetInfo(),          GetWidgetSet(),           GetCPUInfo()};
 }
 
 QString AboutText(const TAboutPieces &p)
 {
     const QString nl = QStringLiteral("\r\n");
-    return p.fileDescription + nl + nl + "Version:" + nl + p.productVersion + " Build " +
-           p.compiledDate + nl + p.companyName + nl + p.legalCopyright + nl + p.legalTrademarks +
-           nl + nl + "Compiled:" + nl + p.toolkitVersion + ", " + p.compilerInfo + ", " +
-           p.targetInfo + nl + "Widget: " + p.widgetSet + ", " + nl + p.cpuInfo + nl + nl +
-           SplashText + CmdLineHelp;
+    return p.fileDescription + nl + nl + "Version:" + nl + p.productVersion + " Build "
+           + p.compiledDate + nl + p.companyName + nl + p.legalCopyright + nl + p.legalTrademarks
+           + nl + nl + "Compiled:" + nl + p.toolkitVersion + ", " + p.compilerInfo + ", "
+           + p.targetInfo + nl + "Widget: " + p.widgetSet + ", " + nl + p.cpuInfo + nl + nl
+           + SplashText + CmdLineHelp;
 }
 
 // Opened from the message loop, once the menu has closed.

@@ -34,8 +34,8 @@ void TJUXfrontF::LoadConfiguration()
     if (!ini.LoadError().isEmpty()) {
         // A file that is there but cannot be read is not a loaded configuration: the defaults
         // stand, and the program keeps the grid it has.
-        ui->frontstb->showMessage(" Configuration not read: " + QFileInfo(path).fileName() +
-                                  " (" + ini.LoadError() + ")");
+        ui->frontstb->showMessage(" Configuration not read: " + QFileInfo(path).fileName() + " ("
+                                  + ini.LoadError() + ")");
     } else if (QFileInfo::exists(path)) {
         // A file without a program (one written by hand for its macros, say) keeps the empty
         // one: read, its missing keys would make two instant steps of -0.001 V and -0.001 A.
@@ -66,8 +66,8 @@ void TJUXfrontF::ApplyConfigFonts()
         psucomf->ui->LogMemo->setFont(WithMonoFamily(psucomf->ui->LogMemo->font(), MonoFontName));
 
     // The current readout sets the size; the other three large readouts follow it.
-    const int pt = FitReadoutFontSize(DisplaysFontSize, ui->stata->height(),
-                                      ui->stata->logicalDpiY());
+    const int pt =
+        FitReadoutFontSize(DisplaysFontSize, ui->stata->height(), ui->stata->logicalDpiY());
     for (QLabel *readout : {ui->stata, ui->statv, ui->statr, ui->statp}) {
         QFont f = readout->font();
         f.setPointSize(pt);
@@ -99,8 +99,8 @@ void TJUXfrontF::SaveConfiguration()
     // The file is replaced only once the new one is complete: a failed write leaves the old
     // file whole.
     if (!ini.UpdateFile()) {
-        ShowWarningBox(MainCaption.get(), "The configuration file\n" + path +
-                                              "\ncannot be written: " + ini.ErrorText());
+        ShowWarningBox(MainCaption.get(), "The configuration file\n" + path
+                                              + "\ncannot be written: " + ini.ErrorText());
         return;
     }
     ui->frontstb->showMessage(" Saved: " + path);

@@ -76,8 +76,9 @@ QString deviceInfoText(const QString &port, const QString &speed)
     QString t = "Port: " + port + " @ " + speed + "\n";
     t += "\nIDN:   " + IdnText.get();
     t += "\nModel: " + ModelText.get();
-    t += "\n" + QString::asprintf("Max. Voltage:  %8.3f V\nMax. Current:  %8.3f A", double(MaxVolt),
-                                  double(MaxAmp));
+    t += "\n"
+         + QString::asprintf("Max. Voltage:  %8.3f V\nMax. Current:  %8.3f A", double(MaxVolt),
+                             double(MaxAmp));
     t += "\n" + QString::asprintf("Max. Power:   %9.3f W", double(MaxPower));
     t += "\n" + QString::asprintf("Limit Volt.:  %9.3f V", double(VoltLimit));
     t += "\n" + QString::asprintf("Limit Curr.:  %9.3f A", double(CurrLimit));
@@ -110,7 +111,8 @@ void TJUXfrontF::ShowDeviceInfo()
     }
     ui->panelp->resize(ui->panelp->width(), 60);
     if (psucomf)
-        ui->psuinfost->setText(deviceInfoText(psucomf->ui->hoste->text(), psucomf->ui->porte->text()));
+        ui->psuinfost->setText(
+            deviceInfoText(psucomf->ui->hoste->text(), psucomf->ui->porte->text()));
     if (NgrafF && !NgrafF->isVisible())
         PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::ShowGraph, 0);
     ShowDmmControls(DmmPresent);

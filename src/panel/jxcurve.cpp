@@ -51,8 +51,7 @@ class CurveGridDelegate : public QStyledItemDelegate
 public:
     CurveGridDelegate(TJUXfrontF *window, QObject *parent)
         : QStyledItemDelegate(parent), m_window(window)
-    {
-    }
+    {}
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override
@@ -98,8 +97,8 @@ protected:
             const QString text = ke->text();
             const bool command =
                 ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-            const bool control = !text.isEmpty() && text.at(0) != QChar(8) &&
-                                 (text.at(0).unicode() < 0x20 || text.at(0).unicode() == 0x7F);
+            const bool control = !text.isEmpty() && text.at(0) != QChar(8)
+                                 && (text.at(0).unicode() < 0x20 || text.at(0).unicode() == 0x7F);
             if (!text.isEmpty() && !command && !control) {
                 QChar key = text.at(0);
                 const QChar typed = key;
@@ -214,9 +213,9 @@ void TJUXfrontF::RenumberCurveRows()
 
 void TJUXfrontF::SetCurveEditing(bool on)
 {
-    ui->vacurvesg->setEditTriggers(on ? QAbstractItemView::DoubleClicked |
-                                            QAbstractItemView::EditKeyPressed |
-                                            QAbstractItemView::AnyKeyPressed
+    ui->vacurvesg->setEditTriggers(on ? QAbstractItemView::DoubleClicked
+                                            | QAbstractItemView::EditKeyPressed
+                                            | QAbstractItemView::AnyKeyPressed
                                       : QAbstractItemView::NoEditTriggers);
 }
 
@@ -383,6 +382,6 @@ void TJUXfrontF::vacurvesgDblClick()
     const TCurveStep &s = CurveTab[r];
     SetSetpoints(ClampSetpoint(s.Volt, MaxVolt), ClampSetpoint(s.Ampere, MaxAmp));
     SendSetpoints();
-    ui->frontstb->showMessage(" Setting " + CurveCell(VoltCol, r) + " V and " +
-                              CurveCell(AmpCol, r) + " A ...");
+    ui->frontstb->showMessage(" Setting " + CurveCell(VoltCol, r) + " V and " + CurveCell(AmpCol, r)
+                              + " A ...");
 }

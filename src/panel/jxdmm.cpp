@@ -195,7 +195,8 @@ void TJUXfrontF::dmmZeroTBClick()
         // reading by it.
         TagGuard guard(ui->dmmZeroTB);
         ui->dmmZeroTB->setChecked(false);
-        ui->frontstb->showMessage(QStringLiteral(" Zero not set: the multimeter shows no valid reading "));
+        ui->frontstb->showMessage(
+            QStringLiteral(" Zero not set: the multimeter shows no valid reading "));
         return;
     }
     DmmZero = z.zero;

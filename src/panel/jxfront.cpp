@@ -247,16 +247,13 @@ void TJUXfrontF::connectmiClick()
     if (!psucomf || psucomf->ui->hoste->text().isEmpty())
         return;
     switch (Tag(ui->connectmi)) {
-    case 1:
-        SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Disconnect, 0);
-        break;
+    case 1: SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Disconnect, 0); break;
     case 2:
         SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Connect, 0);
         Delay(1);
         SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::UncheckLogging, 0);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -265,8 +262,8 @@ void TJUXfrontF::connectmiClick()
 void TJUXfrontF::RepairDecimalSeparator()
 {
     ForcePointSeparator();
-    ui->frontstb->showMessage(" DecimalSeparator updated on " +
-                              QTime::currentTime().toString("HH:mm:ss"));
+    ui->frontstb->showMessage(" DecimalSeparator updated on "
+                              + QTime::currentTime().toString("HH:mm:ss"));
 }
 
 void TJUXfrontF::WMMainNotify(const WinMsg &m)

@@ -95,7 +95,7 @@ public:
     // ---- display update and statistics ----
     // (its state: panel/displaystate.h)
     void UpdateDisplay(bool Full, int CycleMs);
-    void clearstatmnClick();    // also MainNotify::ClearStats
+    void clearstatmnClick(); // also MainNotify::ClearStats
     void sruntimeDblClick();
     void CrearDMMStatMNClick(); // also MainNotify::ClearDmmStats
     void statLBDblClick();
@@ -250,10 +250,10 @@ private:
     SessionEndWatcher *m_sessionEnd = nullptr;
     int m_voltWheel = 0; // wheel units carried towards the next whole step
     int m_ampWheel = 0;
-    unsigned m_outputSwitches = 0;     // output switches carried out so far
-    bool m_outputDoubleClick = false;  // the Output panel's next release ends a double click
-    bool m_changingFlags = false;      // the window is shown again after a border-icon change
-    QPixmap m_splash;                  // the start-up picture, until the graph covers its place
+    unsigned m_outputSwitches = 0;    // output switches carried out so far
+    bool m_outputDoubleClick = false; // the Output panel's next release ends a double click
+    bool m_changingFlags = false;     // the window is shown again after a border-icon change
+    QPixmap m_splash;                 // the start-up picture, until the graph covers its place
 };
 
 extern TJUXfrontF *JUXfrontF;

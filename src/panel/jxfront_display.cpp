@@ -129,8 +129,7 @@ class TStatSGDelegate : public QStyledItemDelegate
 public:
     TStatSGDelegate(const TJUXfrontF *owner, QObject *parent)
         : QStyledItemDelegate(parent), m_owner(owner)
-    {
-    }
+    {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
@@ -147,9 +146,9 @@ private:
 class TStatClickFilter : public QObject
 {
 public:
-    TStatClickFilter(TJUXfrontF *owner, Ui::TJUXfrontF *ui) : QObject(owner), m_owner(owner), m_ui(ui)
-    {
-    }
+    TStatClickFilter(TJUXfrontF *owner, Ui::TJUXfrontF *ui)
+        : QObject(owner), m_owner(owner), m_ui(ui)
+    {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override
@@ -201,8 +200,7 @@ void CountStatistics(Ui::TJUXfrontF *ui, const TReading &r)
 {
     const bool paused = Tag(ui->spointsl) != 0;
     if (!paused) {
-        const bool resValid =
-            CountSample(DisplayStats, r.volt, r.curr, r.power, r.res, r.dmm);
+        const bool resValid = CountSample(DisplayStats, r.volt, r.curr, r.power, r.res, r.dmm);
         SetTextColor(ui->statr, resValid ? ColorBar : GreyText);
     }
     // Every update, so that a reset made elsewhere reaches the graph's scale too.
@@ -227,8 +225,7 @@ void ShowStatisticsPage(Ui::TJUXfrontF *ui)
     if (DmmPresent)
         SetRow(g, StatRowDmm, DmmRowTexts(s.DmmMax, s.DmmMin, s.DmmSum, s.DmmCount));
     QString caption;
-    SetRow(g, StatRowEnergy,
-           EnergyRowTexts(ui->whahmn->isChecked(), EnergyWh, ChargeAh, caption));
+    SetRow(g, StatRowEnergy, EnergyRowTexts(ui->whahmn->isChecked(), EnergyWh, ChargeAh, caption));
     SetCell(g, StatRowEnergy, 0, caption);
     const double seconds = std::trunc(static_cast<double>(GetTickMs() - s.StatStartMs) * 0.001);
     SetText(ui->sruntime, SecondsToLongText(static_cast<int>(std::min(seconds, 2147483647.0))));
@@ -276,8 +273,8 @@ void ShowDmmReadout(TJUXfrontF *w, Ui::TJUXfrontF *ui, double dmm)
         SetText(ui->statDMM, DmmReadoutText(dmm, 0, false, QString()));
         return;
     }
-    SetText(ui->statDMM, DmmReadoutText(dmm, DmmFilt, ui->FilterDMMreadingMN->isChecked(),
-                                        DmmUnit.get()));
+    SetText(ui->statDMM,
+            DmmReadoutText(dmm, DmmFilt, ui->FilterDMMreadingMN->isChecked(), DmmUnit.get()));
     SetText(ui->infoDMM, DmmAuto ? QStringLiteral("AUTO") : QStringLiteral("Manual"));
 }
 
@@ -296,8 +293,8 @@ void ShowTaskbarTitle(QWidget *w, const QString &title)
 void ShowLimit(QLabel *indicator, QLineEdit *edit, bool limiting)
 {
     SetVisible(indicator, limiting);
-    const QColor bg = limiting ? TagColor(YellowBackground, QPalette::Base)
-                               : TagColor(Tag(edit), QPalette::Base);
+    const QColor bg =
+        limiting ? TagColor(YellowBackground, QPalette::Base) : TagColor(Tag(edit), QPalette::Base);
     SetRole(edit, QPalette::Base, bg);
 }
 

@@ -126,8 +126,8 @@ QIcon lampIcon(const QColor &fill)
 void TJUXfrontF::SetupForm()
 {
     // System menu and minimize only; the maximize button comes with the wide layout.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_Hover);
 
     for (QLabel *readout : {ui->statv, ui->stata, ui->statp, ui->statr, ui->statDMM})

@@ -1,9 +1,9 @@
 // Setpoint entry (edit and Enter, scroll bar, mouse wheel, Alt+V / Alt+A) and output switching.
 // Every path ends in the communication window's request SendSetpoints, which queues the setpoint
 // line.
-#include "app/numtexts.h"
 #include "app/TextToolsB.h"
 #include "app/commonvars.h"
+#include "app/numtexts.h"
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
 #include "panel/setpointrules.h"
@@ -75,8 +75,14 @@ void TJUXfrontF::SetpointKeyPress(const SetpointSet &s, QChar &Key)
     Key = NumericKeyFilter(Key);
 }
 
-void TJUXfrontF::voltedKeyPress(QChar &Key) { SetpointKeyPress(VoltSet(), Key); }
-void TJUXfrontF::ampedKeyPress(QChar &Key) { SetpointKeyPress(AmpSet(), Key); }
+void TJUXfrontF::voltedKeyPress(QChar &Key)
+{
+    SetpointKeyPress(VoltSet(), Key);
+}
+void TJUXfrontF::ampedKeyPress(QChar &Key)
+{
+    SetpointKeyPress(AmpSet(), Key);
+}
 
 // ---- scroll bar ----
 
@@ -92,8 +98,14 @@ void TJUXfrontF::SetpointScrollChange(const SetpointSet &s)
         SendSetpoints();
 }
 
-void TJUXfrontF::voltsbChange() { SetpointScrollChange(VoltSet()); }
-void TJUXfrontF::ampssbChange() { SetpointScrollChange(AmpSet()); }
+void TJUXfrontF::voltsbChange()
+{
+    SetpointScrollChange(VoltSet());
+}
+void TJUXfrontF::ampssbChange()
+{
+    SetpointScrollChange(AmpSet());
+}
 
 // ---- mouse wheel ----
 
@@ -118,32 +130,58 @@ void TJUXfrontF::SetpointWheelTurned(bool volt, int delta)
     }
 }
 
-void TJUXfrontF::voltedMouseWheelDown() { SetpointWheel(VoltSet(), -1); }
-void TJUXfrontF::voltedMouseWheelUp() { SetpointWheel(VoltSet(), +1); }
-void TJUXfrontF::ampedMouseWheelDown() { SetpointWheel(AmpSet(), -1); }
-void TJUXfrontF::ampedMouseWheelUp() { SetpointWheel(AmpSet(), +1); }
+void TJUXfrontF::voltedMouseWheelDown()
+{
+    SetpointWheel(VoltSet(), -1);
+}
+void TJUXfrontF::voltedMouseWheelUp()
+{
+    SetpointWheel(VoltSet(), +1);
+}
+void TJUXfrontF::ampedMouseWheelDown()
+{
+    SetpointWheel(AmpSet(), -1);
+}
+void TJUXfrontF::ampedMouseWheelUp()
+{
+    SetpointWheel(AmpSet(), +1);
+}
 
 // ---- focus ----
 
-void TJUXfrontF::voltedEnter() { SetTag(ui->volted, clDefault); }
-void TJUXfrontF::voltedExit() { SetTag(ui->volted, 0); }
-void TJUXfrontF::ampedEnter() { SetTag(ui->amped, clDefault); }
-void TJUXfrontF::ampedExit() { SetTag(ui->amped, 0); }
+void TJUXfrontF::voltedEnter()
+{
+    SetTag(ui->volted, clDefault);
+}
+void TJUXfrontF::voltedExit()
+{
+    SetTag(ui->volted, 0);
+}
+void TJUXfrontF::ampedEnter()
+{
+    SetTag(ui->amped, clDefault);
+}
+void TJUXfrontF::ampedExit()
+{
+    SetTag(ui->amped, 0);
+}
 
-void TJUXfrontF::nastvoltExecute() { ui->volted->setFocus(Qt::ShortcutFocusReason); }
-void TJUXfrontF::nastprudExecute() { ui->amped->setFocus(Qt::ShortcutFocusReason); }
+void TJUXfrontF::nastvoltExecute()
+{
+    ui->volted->setFocus(Qt::ShortcutFocusReason);
+}
+void TJUXfrontF::nastprudExecute()
+{
+    ui->amped->setFocus(Qt::ShortcutFocusReason);
+}
 
 // The edits' events, turned into the handlers above.
 bool TJUXfrontF::SetpointEditEvent(bool volt, QEvent *e)
 {
     const SetpointSet s = volt ? VoltSet() : AmpSet();
     switch (e->type()) {
-    case QEvent::FocusIn:
-        volt ? voltedEnter() : ampedEnter();
-        return false;
-    case QEvent::FocusOut:
-        volt ? voltedExit() : ampedExit();
-        return false;
+    case QEvent::FocusIn: volt ? voltedEnter() : ampedEnter(); return false;
+    case QEvent::FocusOut: volt ? voltedExit() : ampedExit(); return false;
     case QEvent::Wheel:
         SetpointWheelTurned(volt, static_cast<QWheelEvent *>(e)->angleDelta().y());
         return true;
@@ -154,10 +192,11 @@ bool TJUXfrontF::SetpointEditEvent(bool volt, QEvent *e)
         // business; only typed characters go through the key filter. Delete, Escape and Tab come
         // with a control character as their text (DEL, ESC, HT) but type none either: Delete
         // deletes and Tab moves the focus on. Backspace goes through the filter, which keeps it.
-        const bool command = ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        const bool command =
+            ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
         const QString text = ke->text();
-        const bool control = !text.isEmpty() && text.at(0) != QChar(8) &&
-                             (text.at(0).unicode() < 0x20 || text.at(0).unicode() == 0x7F);
+        const bool control = !text.isEmpty() && text.at(0) != QChar(8)
+                             && (text.at(0).unicode() < 0x20 || text.at(0).unicode() == 0x7F);
         if (!enter && (text.isEmpty() || command || control))
             return false;
         QChar key = enter ? QChar(13) : text.at(0);
@@ -171,8 +210,7 @@ bool TJUXfrontF::SetpointEditEvent(bool volt, QEvent *e)
         }
         return false;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -184,28 +222,27 @@ void TJUXfrontF::OutputMNClick()
     ApplyOutputSwitch();
 }
 
-void TJUXfrontF::outputClick() { OutputMNClick(); }
+void TJUXfrontF::outputClick()
+{
+    OutputMNClick();
+}
 
 // The Output panel's mouse events. A click is a release over the panel: a press dragged off it
 // switches nothing. A double click reaches the panel as press, release, double click, release:
 // it is one click, so the release that ends it switches nothing.
 bool TJUXfrontF::OutputPanelEvent(QEvent *e)
 {
-    const bool mouse = e->type() == QEvent::MouseButtonPress ||
-                       e->type() == QEvent::MouseButtonDblClick ||
-                       e->type() == QEvent::MouseButtonRelease;
+    const bool mouse = e->type() == QEvent::MouseButtonPress
+                       || e->type() == QEvent::MouseButtonDblClick
+                       || e->type() == QEvent::MouseButtonRelease;
     if (!mouse)
         return false;
     const auto *me = static_cast<QMouseEvent *>(e);
     if (me->button() != Qt::LeftButton)
         return false;
     switch (e->type()) {
-    case QEvent::MouseButtonPress:
-        m_outputDoubleClick = false;
-        return false;
-    case QEvent::MouseButtonDblClick:
-        m_outputDoubleClick = true;
-        return true;
+    case QEvent::MouseButtonPress: m_outputDoubleClick = false; return false;
+    case QEvent::MouseButtonDblClick: m_outputDoubleClick = true; return true;
     default:
         if (m_outputDoubleClick)
             m_outputDoubleClick = false;

@@ -30,7 +30,8 @@ void TJUXfrontF::ConnectViewHandlers()
         else
             runpanClick();
     });
-    clicks->Watch({ui->statv, ui->stata, ui->statp, ui->statr, ui->statDMM, ui->runpan, ui->runpan1});
+    clicks->Watch(
+        {ui->statv, ui->stata, ui->statp, ui->statr, ui->statDMM, ui->runpan, ui->runpan1});
 }
 
 void TJUXfrontF::fixedscalemnClick()

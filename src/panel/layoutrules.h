@@ -43,9 +43,9 @@ TSplashPlace SplashPlace(bool wide, const TLayoutPlaces &p);
 
 // The control colours that go with a scheme (0xBBGGRR).
 struct TSchemeControls {
-    std::uint32_t panel;       // panelp and panelr
-    bool greyRunpanFont;       // runpan's text 0x808080
-    std::uint32_t outputOn;    // Output.Tag
+    std::uint32_t panel;    // panelp and panelr
+    bool greyRunpanFont;    // runpan's text 0x808080
+    std::uint32_t outputOn; // Output.Tag
 };
 // Sets the shared colour variables for the scheme and returns the controls' colours.
 TSchemeControls ApplySchemeColors(bool dark);

@@ -6,8 +6,8 @@
 // One quantity's scales: the value of one scroll-bar position and the edit's text after a
 // scroll-bar move.
 struct TSetpointScale {
-    double perPosition;  // 0.1 V or 0.01 A
-    int decimals;        // "%.3f" for the voltage, "%.2f" for the current
+    double perPosition; // 0.1 V or 0.01 A
+    int decimals;       // "%.3f" for the voltage, "%.2f" for the current
 };
 constexpr TSetpointScale VoltScale{0.1, 3};
 constexpr TSetpointScale AmpScale{0.01, 2};

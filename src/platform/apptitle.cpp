@@ -4,6 +4,12 @@ namespace {
 QString appTitle;
 }
 
-void SetApplicationTitle(const QString &title) { appTitle = title; }
+void SetApplicationTitle(const QString &title)
+{
+    appTitle = title;
+}
 
-QString ApplicationTitle() { return appTitle; }
+QString ApplicationTitle()
+{
+    return appTitle;
+}

@@ -52,7 +52,7 @@ double NowDays()
         return DateTimeToDays(QDateTime::currentDateTime());
     const QDate date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     const int ms = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000
-        + int(now.tv_nsec / 1000000);
+                   + int(now.tv_nsec / 1000000);
     return static_cast<double>(kEpoch.daysTo(date)) + ms / kMsPerDay;
 }
 

@@ -150,8 +150,8 @@ void TIniFile::Data::load()
         return;
     const QByteArray text = f.read(MaxFileBytes + 1);
     if (f.error() != QFileDevice::NoError || text.size() > MaxFileBytes) {
-        loadError = f.error() != QFileDevice::NoError ? f.errorString()
-                                                       : QStringLiteral("it is too large");
+        loadError =
+            f.error() != QFileDevice::NoError ? f.errorString() : QStringLiteral("it is too large");
         return;
     }
     parse(text);
@@ -342,10 +342,9 @@ void TMemIniFile::WriteInteger(const QString &section, const QString &key, int v
 
 void TMemIniFile::WriteBool(const QString &section, const QString &key, bool value)
 {
-    d->write(section, key, value ? QStringLiteral("1") : QStringLiteral("0"),
-             [value](const QString &old) {
-                 return !old.isEmpty() && (old.at(0) == u'1') == value;
-             });
+    d->write(
+        section, key, value ? QStringLiteral("1") : QStringLiteral("0"),
+        [value](const QString &old) { return !old.isEmpty() && (old.at(0) == u'1') == value; });
 }
 
 void TMemIniFile::WriteFloat(const QString &section, const QString &key, double value)
@@ -374,8 +373,8 @@ bool TMemIniFile::UpdateFile()
 {
     d->writeError.clear();
     if (d->fileExists && !d->loadError.isEmpty()) {
-        d->writeError = "the existing file could not be read (" + d->loadError +
-                        "), so it is left as it is";
+        d->writeError =
+            "the existing file could not be read (" + d->loadError + "), so it is left as it is";
         return false;
     }
     const QByteArray bytes = d->text();

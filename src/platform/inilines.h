@@ -18,8 +18,8 @@ struct TIniLine {
     enum class Kind { Other, Header, Entry };
     TIniLine(QByteArray t, QByteArrayView e) : text(std::move(t)), end(e) {}
 
-    QByteArray text;         // without its line end
-    QByteArrayView end;      // IniLF, IniCRLF, IniCR, or none after the text's last line
+    QByteArray text;    // without its line end
+    QByteArrayView end; // IniLF, IniCRLF, IniCR, or none after the text's last line
     Kind kind = Kind::Other;
     QByteArray section;      // folded name of a header's section, or of the one an entry is in
     QByteArray key;          // an entry's folded key
@@ -58,7 +58,7 @@ public:
 private:
     void header(TIniLine &l, qsizetype at);
 
-    QByteArray section;         // the one the lines stand in
-    bool broken = false;        // after a "[" without "]"
-    TIniLine *open = nullptr;   // a "[" waiting for the rest of its header
+    QByteArray section;       // the one the lines stand in
+    bool broken = false;      // after a "[" without "]"
+    TIniLine *open = nullptr; // a "[" waiting for the rest of its header
 };

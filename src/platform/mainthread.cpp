@@ -116,7 +116,10 @@ TMainThreadBatch::~TMainThreadBatch()
     HeldWork = nullptr;
 }
 
-bool InMainThreadBatch() { return HeldWork != nullptr; }
+bool InMainThreadBatch()
+{
+    return HeldWork != nullptr;
+}
 
 void PostToMainThread(std::function<void()> fn)
 {

@@ -2,8 +2,7 @@
 
 CmdLineOptions::CmdLineOptions(QStringList args, QChar optionChar)
     : m_args(std::move(args)), m_optChar(optionChar)
-{
-}
+{}
 
 CmdLineOptions::Found CmdLineOptions::find(const QString &name) const
 {

@@ -61,10 +61,7 @@ QString PeerSocketFolder()
 QString NewPeerSocketPath(const QString &folder, const QString &caption)
 {
     static std::atomic<int> serial{0};
-    return QStringLiteral("%1/%2.%3-%4")
-        .arg(folder, caption)
-        .arg(qint64(::getpid()))
-        .arg(++serial);
+    return QStringLiteral("%1/%2.%3-%4").arg(folder, caption).arg(qint64(::getpid())).arg(++serial);
 }
 
 PeerConnect ConnectToPeer(QLocalSocket &socket, const QString &path, int timeoutMs)
@@ -91,8 +88,8 @@ QStringList PeerSocketsNewestFirst(const QString &folder, const QString &caption
             continue;
         const QString path = folder + "/" + name;
         struct stat st = {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
-            st.st_uid != ::getuid())
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISSOCK(st.st_mode)
+            || st.st_uid != ::getuid())
             continue;
         found.push_back({path, st.st_mtim});
     }
@@ -127,8 +124,8 @@ QByteArray EncodePeerRecord(const WinMsg &m)
 
 std::optional<WinMsg> DecodePeerRecord(const QByteArray &bytes)
 {
-    if (bytes.size() != PeerRecordSize || !std::equal(std::begin(PeerMarker), std::end(PeerMarker),
-                                                      bytes.constData()))
+    if (bytes.size() != PeerRecordSize
+        || !std::equal(std::begin(PeerMarker), std::end(PeerMarker), bytes.constData()))
         return std::nullopt;
     const char *d = bytes.constData();
     WinMsg m;

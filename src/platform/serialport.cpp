@@ -2,9 +2,9 @@
 
 #include <QFile>
 #include <QSerialPort>
-#include <climits>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <system_error>
@@ -132,29 +132,14 @@ void TBlockSerial::SetError(int code, const QString &desc)
 void TBlockSerial::SetPortError()
 {
     switch (port_->error()) {
-    case QSerialPort::NoError:
-        return;
-    case QSerialPort::TimeoutError:
-        SetError(kErrTimeout);
-        return;
-    case QSerialPort::DeviceNotFoundError:
-        SetError(ENOENT);
-        return;
-    case QSerialPort::PermissionError:
-        SetError(EACCES);
-        return;
-    case QSerialPort::OpenError:
-        SetError(EBUSY);
-        return;
-    case QSerialPort::NotOpenError:
-        SetError(EBADF);
-        return;
-    case QSerialPort::UnsupportedOperationError:
-        SetError(EINVAL);
-        return;
-    default:
-        SetError(EIO);
-        return;
+    case QSerialPort::NoError: return;
+    case QSerialPort::TimeoutError: SetError(kErrTimeout); return;
+    case QSerialPort::DeviceNotFoundError: SetError(ENOENT); return;
+    case QSerialPort::PermissionError: SetError(EACCES); return;
+    case QSerialPort::OpenError: SetError(EBUSY); return;
+    case QSerialPort::NotOpenError: SetError(EBADF); return;
+    case QSerialPort::UnsupportedOperationError: SetError(EINVAL); return;
+    default: SetError(EIO); return;
     }
 }
 
@@ -212,7 +197,10 @@ TBlockSerial::TBlockSerial() : port_(std::make_unique<QSerialPort>()), readBuf_(
     ClearError();
 }
 
-qint64 TBlockSerial::Buffered() const { return rx_.Size() + port_->bytesAvailable(); }
+qint64 TBlockSerial::Buffered() const
+{
+    return rx_.Size() + port_->bytesAvailable();
+}
 
 TBlockSerial::~TBlockSerial()
 {
@@ -240,15 +228,20 @@ void TBlockSerial::Config(int baud, int dataBits, char parity, int stopBits, boo
     ClearError();
     QSerialPort::Parity par = QSerialPort::NoParity;
     switch (parity) {
-    case 'E': case 'e': par = QSerialPort::EvenParity; break;
-    case 'O': case 'o': par = QSerialPort::OddParity; break;
-    case 'M': case 'm': par = QSerialPort::MarkParity; break;
-    case 'S': case 's': par = QSerialPort::SpaceParity; break;
+    case 'E':
+    case 'e': par = QSerialPort::EvenParity; break;
+    case 'O':
+    case 'o': par = QSerialPort::OddParity; break;
+    case 'M':
+    case 'm': par = QSerialPort::MarkParity; break;
+    case 'S':
+    case 's': par = QSerialPort::SpaceParity; break;
     default: break;
     }
     const auto stop = stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop;
-    const auto flow = hardFlow ? QSerialPort::HardwareControl
-                               : softFlow ? QSerialPort::SoftwareControl : QSerialPort::NoFlowControl;
+    const auto flow = hardFlow   ? QSerialPort::HardwareControl
+                      : softFlow ? QSerialPort::SoftwareControl
+                                 : QSerialPort::NoFlowControl;
     const bool ok = port_->setBaudRate(baud) && port_->setDataBits(QSerialPort::DataBits(dataBits))
                     && port_->setParity(par) && port_->setStopBits(stop)
                     && port_->setFlowControl(flow);
@@ -450,8 +443,8 @@ void TBlockSerial::SendString(const QString &text)
     // Straight to the descriptor: a line the terminal takes whole, the usual case, costs one
     // call, and a device that went away refuses it at once. A full output queue is waited for.
     for (qsizetype done = 0; done < data.size();) {
-        const ssize_t n = ::write(int(port_->handle()), data.constData() + done,
-                                  size_t(data.size() - done));
+        const ssize_t n =
+            ::write(int(port_->handle()), data.constData() + done, size_t(data.size() - done));
         if (n > 0) {
             done += n;
             continue;

@@ -9,8 +9,8 @@ enum class SessionEndCause {
 };
 
 // Calls its handler on the owner's thread when the desktop session ends or when the process gets
-// SIGTERM, SIGHUP or SIGINT. The signal handler itself only writes one byte into a pipe; everything else
-// happens in the event loop. Lives as long as its owner.
+// SIGTERM, SIGHUP or SIGINT. The signal handler itself only writes one byte into a pipe; everything
+// else happens in the event loop. Lives as long as its owner.
 class SessionEndWatcher : public QObject
 {
 public:

@@ -17,6 +17,12 @@ QString lookup(QStandardPaths::StandardLocation where)
 
 } // namespace
 
-QString ConfigFolder() { return lookup(QStandardPaths::GenericConfigLocation); }
+QString ConfigFolder()
+{
+    return lookup(QStandardPaths::GenericConfigLocation);
+}
 
-QString DocumentsFolder() { return lookup(QStandardPaths::DocumentsLocation); }
+QString DocumentsFolder()
+{
+    return lookup(QStandardPaths::DocumentsLocation);
+}

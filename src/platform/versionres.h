@@ -13,7 +13,7 @@ struct TVersionFixedInfo {
 };
 
 struct TVersionStringTable {
-    QString language; // e.g. "040904E4"
+    QString language;                                 // e.g. "040904E4"
     std::vector<std::pair<QString, QString>> entries; // key, value, in stored order
 };
 

@@ -24,11 +24,8 @@ struct WinMsg {
 
     // wParam read as the message's enumeration of codes.
     template <typename Code>
-        requires std::is_enum_v<Code>
-    Code code() const
-    {
-        return static_cast<Code>(wParam);
-    }
+    requires std::is_enum_v<Code> Code code()
+    const { return static_cast<Code>(wParam); }
 };
 
 class WinMsgEvent : public QEvent
@@ -64,13 +61,13 @@ bool PostMessage(WndHandle h, unsigned msg, WParam wParam, LParam lParam);
 bool SendMessage(WndHandle h, unsigned msg, WParam wParam, LParam lParam);
 // The same with the code given as an enumerator.
 template <typename Code>
-    requires std::is_enum_v<Code>
+requires std::is_enum_v<Code>
 bool PostMessage(WndHandle h, unsigned msg, Code code, LParam lParam)
 {
     return PostMessage(h, msg, static_cast<WParam>(code), lParam);
 }
 template <typename Code>
-    requires std::is_enum_v<Code>
+requires std::is_enum_v<Code>
 bool SendMessage(WndHandle h, unsigned msg, Code code, LParam lParam)
 {
     return SendMessage(h, msg, static_cast<WParam>(code), lParam);

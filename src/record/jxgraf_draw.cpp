@@ -54,8 +54,8 @@ QPen TracePen(const QColor &c)
 QString ReadoutText(const TGraphSample &c)
 {
     QString t = FormatGraphValue(c.volt) + QStringLiteral("V  ") + FormatGraphValue(c.curr)
-        + QStringLiteral("A  ") + FormatGraphValue(c.power) + QStringLiteral("W  ")
-        + FormatGraphValue(c.res) + QStringLiteral("Ω  ");
+                + QStringLiteral("A  ") + FormatGraphValue(c.power) + QStringLiteral("W  ")
+                + FormatGraphValue(c.res) + QStringLiteral("Ω  ");
     if (DmmPresent)
         t += FormatSI(c.dmm) + DmmUnit.get() + QStringLiteral("  ");
     return t + FormatDays(QStringLiteral("HH:mm:ss.zzz"), c.time);
@@ -127,9 +127,9 @@ void TNgrafF::ComputeScales(int h)
     // The multimeter trace has no fixed range: it keeps the free scale in every mode.
     FreeScaleRanges(m_shown.data(), GraphLast + 1, GraphMax, GraphMin);
     if (FixedScale && AdaptiveScale)
-        AdaptiveScaleRanges({StatMax1, StatMin1, StatMax2, StatMin2, StatMax3, StatMin3, StatMax4,
-                             StatMin4},
-                            GraphMax, GraphMin);
+        AdaptiveScaleRanges(
+            {StatMax1, StatMin1, StatMax2, StatMin2, StatMax3, StatMin3, StatMax4, StatMin4},
+            GraphMax, GraphMin);
     else if (FixedScale)
         FixedScaleRanges(MaxVolt, MaxAmp, MaxPower, GraphMax, GraphMin);
     for (int t = 0; t <= TopTrace(); ++t)
@@ -164,7 +164,8 @@ void TNgrafF::DrawTraces(QPainter &p, int h)
         p.setPen(TracePen(TraceColor(t)));
         int run = 0;
         for (int i = 0; i <= GraphLast; ++i) {
-            const int y = GraphRow(TraceValue(m_shown[size_t(i)], t), GraphMin[t], GraphScale[t], h);
+            const int y =
+                GraphRow(TraceValue(m_shown[size_t(i)], t), GraphMin[t], GraphScale[t], h);
             if (y != GraphNoRow) {
                 GraphPts[size_t(run++)] = QPoint(GraphLast - i, y);
                 continue;
@@ -197,7 +198,8 @@ void TNgrafF::DrawTimeSpan(QPainter &p, int h)
         return;
     const QString text = GraphSpanText(MillisecondsBetween(m_spanOldest, m_spanNewest));
     p.setPen(BgrColor(ColorAux1));
-    const int x = p.device()->width() - p.fontMetrics().horizontalAdvance(text + QStringLiteral("<>"));
+    const int x =
+        p.device()->width() - p.fontMetrics().horizontalAdvance(text + QStringLiteral("<>"));
     TextAt(p, x, h - LabelDY, text);
 }
 

@@ -55,7 +55,8 @@ void KeepUnwrittenInFront()
     std::vector<TSaveSegment> segments;
     for (size_t i = 0; i < SaveSegments.size(); ++i) {
         if (SaveSegmentEnd(i) > from)
-            segments.push_back({SaveSegments[i].fileName, std::max(SaveSegments[i].first, from) - from});
+            segments.push_back(
+                {SaveSegments[i].fileName, std::max(SaveSegments[i].first, from) - from});
     }
     std::move(SaveBuf.begin() + from, SaveBuf.begin() + SaveLastIdx + 1, SaveBuf.begin());
     SaveSegments = std::move(segments);
@@ -131,7 +132,7 @@ int EndedRecordCount()
 QString CurrentMeasFile()
 {
     return MeasFolder(DocsDir, DirForSN, ModelText.get(), SerialText.get()) + u'/'
-        + MeasFileName(AppStartTime);
+           + MeasFileName(AppStartTime);
 }
 
 int StartSaveLog()
@@ -157,7 +158,7 @@ int StartSaveLog()
     SaveBusy = true;
     writer->start(QThread::TimeCriticalPriority);
     QString line = QStringLiteral("Measurements to file: ") + QString::number(SaveLastIdx) + u' '
-        + SaveFileName;
+                   + SaveFileName;
     if (NotStoredRecords > 0)
         line += QStringLiteral(", %1 records not stored").arg(NotStoredRecords);
     NotStoredRecords = 0;

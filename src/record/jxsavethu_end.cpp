@@ -44,8 +44,8 @@ QString FileOfFirstWaitingRecord()
 
 void ReportUnwritten(int count, bool box)
 {
-    const QString text = QStringLiteral("%1 measurement records could not be written to the file:\n")
-                             .arg(count)
+    const QString text =
+        QStringLiteral("%1 measurement records could not be written to the file:\n").arg(count)
         + FileOfFirstWaitingRecord();
     std::fprintf(stderr, "%s\n", qPrintable(text));
     std::fflush(stderr);

@@ -44,10 +44,10 @@ void LogFileError(int code, const QString &fileName)
 // From SaveBuf[from] on, every record waits for the next hand-off.
 void LogKept(int code, int from, const QString &fileName)
 {
-    LogFromWriter(QStringLiteral("Measurements to file Error: ") + SystemErrorText(code)
-                  + QStringLiteral(", %1 records kept for the next hand-off: ")
-                        .arg(SaveLastIdx - from + 1)
-                  + fileName);
+    LogFromWriter(
+        QStringLiteral("Measurements to file Error: ") + SystemErrorText(code)
+        + QStringLiteral(", %1 records kept for the next hand-off: ").arg(SaveLastIdx - from + 1)
+        + fileName);
 }
 
 bool WriteAll(int fd, const char *data, qsizetype size)

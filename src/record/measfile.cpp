@@ -37,7 +37,7 @@ QString MeasFolder(const QString &docsDir, bool perSupply, const QString &model,
 QString MeasFileName(double appStartDays)
 {
     return FormatDays(QStringLiteral("yyyy-MM-dd_HH-mm-ss_zzz"), appStartDays)
-        + QStringLiteral(".txt");
+           + QStringLiteral(".txt");
 }
 
 namespace {
@@ -65,7 +65,8 @@ QString WithAsciiDigits(const QString &text)
     QString out;
     out.reserve(text.size());
     for (const char32_t c : text.toUcs4()) {
-        const int digit = QChar::category(c) == QChar::Number_DecimalDigit ? QChar::digitValue(c) : -1;
+        const int digit =
+            QChar::category(c) == QChar::Number_DecimalDigit ? QChar::digitValue(c) : -1;
         if (digit >= 0)
             out += QChar(u'0' + digit);
         else
@@ -129,8 +130,7 @@ TMeasTimeText::TMeasTimeText(const QLocale &locale)
     : m_locale(locale), m_dateFormat(locale.dateFormat(QLocale::ShortFormat)),
       m_timeFormat(WithoutTimeZone(WithAmPmForDayPeriod(locale.timeFormat(QLocale::LongFormat)))),
       m_otherDigits(locale.zeroDigit() != QLatin1String("0"))
-{
-}
+{}
 
 QString TMeasTimeText::operator()(double days)
 {

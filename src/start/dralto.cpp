@@ -17,9 +17,9 @@
 #include "ui_vcomm.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -180,7 +180,8 @@ int RunDralto(const QStringList &args)
     InitModules();
     SetCommandLine(args);
     if (!args.isEmpty() && args.first().contains('?')) {
-        const QString exeName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+        const QString exeName =
+            QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
         ShowQuestionInfoBox(exeName, CmdLineHelp + "\n");
         return 0;
     }
@@ -211,9 +212,10 @@ QPoint ReachablePosition(QPoint wanted, QSize window, const QList<QRect> &areas)
 {
     if (areas.isEmpty())
         return wanted;
-    const QRect area = *std::min_element(areas.begin(), areas.end(), [wanted](const QRect &a, const QRect &b) {
-        return distanceTo(wanted, a) < distanceTo(wanted, b);
-    });
+    const QRect area =
+        *std::min_element(areas.begin(), areas.end(), [wanted](const QRect &a, const QRect &b) {
+            return distanceTo(wanted, a) < distanceTo(wanted, b);
+        });
     const int keepWide = std::min(window.width(), kReachablePx);
     const int keepHigh = std::min(window.height(), kReachablePx);
     const int minLeft = area.left() - (window.width() - keepWide);

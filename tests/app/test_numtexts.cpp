@@ -16,7 +16,8 @@ const QString Micro = QString(QChar(0x00B5));
 
 // FormatSI's lower prefixes depend on the multimeter state; every test sets it and puts the
 // previous state back.
-class FormatSITest : public ::testing::Test {
+class FormatSITest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -44,26 +45,16 @@ protected:
 TEST(FormatEng, PrecisionAndMultiplierFollowTheMagnitude)
 {
     const NumCase cases[] = {
-        {0, " 0.000"},
-        {1.5, " 1.500"},
-        {-2.5, "-2.500"},
-        {1.0, " 1.000"},
-        {12.345, "12.345"},
-        {100.0, "100.000"},
-        {123.456, "123.46"},
-        {1234.5, "1234.5"},
-        {9999, "9999.0"},
-        {12340, "12.34k"},
-        {-20000, "-20.00k"},
-        {123456, "123.5k"},
-        {1234567, "1.235M"},
-        {12345678, "12.35M"},
-        {123456789, "123.5M"},
-        {1.5e9, "1.500G"},
-        {2.5e13, "25.00T"},
-        {2.5e14, "250.0T"},
-        {2.5e16, "25000.0T"},
-        {std::numeric_limits<double>::quiet_NaN(), "   NaN"},
+        {0, " 0.000"},         {1.5, " 1.500"},
+        {-2.5, "-2.500"},      {1.0, " 1.000"},
+        {12.345, "12.345"},    {100.0, "100.000"},
+        {123.456, "123.46"},   {1234.5, "1234.5"},
+        {9999, "9999.0"},      {12340, "12.34k"},
+        {-20000, "-20.00k"},   {123456, "123.5k"},
+        {1234567, "1.235M"},   {12345678, "12.35M"},
+        {123456789, "123.5M"}, {1.5e9, "1.500G"},
+        {2.5e13, "25.00T"},    {2.5e14, "250.0T"},
+        {2.5e16, "25000.0T"},  {std::numeric_limits<double>::quiet_NaN(), "   NaN"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.x);
@@ -148,9 +139,18 @@ TEST(GeneralNumberText, ShortestFormWithExponentOnlyWhenNeeded)
     const struct {
         double x;
         const char *text;
-    } rows[] = {{5, "5"},           {12.5, "12.5"},     {-5, "-5"},         {0, "0"},
-                {0.1 + 0.2, "0.3"}, {0.2, "0.2"},       {200000, "200000"}, {2e-9, "2E-9"},
-                {1e-5, "1E-5"},     {0.0001, "0.0001"}, {1e15, "1E15"},     {1e20, "1E20"},
+    } rows[] = {{5, "5"},
+                {12.5, "12.5"},
+                {-5, "-5"},
+                {0, "0"},
+                {0.1 + 0.2, "0.3"},
+                {0.2, "0.2"},
+                {200000, "200000"},
+                {2e-9, "2E-9"},
+                {1e-5, "1E-5"},
+                {0.0001, "0.0001"},
+                {1e15, "1E15"},
+                {1e20, "1E20"},
                 {100000000, "100000000"}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.text);

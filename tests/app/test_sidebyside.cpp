@@ -28,8 +28,8 @@
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -87,7 +87,8 @@ TEST(SideBySide, AnswerPlacesTheNewCopy)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const TPeerPlacement r = PlaceBesidePeerRule(c.fromCmdLine, c.tileLeftMax, c.peerLeft, 520, Desktop);
+        const TPeerPlacement r =
+            PlaceBesidePeerRule(c.fromCmdLine, c.tileLeftMax, c.peerLeft, 520, Desktop);
         EXPECT_EQ(r.tileLeftMax, c.tileAfter);
         EXPECT_EQ(r.moveTo, c.to);
     }
@@ -97,7 +98,10 @@ TEST(SideBySide, RecordBetweenCopies)
 {
     const QByteArray bytes = Notification(MainNotify::PlaceBesidePeer, -20);
     EXPECT_EQ(bytes.size(), 24);
-    EXPECT_EQ(bytes.toHex(), QByteArray("4a585042" "05040000" "0004000000000000" "ecffffffffffffff"));
+    EXPECT_EQ(bytes.toHex(), QByteArray("4a585042"
+                                        "05040000"
+                                        "0004000000000000"
+                                        "ecffffffffffffff"));
     const std::optional<WinMsg> m = DecodePeerRecord(bytes);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->msg, WM_MAIN_NOTIFY);
@@ -124,8 +128,9 @@ bool MakeDeadSocket(const QString &path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     const sockaddr_un addr = SocketAddress(path);
-    const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0 &&
-                    ::listen(fd, 1) == 0;
+    const bool ok = fd >= 0
+                    && ::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0
+                    && ::listen(fd, 1) == 0;
     ::close(fd);
     return ok;
 }
@@ -137,7 +142,8 @@ bool Age(const QString &path, int seconds)
     ::clock_gettime(CLOCK_REALTIME, &times[0]);
     times[0].tv_sec -= seconds;
     times[1] = times[0];
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW)
+           == 0;
 }
 
 // Each test has a runtime folder of its own; the main window of the starting copy is a recorder
@@ -192,10 +198,12 @@ protected:
         if (hangUp)
             s.disconnectFromServer();
         QByteArray got;
-        PumpUntil([&] {
-            got += s.readAll();
-            return s.state() == QLocalSocket::UnconnectedState;
-        }, 10000);
+        PumpUntil(
+            [&] {
+                got += s.readAll();
+                return s.state() == QLocalSocket::UnconnectedState;
+            },
+            10000);
         return got + s.readAll();
     }
 
@@ -323,7 +331,8 @@ public:
     explicit SilentPeer(const QString &path) : fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0))
     {
         const sockaddr_un addr = SocketAddress(path);
-        connected = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
+        connected =
+            fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
     }
     ~SilentPeer() { ::close(fd); }
     bool Closed() const
@@ -347,7 +356,8 @@ TEST_F(BeaconTest, SilentPeersAreDroppedAndTheirNumberIsBounded)
         ASSERT_TRUE(silent.back()->connected) << i;
     }
     const auto closed = [&] {
-        return int(std::count_if(silent.begin(), silent.end(), [](const auto &s) { return s->Closed(); }));
+        return int(
+            std::count_if(silent.begin(), silent.end(), [](const auto &s) { return s->Closed(); }));
     };
     // The beacon takes its connections in order: once the last one is closed, the twelve before
     // it have been taken too. Beyond eight at once they are closed at once; the eight wait for
@@ -499,8 +509,9 @@ TEST_F(BeaconTest, GreetingOfAnotherUserIsNotAnswered)
             if (::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0)
                 return int(NotConnected);
             char got[64];
-            const bool answered = ::write(fd, hello.constData(), size_t(hello.size())) == hello.size() &&
-                                  WaitToRead(fd) && ::read(fd, got, sizeof got) > 0;
+            const bool answered =
+                ::write(fd, hello.constData(), size_t(hello.size())) == hello.size()
+                && WaitToRead(fd) && ::read(fd, got, sizeof got) > 0;
             return int(answered ? Answered : Unanswered);
         });
         EXPECT_EQ(peer.Wait(), r.outcome);
@@ -531,9 +542,9 @@ TEST_F(BeaconTest, ListenerOfAnotherUserIsNotGreeted)
         ASSERT_EQ(::pipe(ready), 0);
         Child listener([&] {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            if (::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0 ||
-                (r.otherUser && !BecomeUser(*nobody)) || ::listen(fd, 1) != 0 ||
-                ::write(ready[1], "x", 1) != 1 || !WaitToRead(fd))
+            if (::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0
+                || (r.otherUser && !BecomeUser(*nobody)) || ::listen(fd, 1) != 0
+                || ::write(ready[1], "x", 1) != 1 || !WaitToRead(fd))
                 return 1;
             const int c = ::accept(fd, nullptr, nullptr);
             char hello[PeerRecordSize];

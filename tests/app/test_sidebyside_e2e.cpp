@@ -56,21 +56,24 @@ public:
     {
         const QRegularExpression re("^" + pattern + "$");
         QStringList caps;
-        PumpUntil([&] {
-            Read();
-            for (const QString &l : lines)
-                if (const auto m = re.match(l); m.hasMatch()) {
-                    caps = m.capturedTexts();
-                    return true;
-                }
-            return false;
-        }, ms);
+        PumpUntil(
+            [&] {
+                Read();
+                for (const QString &l : lines)
+                    if (const auto m = re.match(l); m.hasMatch()) {
+                        caps = m.capturedTexts();
+                        return true;
+                    }
+                return false;
+            },
+            ms);
         return caps;
     }
     bool Saw(const QString &prefix)
     {
         Read();
-        return std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(prefix); });
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const QString &l) { return l.startsWith(prefix); });
     }
     void Read()
     {
@@ -111,10 +114,13 @@ public:
         server.setStandardErrorFile(QProcess::nullDevice());
         manager.setStandardOutputFile(QProcess::nullDevice());
         manager.setStandardErrorFile(QProcess::nullDevice());
-        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
-        if (!server.waitForStarted(10000) ||
-            !PumpUntil([&] { return server.canReadLine() || server.state() == QProcess::NotRunning; }, 20000) ||
-            !server.canReadLine())
+        server.start("Xvfb",
+                     {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+        if (!server.waitForStarted(10000)
+            || !PumpUntil(
+                [&] { return server.canReadLine() || server.state() == QProcess::NotRunning; },
+                20000)
+            || !server.canReadLine())
             return;
         name = ":" + QString::fromLatin1(server.readLine()).trimmed();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -150,13 +156,15 @@ public:
     std::set<std::pair<int, int>> MainFrames() const
     {
         std::set<std::pair<int, int>> frames;
-        const QRegularExpression line(R"(^\s*(0x[0-9a-f]+) "JUX Controller": .* \+(-?\d+)\+(-?\d+)$)");
+        const QRegularExpression line(
+            R"(^\s*(0x[0-9a-f]+) "JUX Controller": .* \+(-?\d+)\+(-?\d+)$)");
         const QRegularExpression extents(R"(= (\d+), (\d+), (\d+), (\d+))");
         for (const QString &l : RunTool(name, "xwininfo", {"-root", "-tree"}).split('\n')) {
             const auto m = line.match(l);
             if (!m.hasMatch())
                 continue;
-            const auto e = extents.match(RunTool(name, "xprop", {"-id", m.captured(1), "_NET_FRAME_EXTENTS"}));
+            const auto e =
+                extents.match(RunTool(name, "xprop", {"-id", m.captured(1), "_NET_FRAME_EXTENTS"}));
             if (e.hasMatch())
                 frames.insert({m.captured(2).toInt() - e.captured(1).toInt(),
                                m.captured(3).toInt() - e.captured(3).toInt()});
@@ -187,8 +195,8 @@ public:
         const auto *a = reinterpret_cast<const sockaddr *>(&addr);
         listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
         filler = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        ready = listening >= 0 && filler >= 0 && ::bind(listening, a, sizeof addr) == 0 &&
-                ::listen(listening, 0) == 0 && ::connect(filler, a, sizeof addr) == 0;
+        ready = listening >= 0 && filler >= 0 && ::bind(listening, a, sizeof addr) == 0
+                && ::listen(listening, 0) == 0 && ::connect(filler, a, sizeof addr) == 0;
     }
     ~DeafListener()
     {
@@ -247,7 +255,9 @@ protected:
     }
     QString Sockets() const
     {
-        return QDir(home.path() + "/runtime/brindlow-JUX-PSU").entryList(QDir::System | QDir::Files).join(",");
+        return QDir(home.path() + "/runtime/brindlow-JUX-PSU")
+            .entryList(QDir::System | QDir::Files)
+            .join(",");
     }
 
     QTemporaryDir home;
@@ -256,13 +266,16 @@ protected:
 TEST_F(SideBySideEndToEnd, SecondCopyStandsBesideTheFirst)
 {
     auto a = Start();
-    ASSERT_FALSE(a->WaitFor("beacon: ready at (-?\\d+),(-?\\d+)").isEmpty()) << a->lines.join("\n").toStdString();
+    ASSERT_FALSE(a->WaitFor("beacon: ready at (-?\\d+),(-?\\d+)").isEmpty())
+        << a->lines.join("\n").toStdString();
     EXPECT_FALSE(a->Saw("peer:")); // alone: nobody greeted
 
     auto b = Start();
-    const QStringList placed = b->WaitFor("placement: at (-?\\d+),(-?\\d+) width (\\d+) TileLeftMax (\\d+)");
+    const QStringList placed =
+        b->WaitFor("placement: at (-?\\d+),(-?\\d+) width (\\d+) TileLeftMax (\\d+)");
     ASSERT_FALSE(placed.isEmpty()) << b->lines.join("\n").toStdString();
-    EXPECT_FALSE(a->WaitFor("beacon: moved to 20,1, answered 20").isEmpty()) << a->lines.join("\n").toStdString();
+    EXPECT_FALSE(a->WaitFor("beacon: moved to 20,1, answered 20").isEmpty())
+        << a->lines.join("\n").toStdString();
     EXPECT_EQ(placed[4], "20");
     EXPECT_EQ(placed[1].toInt(), 20 + 30 + placed[3].toInt());
     EXPECT_EQ(placed[2], "1");
@@ -271,7 +284,8 @@ TEST_F(SideBySideEndToEnd, SecondCopyStandsBesideTheFirst)
 TEST_F(SideBySideEndToEnd, RunningCopyPlacedByCommandLineNeitherMovesNorAnswers)
 {
     auto a = Start({"/l", "100", "/u", "50"});
-    ASSERT_FALSE(a->WaitFor("beacon: ready at 100,50").isEmpty()) << a->lines.join("\n").toStdString();
+    ASSERT_FALSE(a->WaitFor("beacon: ready at 100,50").isEmpty())
+        << a->lines.join("\n").toStdString();
     auto b = Start();
     EXPECT_FALSE(b->WaitFor("peer: no answer").isEmpty()) << b->lines.join("\n").toStdString();
     EXPECT_FALSE(a->WaitFor("beacon: greeting ignored at 100,50").isEmpty());
@@ -283,7 +297,8 @@ TEST_F(SideBySideEndToEnd, NewCopyPlacedByCommandLineKeepsItsPlace)
     auto a = Start();
     ASSERT_FALSE(a->WaitFor("beacon: ready at .*").isEmpty());
     auto b = Start({"//left=300"});
-    const QStringList placed = b->WaitFor("placement: at (-?\\d+),(-?\\d+) width \\d+ TileLeftMax (\\d+)");
+    const QStringList placed =
+        b->WaitFor("placement: at (-?\\d+),(-?\\d+) width \\d+ TileLeftMax (\\d+)");
     ASSERT_FALSE(placed.isEmpty()) << b->lines.join("\n").toStdString();
     EXPECT_EQ(placed[1], "300");
     EXPECT_EQ(placed[3], "20"); // recorded all the same
@@ -321,7 +336,8 @@ TEST_F(SideBySideEndToEnd, SocketsThatNeverAcceptCostOneSecondInAll)
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     std::vector<std::unique_ptr<DeafListener>> deaf;
     for (int i = 1; i <= 4; ++i) {
-        deaf.push_back(std::make_unique<DeafListener>(folder + QStringLiteral("/MirbDigPSU_msgw_001.9999%1-1").arg(i)));
+        deaf.push_back(std::make_unique<DeafListener>(
+            folder + QStringLiteral("/MirbDigPSU_msgw_001.9999%1-1").arg(i)));
         ASSERT_TRUE(deaf.back()->ready) << i;
     }
     auto c = Start();
@@ -351,7 +367,8 @@ TEST_F(SideBySideEndToEnd, UnderAWindowManagerBothTitleBarsStayOnScreen)
         ASSERT_TRUE(x.managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
         x.HoldManager(r.heldForFirst);
         auto a = Start({}, x.name);
-        ASSERT_FALSE(a->WaitFor("beacon: ready at .*").isEmpty()) << a->lines.join("\n").toStdString();
+        ASSERT_FALSE(a->WaitFor("beacon: ready at .*").isEmpty())
+            << a->lines.join("\n").toStdString();
         if (!r.heldForFirst) {
             ASSERT_TRUE(PumpUntil([&] { return x.MainFrames().size() == 1; }));
         }
@@ -365,7 +382,8 @@ TEST_F(SideBySideEndToEnd, UnderAWindowManagerBothTitleBarsStayOnScreen)
             const bool answered = !b->WaitFor("peer: answer 20", 60000).isEmpty();
             x.HoldManager(false);
             ASSERT_TRUE(answered) << b->lines.join("\n").toStdString();
-            placed = b->WaitFor("placement: at (-?\\d+),(-?\\d+) width (\\d+) TileLeftMax 20", 60000);
+            placed =
+                b->WaitFor("placement: at (-?\\d+),(-?\\d+) width (\\d+) TileLeftMax 20", 60000);
         }
         ASSERT_FALSE(placed.isEmpty()) << b->lines.join("\n").toStdString();
         EXPECT_EQ(placed[2], "1");

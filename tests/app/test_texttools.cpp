@@ -80,12 +80,8 @@ TEST(ParseDuration, ReadsPlainSecondsUnitsAndRejectsMalformedText)
 TEST(ParseDuration, TotalsBeyondThe32BitRangeAreInvalid)
 {
     const DurationCase cases[] = {
-        {"4000w", -3},
-        {"3550w", 3550 * 604800},
-        {"3550w5d", 3550 * 604800 + 5 * 86400},
-        {"3550w6d", -3},
-        {"2147483647s1", -3},
-        {"2000000000s2000000000s", -3},
+        {"4000w", -3},   {"3550w", 3550 * 604800}, {"3550w5d", 3550 * 604800 + 5 * 86400},
+        {"3550w6d", -3}, {"2147483647s1", -3},     {"2000000000s2000000000s", -3},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -171,7 +167,11 @@ TEST(SecondsTexts, LongGivesEveryUnitFromTheLeadingOne)
 TEST(IntToText, PlainDecimal)
 {
     const IntTextCase cases[] = {
-        {0, "0"}, {7, "7"}, {-42, "-42"}, {2147483647, "2147483647"}, {-2147483647 - 1, "-2147483648"},
+        {0, "0"},
+        {7, "7"},
+        {-42, "-42"},
+        {2147483647, "2147483647"},
+        {-2147483647 - 1, "-2147483648"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.value);
@@ -215,11 +215,7 @@ TEST(KeyFilters, PassReplaceOrSwallowEachKey)
 TEST(KeepNumericChars, KeepsWhatTheNumberFilterPassesUnchanged)
 {
     const TextCase cases[] = {
-        {"-1.234E-3V", "-1.234E-3"},
-        {"12 mA", "12"},
-        {"1,5", "1,5"},
-        {"+OVER", "E"},
-        {"", ""},
+        {"-1.234E-3V", "-1.234E-3"}, {"12 mA", "12"}, {"1,5", "1,5"}, {"+OVER", "E"}, {"", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.in.toStdString());

@@ -27,18 +27,20 @@ TEST(VersionInfo, StringTablesAreReadInOrderAndBlankValuesDoNotCount)
     TVersionBlock block;
     block.fixed.productVersion = {1, 2, 3, 4};
     block.tables = {
-        {"040904E4", {{"CompanyName", "First Ltd"}, {"FileDescription", "Bench tool"},
-                      {"LegalTrademarks", "  \t"}}},
-        {"040704E4", {{"CompanyName", " \r\n"}, {"FileDescription", "Second tool"},
-                      {"Comments", " padded "}}},
+        {"040904E4",
+         {{"CompanyName", "First Ltd"},
+          {"FileDescription", "Bench tool"},
+          {"LegalTrademarks", "  \t"}}},
+        {"040704E4",
+         {{"CompanyName", " \r\n"}, {"FileDescription", "Second tool"}, {"Comments", " padded "}}},
     };
     TVersionInfo info;
     info.Load(&block);
     ASSERT_TRUE(info.Loaded);
-    EXPECT_EQ(GetCompanyName(info), "First Ltd");        // blank in the second table
-    EXPECT_EQ(GetFileDescription(info), "Second tool");  // the last non-blank value wins
-    EXPECT_EQ(GetLegalTrademarks(info), "");             // only blank values
-    EXPECT_EQ(GetLegalCopyright(info), "");              // in no table
+    EXPECT_EQ(GetCompanyName(info), "First Ltd");              // blank in the second table
+    EXPECT_EQ(GetFileDescription(info), "Second tool");        // the last non-blank value wins
+    EXPECT_EQ(GetLegalTrademarks(info), "");                   // only blank values
+    EXPECT_EQ(GetLegalCopyright(info), "");                    // in no table
     EXPECT_EQ(GetVersionString("Comments", info), " padded "); // stored value, unchanged
     EXPECT_EQ(GetProductVersion(info), "1.2.3.4");
 

@@ -149,8 +149,8 @@ public:
             all += w->input.front() + QStringLiteral("\r\n");
             w->input.pop_front();
         }
-        setErr(all.isEmpty() ? 9997 : 0, all.isEmpty() ? QStringLiteral("Timeout during operation")
-                                                      : QString());
+        setErr(all.isEmpty() ? 9997 : 0,
+               all.isEmpty() ? QStringLiteral("Timeout during operation") : QString());
         return all;
     }
     bool CanRead(int timeoutMs) override

@@ -7,8 +7,8 @@
 #include "app/commonvars.h"
 #include "link/linkvars.h"
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 inline const QString SpeIdn = QStringLiteral("OWON,SPE3103,24371986,FV:V5.2.0");
@@ -94,4 +94,3 @@ protected:
     std::shared_ptr<FakeWire> wire;
     std::unique_ptr<LinkHarness> link;
 };
-

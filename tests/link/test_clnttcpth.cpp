@@ -207,9 +207,8 @@ TEST_F(LinkThread, AReplyBetweenFailuresStartsTheCountAgain)
 TEST_F(LinkThread, GarbageIsLoggedAndChangesNoTotal)
 {
     auto garbage = std::make_shared<std::atomic<bool>>(false); // read by the thread to its end
-    Connect(Supply(SpeIdn, [garbage] {
-        return *garbage ? QString("xyz,abc,1,OFF,OFF,OFF,1") : MeasReply;
-    }));
+    Connect(Supply(
+        SpeIdn, [garbage] { return *garbage ? QString("xyz,abc,1,OFF,OFF,OFF,1") : MeasReply; }));
     ASSERT_TRUE(link->WaitMain(MainNotify::QuickUpdate, 3));
     struct Totals {
         double energy, charge, filt, peak;
@@ -309,12 +308,14 @@ TEST_F(LinkThread, ReplyLoggingShowsEachReading)
     ASSERT_TRUE(PollAfter(85));
     EXPECT_EQ(link->comm.countLog(line), 0);
     PutPendingCmd(tcLogOn, {});
-    ASSERT_TRUE(PumpUntil([] { return PendingCmdCode() == tcMeasure; }) && TestClock::WaitIdle() > 0);
+    ASSERT_TRUE(PumpUntil([] { return PendingCmdCode() == tcMeasure; })
+                && TestClock::WaitIdle() > 0);
     ASSERT_TRUE(PollAfter(85));
     ASSERT_TRUE(PollAfter(85));
     EXPECT_EQ(link->comm.countLog(line), 2);
     PutPendingCmd(tcLogOff, {});
-    ASSERT_TRUE(PumpUntil([] { return PendingCmdCode() == tcMeasure; }) && TestClock::WaitIdle() > 0);
+    ASSERT_TRUE(PumpUntil([] { return PendingCmdCode() == tcMeasure; })
+                && TestClock::WaitIdle() > 0);
     ASSERT_TRUE(PollAfter(85));
     EXPECT_EQ(link->comm.countLog(line), 2);
 }
@@ -357,8 +358,7 @@ class ThrowingSendSerial : public FakeSerial
 public:
     ThrowingSendSerial(std::shared_ptr<FakeWire> w, std::shared_ptr<std::atomic<bool>> armed)
         : FakeSerial(std::move(w)), m_armed(std::move(armed))
-    {
-    }
+    {}
     void SendString(const QString &text) override
     {
         if (*m_armed)

@@ -233,18 +233,25 @@ TEST_F(LinkPass, StartUpDialogueWithResetAndStartUpCommands)
         return line == "VOLT:LIM?" ? QStringList{"abc"} : supply(line);
     }));
     const QStringList events = {
-        "sleep 5", "sleep 10", "send *rst", "sleep 200", "send *IDN?", "send SYSTem:REMote",
-        "send VOLT:LIM?", "send CURR:LIM?",
-        "send SYST:BEEP 1", "sleep 10",
-        "send *rst;volt 1", "sleep 10", "sleep 500",
-        "send conf:all?", "sleep 10",
+        "sleep 5",          "sleep 10",           "send *rst",        "sleep 200",
+        "send *IDN?",       "send SYSTem:REMote", "send VOLT:LIM?",   "send CURR:LIM?",
+        "send SYST:BEEP 1", "sleep 10",           "send *rst;volt 1", "sleep 10",
+        "sleep 500",        "send conf:all?",     "sleep 10",
     };
     EXPECT_EQ(wire->eventList().mid(0, events.size()), events);
     const QString timeout = "Recv error: 9997\tTimeout during operation";
     const QStringList log = {
-        "Starting ... ttyFAKE at 9600", "Connected ...", "IDN: " + SpeIdn, "ABC", "10.000",
-        "Limits: -1.00 V;  10.00 A", "Max volt:30.00 Max_Amp:10.00 Max_Pow:300.00",
-        timeout, timeout, "ECHO conf:all?", "Running ...",
+        "Starting ... ttyFAKE at 9600",
+        "Connected ...",
+        "IDN: " + SpeIdn,
+        "ABC",
+        "10.000",
+        "Limits: -1.00 V;  10.00 A",
+        "Max volt:30.00 Max_Amp:10.00 Max_Pow:300.00",
+        timeout,
+        timeout,
+        "ECHO conf:all?",
+        "Running ...",
     };
     EXPECT_EQ(Log().mid(0, log.size()), log);
     EXPECT_EQ(VoltLimit.load(), -1);

@@ -20,7 +20,7 @@ TEST(CommRules, SpeedTextThatIsNoIntegerGives115200)
     const struct {
         const char *text;
         int baud;
-    } rows[] = {{"9600", 9600}, {" 9600 ", 9600}, {"9600x", 115200}, {"", 115200},
+    } rows[] = {{"9600", 9600},   {" 9600 ", 9600},   {"9600x", 115200},       {"", 115200},
                 {"96.5", 115200}, {"0x2580", 115200}, {"99999999999", 115200}, {"-5", -5}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.text);
@@ -33,12 +33,8 @@ TEST(CommRules, LogEntryLineBreaksBecomeSingleLineFeeds)
     const struct {
         const char *line;
         const char *entry;
-    } rows[] = {{"Running ...", "S Running ..."},
-                {"a\r\nb", "S a\nb"},
-                {"a\n\rb", "S a\nb"},
-                {"a\rb\nc", "S a\nb\nc"},
-                {"a\r\n\r\nb", "S a\n\nb"},
-                {"", "S "}};
+    } rows[] = {{"Running ...", "S Running ..."}, {"a\r\nb", "S a\nb"},       {"a\n\rb", "S a\nb"},
+                {"a\rb\nc", "S a\nb\nc"},         {"a\r\n\r\nb", "S a\n\nb"}, {"", "S "}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.line);
         EXPECT_EQ(LogEntryText("S ", r.line), r.entry);
@@ -49,8 +45,8 @@ TEST(CommRules, OldLogLinesGoOnlyAboveTheLimitAndAsManyAsAnEntryAdds)
 {
     const struct {
         int count, entryLines, drop;
-    } rows[] = {{0, 1, 0},     {700, 1, 0},   {701, 1, 1},   {701, 3, 3},
-                {700, 5, 0},   {704, 1, 4},   {701, 900, 701}, {701, 0, 1}};
+    } rows[] = {{0, 1, 0},   {700, 1, 0}, {701, 1, 1},     {701, 3, 3},
+                {700, 5, 0}, {704, 1, 4}, {701, 900, 701}, {701, 0, 1}};
     for (const auto &r : rows) {
         SCOPED_TRACE(testing::Message() << r.count << " lines + " << r.entryLines);
         EXPECT_EQ(LogLinesToDrop(r.count, r.entryLines), r.drop);
@@ -63,7 +59,7 @@ TEST(CommRules, SaveIntervalTexts)
         const char *text;
         int seconds;
         const char *shown;
-    } rows[] = {{"-1", -1, "Disabled"},  {"-", -1, "Disabled"},  {"1-2", -1, "Disabled"},
+    } rows[] = {{"-1", -1, "Disabled"}, {"-", -1, "Disabled"},     {"1-2", -1, "Disabled"},
                 {"10", 10, "0m 10s"},   {"1h30m", 5400, "1h 30m"}, {"0", 0, "0s"},
                 {"abc", -3, "Disabled"}};
     for (const auto &r : rows) {
@@ -82,9 +78,9 @@ TEST(CommRules, GraphIntervalReadsTheLeadingIntegerAndKeepsAtLeast25)
     const struct {
         const char *text;
         int ms;
-    } rows[] = {{"10 ms", 25}, {"0", 25},      {"-5", 25},  {"abc", 25},     {"100ms", 100},
-                {" 100", 25},  {"40 ms", 40},  {"", 25},    {"1-2", 25},     {"25", 25},
-                {"26", 26},    {"99999999999", 25}};
+    } rows[] = {{"10 ms", 25},  {"0", 25},    {"-5", 25},    {"abc", 25},
+                {"100ms", 100}, {" 100", 25}, {"40 ms", 40}, {"", 25},
+                {"1-2", 25},    {"25", 25},   {"26", 26},    {"99999999999", 25}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.text);
         EXPECT_EQ(GraphIntervalFromText(r.text), r.ms);
@@ -98,9 +94,9 @@ TEST(CommRules, MultimeterNumbersFallBackToNeutral)
         const char *text;
         double neutral;
         double value;
-    } rows[] = {{"0.5", 0, 0.5}, {" 2 ", 1, 2},  {"1e3", 0, 1000}, {"abc", 1, 1}, {"", 0, 0},
-                {"1,5", 1, 1},   {"inf", 1, 1},  {"nan", 0, 0},    {"-3.25", 0, -3.25},
-                {"1,000", 1, 1}, {"2,500.5", 0, 0}};
+    } rows[] = {{"0.5", 0, 0.5},     {" 2 ", 1, 2},   {"1e3", 0, 1000}, {"abc", 1, 1},
+                {"", 0, 0},          {"1,5", 1, 1},   {"inf", 1, 1},    {"nan", 0, 0},
+                {"-3.25", 0, -3.25}, {"1,000", 1, 1}, {"2,500.5", 0, 0}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.text);
         EXPECT_EQ(DmmNumberFromText(r.text, r.neutral), r.value);
@@ -110,8 +106,8 @@ TEST(CommRules, MultimeterNumbersFallBackToNeutral)
 TEST(CommRules, NeutralValuesAreJudgedInSinglePrecision)
 {
     EXPECT_TRUE(DmmValueIsNeutral(0, 0));
-    EXPECT_TRUE(DmmValueIsNeutral(1e-50, 0));        // 0 as a float
-    EXPECT_TRUE(DmmValueIsNeutral(1 + 1e-12, 1));    // 1 as a float
+    EXPECT_TRUE(DmmValueIsNeutral(1e-50, 0));     // 0 as a float
+    EXPECT_TRUE(DmmValueIsNeutral(1 + 1e-12, 1)); // 1 as a float
     EXPECT_FALSE(DmmValueIsNeutral(0.5, 0));
     EXPECT_FALSE(DmmMathActive(1, 0));
     EXPECT_TRUE(DmmMathActive(2, 0));
@@ -127,9 +123,10 @@ TEST(CommRules, MeasurementWaitsOnlyBehindACommandNotYetTaken)
     const struct {
         int code;
         WaitingMeasure step;
-    } rows[] = {{tcSetpoints, WaitingMeasure::KeepWaiting}, {tcSendQuery, WaitingMeasure::KeepWaiting},
-                {tcCmdList, WaitingMeasure::KeepWaiting},   {tcIdle, WaitingMeasure::PutNow},
-                {tcNone, WaitingMeasure::PutNow},           {tcMeasure, WaitingMeasure::AlreadyDue}};
+    } rows[] = {
+        {tcSetpoints, WaitingMeasure::KeepWaiting}, {tcSendQuery, WaitingMeasure::KeepWaiting},
+        {tcCmdList, WaitingMeasure::KeepWaiting},   {tcIdle, WaitingMeasure::PutNow},
+        {tcNone, WaitingMeasure::PutNow},           {tcMeasure, WaitingMeasure::AlreadyDue}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.code);
         EXPECT_EQ(WaitingMeasureStep(r.code), r.step);

@@ -93,8 +93,8 @@ TEST(DmmDecode, RepairZeroScalingAndFilter)
     set.mul = 2;
     set.add = 1;
     Decode(st, "VOLT:DC,+2.500V,AUTO,20V", set);
-    ExpectNear(st.lastGood, 2.5);    // before the zero
-    ExpectNear(st.value, 7);         // (2.5 + 0.5) * 2 + 1
+    ExpectNear(st.lastGood, 2.5); // before the zero
+    ExpectNear(st.value, 7);      // (2.5 + 0.5) * 2 + 1
     ExpectNear(st.filt, 0.99 * 10 + 0.01 * 7);
 
     // The known bad reading takes the last good one (zero and scaling still apply).
@@ -137,10 +137,8 @@ TEST(DmmDecode, ThermistorWindow)
         const char *part;
         bool inWindow;
     } rows[] = {
-        {"RES,+1.000KOhm,AUTO,2k Ohm", false},
-        {"RES,+1.001KOhm,AUTO,2k Ohm", true},
-        {"RES,+10.000KOhm,AUTO,20k Ohm", true},
-        {"RES,+90.999KOhm,AUTO,200k Ohm", true},
+        {"RES,+1.000KOhm,AUTO,2k Ohm", false},    {"RES,+1.001KOhm,AUTO,2k Ohm", true},
+        {"RES,+10.000KOhm,AUTO,20k Ohm", true},   {"RES,+90.999KOhm,AUTO,200k Ohm", true},
         {"RES,+91.000KOhm,AUTO,200k Ohm", false},
     };
     for (const auto &r : rows) {
@@ -202,9 +200,9 @@ TEST(DmmDecode, UnitTextsAreCutWholeCharacters)
 {
     EXPECT_EQ(Utf8Prefix("V=", 4), "V=");
     EXPECT_EQ(Utf8Prefix("abcde", 4), "abcd");
-    EXPECT_EQ(Utf8Prefix("\u00B0C", 4), "\u00B0C");              // 3 bytes
-    EXPECT_EQ(Utf8Prefix("k\u03A9/\u00B0", 4), "k\u03A9/");       // 5 bytes: the last is dropped
-    EXPECT_EQ(Utf8Prefix("ab\u03A9c", 3), "ab");                  // would cut the ohm sign
+    EXPECT_EQ(Utf8Prefix("\u00B0C", 4), "\u00B0C");         // 3 bytes
+    EXPECT_EQ(Utf8Prefix("k\u03A9/\u00B0", 4), "k\u03A9/"); // 5 bytes: the last is dropped
+    EXPECT_EQ(Utf8Prefix("ab\u03A9c", 3), "ab");            // would cut the ohm sign
     EXPECT_EQ(AsciiUpperText(u"volt:dc \u00e9"), "VOLT:DC \u00e9");
 }
 

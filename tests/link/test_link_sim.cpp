@@ -8,9 +8,9 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <QThread>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <time.h>
 

@@ -3,8 +3,8 @@
 #include "link/measreply.h"
 #include "link/psumodels.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace {
@@ -81,12 +81,35 @@ TEST(MeasReply, ReplyNumberReadsEveryFormAsBefore)
         const char *field;
         double value;
     } rows[] = {
-        {"4.987", 4.987}, {"+5", 5},      {"-.5", -0.5},     {"5.", 5},       {".5", 0.5},
-        {"1e5", 1e5},     {"1E-3", 1e-3}, {"1e+2", 100},     {"-0", 0},       {"+.5", 0.5},
-        {"00012.50", 12.5}, {" 5 ", 5},   {"5e-324", 5e-324}, {"-1e308", -1e308},
-        {"+-5", X},       {"-+5", X},     {"1e309", X},      {"1e-400", X},   {"0x10", X},
-        {"nan", X},       {"inf", X},     {"1.2.3", X},      {"", X},         {"+", X},
-        {"-", X},         {"e5", X},      {".", X},          {"1e", X},       {"12a", X},
+        {"4.987", 4.987},
+        {"+5", 5},
+        {"-.5", -0.5},
+        {"5.", 5},
+        {".5", 0.5},
+        {"1e5", 1e5},
+        {"1E-3", 1e-3},
+        {"1e+2", 100},
+        {"-0", 0},
+        {"+.5", 0.5},
+        {"00012.50", 12.5},
+        {" 5 ", 5},
+        {"5e-324", 5e-324},
+        {"-1e308", -1e308},
+        {"+-5", X},
+        {"-+5", X},
+        {"1e309", X},
+        {"1e-400", X},
+        {"0x10", X},
+        {"nan", X},
+        {"inf", X},
+        {"1.2.3", X},
+        {"", X},
+        {"+", X},
+        {"-", X},
+        {"e5", X},
+        {".", X},
+        {"1e", X},
+        {"12a", X},
         {"\u00b55", X},
     };
     for (const auto &r : rows) {
@@ -202,9 +225,9 @@ TEST(PsuModels, TableLookup)
         double v, a, w;
         bool dmm;
     } rows[] = {
-        {"SPE3103", true, 30, 10, 300, false}, {"DSP3005", true, 30, 5, 150, false},
-        {"SPE6102", true, 60, 10, 200, false}, {"SP3101", true, 30, 10, 150, false},
-        {"SPM6103", true, 60, 10, 300, true},  {"SPM3051", true, 30, 5, 150, true},
+        {"SPE3103", true, 30, 10, 300, false},  {"DSP3005", true, 30, 5, 150, false},
+        {"SPE6102", true, 60, 10, 200, false},  {"SP3101", true, 30, 10, 150, false},
+        {"SPM6103", true, 60, 10, 300, true},   {"SPM3051", true, 30, 5, 150, true},
         {"spm6103", false, 10, 10, 100, false}, {"SPE3103 ", false, 10, 10, 100, false},
         {"", false, 10, 10, 100, false},
     };

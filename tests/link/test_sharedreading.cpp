@@ -67,8 +67,8 @@ TEST(GraphHistory, ReaderNeverSeesAHalfWrittenRecord)
         const int n = CopyGraphHistory(copy.data(), int(copy.size()));
         for (int i = 0; i < n; ++i) {
             const TGraphSample &s = copy[i];
-            ASSERT_TRUE(s.volt == s.time && s.curr == s.time && s.power == s.time
-                        && s.res == s.time && s.dmm == s.time)
+            ASSERT_TRUE(s.volt == s.time && s.curr == s.time && s.power == s.time && s.res == s.time
+                        && s.dmm == s.time)
                 << "record " << i << " torn";
             if (i > 0) {
                 ASSERT_GT(copy[i - 1].time, s.time) << "order broken at " << i;

@@ -218,7 +218,8 @@ TEST_F(VcommTest, LogSettlesAt701LinesAndAMultiLineEntryDropsAsManyAsItAdds)
     for (const QString &l : lines)
         ASSERT_TRUE(l.contains(Stamped)) << l.toStdString();
 
-    PendingLog = QStringLiteral("Connection error:2\r\nNo such file or directory. Connection closed!");
+    PendingLog =
+        QStringLiteral("Connection error:2\r\nNo such file or directory. Connection closed!");
     Request(CommRequest::AddPendingLog);
     EXPECT_TRUE(PendingLog.isEmpty());
     w->AddLogLine(QStringLiteral("x\ry\n\rz"));

@@ -51,9 +51,10 @@ TEST_F(VcommAdjustTest, ShowingFillsTheIntervalsAndStartsOnTheCommunicatePage)
     DmmPresent = false;
     w->show();
     EXPECT_EQ(w->ui->saveveryed->text(), "1m 30s");
-    for (QWidget *hidden : {static_cast<QWidget *>(w->ui->DmmZeroLE), static_cast<QWidget *>(w->ui->DmmXmLE),
-                            static_cast<QWidget *>(w->ui->DmmBlusLE), static_cast<QWidget *>(w->ui->dmmMathUnitLE),
-                            static_cast<QWidget *>(w->ui->DmmXmLELabel)})
+    for (QWidget *hidden :
+         {static_cast<QWidget *>(w->ui->DmmZeroLE), static_cast<QWidget *>(w->ui->DmmXmLE),
+          static_cast<QWidget *>(w->ui->DmmBlusLE), static_cast<QWidget *>(w->ui->dmmMathUnitLE),
+          static_cast<QWidget *>(w->ui->DmmXmLELabel)})
         EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
     EXPECT_FALSE(w->ui->saveveryed->isHidden());
     EXPECT_FALSE(w->ui->VoltAuroRangeCB->isHidden());
@@ -95,7 +96,8 @@ TEST_F(VcommAdjustTest, GraphIntervalOnEnter)
     const struct {
         const char *text;
         int ms;
-    } rows[] = {{"10 ms", 25}, {"0", 25}, {"-5", 25}, {"abc", 25}, {"100ms", 100}, {" 60", 25}, {"60", 60}};
+    } rows[] = {{"10 ms", 25},  {"0", 25},   {"-5", 25}, {"abc", 25},
+                {"100ms", 100}, {" 60", 25}, {"60", 60}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.text);
         Enter(w->ui->AddGraphDelay, r.text);
@@ -187,7 +189,8 @@ TEST_F(VcommAdjustTest, FilterRestartRequestsWithinASecondGiveOneRestart)
     Request(CommRequest::RestartDmmFilterLater);
     Request(CommRequest::RestartDmmFilterLater);
     ASSERT_TRUE(w->restartfiltertimer->isActive());
-    EXPECT_LE(w->restartfiltertimer->remainingTime(), remaining); // not restarted by the later requests
+    EXPECT_LE(w->restartfiltertimer->remainingTime(),
+              remaining); // not restarted by the later requests
     EXPECT_LT(remaining, 900);
     EXPECT_EQ(PendingCmdCode(), tcIdle);
     ASSERT_TRUE(QTest::qWaitFor([] { return PendingCmdCode() == tcDmmFiltReset; }, 20000));

@@ -81,7 +81,8 @@ TEST_F(VcommSimTest, ConnectCommandsSetpointsDisconnectAndConnectAgain)
     w->ui->ScpiCmdCB->setEditText(QStringLiteral("*IDN?"));
     w->ui->sendb->click();
     ASSERT_TRUE(WaitFor([&] { return LogHas(QStringLiteral("0\tOWON,SPE3103,")); }, 20000));
-    EXPECT_LT(LogIndex(QStringLiteral("SEND> *IDN?")), LogIndex(QStringLiteral("0\tOWON,SPE3103,")));
+    EXPECT_LT(LogIndex(QStringLiteral("SEND> *IDN?")),
+              LogIndex(QStringLiteral("0\tOWON,SPE3103,")));
 
     VoltSetpoint = 5.0;
     CurrSetpoint = 1.0;
@@ -200,7 +201,8 @@ TEST_F(VcommSimTest, ConnectWhileConnectedEndsTheEarlierThreadFirst)
     // E.g. the automatic connection arriving after a click on Connect.
     Request(CommRequest::Connect);
     ASSERT_TRUE(WaitFor([&] { return MainGot(MainNotify::ThreadEnded).size() == 1; }, 20000));
-    EXPECT_TRUE(WaitFor([&] { return sim.Lines().count(QStringLiteral("*IDN?")) == 2 && Connected; }, 20000));
+    EXPECT_TRUE(WaitFor(
+        [&] { return sim.Lines().count(QStringLiteral("*IDN?")) == 2 && Connected; }, 20000));
     ASSERT_TRUE(DisconnectAndWaitEnd());
     ASSERT_TRUE(WaitFor([] { return TClntTcpTh::RunningCount() == 0; }, 20000));
     EXPECT_EQ(MainGot(MainNotify::ThreadEnded).size(), 2u); // no thread is left running

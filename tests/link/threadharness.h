@@ -6,9 +6,9 @@
 #include "app/msgwu.h"
 #include "link/clnttcpth.h"
 #include "link/linkvars.h"
+#include "platform/winmsg.h"
 #include "support/pump.h"
 #include "support/sharedstate.h"
-#include "platform/winmsg.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -100,7 +100,7 @@ struct WindowStandIn {
     QObject window;
     std::unique_ptr<MessageSink> sink;
     QList<WinMsg> msgs;
-    QStringList log;                      // one entry per log hand-over
+    QStringList log; // one entry per log hand-over
     std::function<void(const WinMsg &)> onMessage;
 
     WindowStandIn()

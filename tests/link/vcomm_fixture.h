@@ -26,7 +26,8 @@ protected:
         int secs = 0;
         TakeProgramSeconds(secs);
         TakeTotalsReset();
-        m_mainSink = new MessageSink(&m_mainWindow, [this](const WinMsg &m) { mainGot.push_back(m); });
+        m_mainSink =
+            new MessageSink(&m_mainWindow, [this](const WinMsg &m) { mainGot.push_back(m); });
         hMainWnd = m_mainSink->handle();
         w = std::make_unique<Tpsucomf>();
         psucomf = w.get();

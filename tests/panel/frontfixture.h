@@ -136,7 +136,8 @@ protected:
         QCoreApplication::processEvents();
     }
     // Types into an edit as an operator would and presses Enter.
-    void Type(QLineEdit *edit, const QString &text, Qt::KeyboardModifiers enterMods = Qt::NoModifier)
+    void Type(QLineEdit *edit, const QString &text,
+              Qt::KeyboardModifiers enterMods = Qt::NoModifier)
     {
         edit->setFocus();
         edit->clear();

@@ -156,12 +156,12 @@ TEST_F(ConfigLoad, EveryKeyReachesItsPlace)
     for (QLabel *readout : {ui->stata, ui->statv, ui->statr, ui->statp})
         EXPECT_EQ(readout->font().pointSize(), 8) << readout->objectName().toStdString();
     if (QFontDatabase::hasFamily("DejaVu Sans Mono")) {
-        for (QWidget *c : {static_cast<QWidget *>(ui->psustatusl), static_cast<QWidget *>(ui->sruntime),
-                           static_cast<QWidget *>(ui->psuinfost), static_cast<QWidget *>(ui->frontstb),
-                           static_cast<QWidget *>(ui->statv), static_cast<QWidget *>(ui->stata),
-                           static_cast<QWidget *>(ui->statr), static_cast<QWidget *>(ui->statp),
-                           static_cast<QWidget *>(ui->statDMM),
-                           static_cast<QWidget *>(CommUi()->LogMemo)})
+        for (QWidget *c :
+             {static_cast<QWidget *>(ui->psustatusl), static_cast<QWidget *>(ui->sruntime),
+              static_cast<QWidget *>(ui->psuinfost), static_cast<QWidget *>(ui->frontstb),
+              static_cast<QWidget *>(ui->statv), static_cast<QWidget *>(ui->stata),
+              static_cast<QWidget *>(ui->statr), static_cast<QWidget *>(ui->statp),
+              static_cast<QWidget *>(ui->statDMM), static_cast<QWidget *>(CommUi()->LogMemo)})
             EXPECT_EQ(c->font().family(), "DejaVu Sans Mono") << c->objectName().toStdString();
     }
     EXPECT_EQ(ui->statDMM->font().pixelSize(), 43); // keeps its own size
@@ -193,9 +193,8 @@ TEST_F(ConfigLoad, WideWindowAsksForTheWideLayout)
         const char *text;
         int posted;
     };
-    const Case cases[] = {{"[Program]\nWideWindow=1\n", 1},
-                          {"[Program]\nWideWindow=yes\n", 0},
-                          {"", 0}};
+    const Case cases[] = {
+        {"[Program]\nWideWindow=1\n", 1}, {"[Program]\nWideWindow=yes\n", 0}, {"", 0}};
     int before = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -416,8 +415,8 @@ TEST_F(ConfigSave, FailedWriteKeepsTheOldFileAndSaysWhy)
             w->SaveConfiguration();
         }
         ASSERT_EQ(ok.texts.size(), 1) << Status().toStdString();
-        EXPECT_EQ(ok.texts[0], "The configuration file\n" + ConfigPath() +
-                                   "\ncannot be written: File too large");
+        EXPECT_EQ(ok.texts[0], "The configuration file\n" + ConfigPath()
+                                   + "\ncannot be written: File too large");
     }
     EXPECT_EQ(ConfigText(), old);
     EXPECT_EQ(QDir(CfgDir).entryList(QDir::Files | QDir::Hidden), QStringList{"JUX-PSU.ini"});
@@ -433,11 +432,11 @@ TEST_F(ConfigSave, FailedWriteKeepsTheOldFileAndSaysWhy)
     BoxAnswerer ok(QMessageBox::Ok);
     w->SaveConfiguration();
     ASSERT_EQ(ok.texts.size(), 1);
-    EXPECT_TRUE(ok.texts[0].startsWith("The configuration file\n" + ConfigPath() +
-                                       "\ncannot be written: "))
+    EXPECT_TRUE(
+        ok.texts[0].startsWith("The configuration file\n" + ConfigPath() + "\ncannot be written: "))
         << ok.texts[0].toStdString();
-    EXPECT_GT(ok.texts[0].size(), ("The configuration file\n" + ConfigPath() +
-                                   "\ncannot be written: ").size());
+    EXPECT_GT(ok.texts[0].size(),
+              ("The configuration file\n" + ConfigPath() + "\ncannot be written: ").size());
     EXPECT_EQ(Status(), "before");
 }
 
@@ -446,7 +445,8 @@ TEST_F(ConfigSave, UnreadableFileIsLeftAsItIs)
 {
     QDir().mkpath(ConfigPath()); // a folder where the file should be
     w->LoadConfiguration();
-    EXPECT_TRUE(Status().startsWith(" Configuration not read: JUX-PSU.ini (")) << Status().toStdString();
+    EXPECT_TRUE(Status().startsWith(" Configuration not read: JUX-PSU.ini ("))
+        << Status().toStdString();
     EXPECT_EQ(CommUi()->porte->text(), "115200");
     ui->frontstb->showMessage("before");
     BoxAnswerer ok(QMessageBox::Ok);
@@ -471,9 +471,9 @@ TEST_F(ConfigLoad, PipeAsConfigurationIsRefusedAtOnce)
         BoxAnswerer ok(QMessageBox::Ok);
         w->SaveConfiguration();
         ASSERT_EQ(ok.texts.size(), 1);
-        EXPECT_EQ(ok.texts[0], "The configuration file\n" + ConfigPath() +
-                                   "\ncannot be written: the existing file could not be read (it "
-                                   "is not a regular file), so it is left as it is");
+        EXPECT_EQ(ok.texts[0], "The configuration file\n" + ConfigPath()
+                                   + "\ncannot be written: the existing file could not be read (it "
+                                     "is not a regular file), so it is left as it is");
     }
     EXPECT_FALSE(pipe.Released());
     EXPECT_FALSE(QFileInfo(ConfigPath()).isFile());
@@ -484,7 +484,8 @@ TEST_F(ConfigLoad, PipeAsConfigurationIsRefusedAtOnce)
 // part of [Device] with a comment before it and a key given twice.
 QByteArray EditedByOthers(QByteArray saved)
 {
-    saved.replace("Caption1=\n", "Caption1=Str\xF6m 5 \xB5" "A\n");
+    saved.replace("Caption1=\n", "Caption1=Str\xF6m 5 \xB5"
+                                 "A\n");
     saved.replace("[Device]\n", "[Device]\njust some text\n" + QByteArray(1024 * 1024, 'y') + "\n");
     saved.prepend("\xEF\xBB\xBF; from the bench PC\n");
     saved += "; the tool's own part\n[Device]\nPort=19200\nToolKey=1\n";
@@ -513,7 +514,10 @@ TEST_F(ConfigSave, WhatTheProgramDidNotChangeKeepsItsBytes)
     w->SaveConfiguration();
     QByteArray expected = edited;
     expected.replace("Address=\r\n", "Address=/dev/ttyUSB1\r\n");
-    expected.replace("Caption1=Str\xF6m 5 \xB5" "A", "Caption1=Str\xC3\xB6m 6 \xC2\xB5" "A");
+    expected.replace("Caption1=Str\xF6m 5 \xB5"
+                     "A",
+                     "Caption1=Str\xC3\xB6m 6 \xC2\xB5"
+                     "A");
     EXPECT_TRUE(ConfigText() == expected) << ConfigText().left(300).toStdString();
 }
 

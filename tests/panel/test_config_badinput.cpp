@@ -64,13 +64,14 @@ TEST_F(ConfigBadInput, HugeFileAndHugeLines)
 
     // Lines of 1 MB in every kind of text the program shows or sends.
     const QByteArray mega(1024 * 1024, 'x');
-    WriteConfig("[Device]\nAddress=" + mega + "\nInitString0=" + mega +
-                "\n[Program]\nMonospaceFont=" + mega + "\n[Macro]\nCaption1=" + mega +
-                "\nCommand1=" + mega + "\n");
+    WriteConfig("[Device]\nAddress=" + mega + "\nInitString0=" + mega
+                + "\n[Program]\nMonospaceFont=" + mega + "\n[Macro]\nCaption1=" + mega
+                + "\nCommand1=" + mega + "\n");
     Load();
     EXPECT_EQ(InitStrs[0].get().size(), mega.size());
     EXPECT_EQ(MacroCmd[1].size(), mega.size());
-    EXPECT_EQ(ui->stata->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    EXPECT_EQ(ui->stata->font().family(),
+              QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     EXPECT_FALSE(CommUi()->hoste->text().isEmpty());
     w->SaveConfiguration();
     EXPECT_EQ(Status(), " Saved: " + ConfigPath());
@@ -98,7 +99,8 @@ TEST_F(ConfigBadInput, OddValues)
     EXPECT_EQ(GraphAddMs, 0);
     EXPECT_EQ(SaveMeasEvery, 2147483647);
     EXPECT_EQ(MonoFontName, "No Such Font 4711");
-    EXPECT_EQ(ui->stata->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    EXPECT_EQ(ui->stata->font().family(),
+              QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     EXPECT_EQ(MacroCaption[1], QString::fromUtf8("\u00c3( bad"));
     psucomf->show();
     EXPECT_EQ(CommUi()->saveveryed->text(), "3550w 5d 3h");

@@ -71,8 +71,8 @@ public:
     bool Terminate()
     {
         ::kill(pid_t(proc.processId()), SIGTERM);
-        return proc.waitForFinished(60000) && proc.exitStatus() == QProcess::NormalExit &&
-               proc.exitCode() == 0;
+        return proc.waitForFinished(60000) && proc.exitStatus() == QProcess::NormalExit
+               && proc.exitCode() == 0;
     }
     QTemporaryDir xdg;
     QProcess proc;
@@ -85,13 +85,16 @@ TEST(ConfiguredStart, ConnectsAutomaticallyAndSendsTheStartupCommandsInOrder)
     PsuSim sim;
     ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
     ConfiguredProgram prog("[Device]\n"
-                           "Address=" + sim.Path().toUtf8() + "\n"
-                           "ConnectAutomatically=1\n"
-                           "ResetOnConnect=1\n"
-                           "InitString0=VOLT 2.5\n"
-                           "InitString3=CURR 0.3\n");
+                           "Address="
+                           + sim.Path().toUtf8()
+                           + "\n"
+                             "ConnectAutomatically=1\n"
+                             "ResetOnConnect=1\n"
+                             "InitString0=VOLT 2.5\n"
+                             "InitString3=CURR 0.3\n");
     prog.Start({});
-    ASSERT_TRUE(sim.WaitForLine("MEAS:ALL:INFO?", E2EWaitMs)) << sim.Lines().join('|').toStdString();
+    ASSERT_TRUE(sim.WaitForLine("MEAS:ALL:INFO?", E2EWaitMs))
+        << sim.Lines().join('|').toStdString();
     EXPECT_EQ(sim.Lines().mid(0, 8),
               QStringList({"*rst", "*IDN?", "SYSTem:REMote", "VOLT:LIM?", "CURR:LIM?", "VOLT 2.5",
                            "CURR 0.3", "MEAS:ALL:INFO?"}));
@@ -104,10 +107,13 @@ TEST(ConfiguredStart, PortOnTheCommandLineWinsOverTheFile)
     PsuSim configured, given;
     ASSERT_TRUE(configured.Started() && given.Started());
     ConfiguredProgram prog("[Device]\n"
-                           "Address=" + configured.Path().toUtf8() + "\n"
-                           "ResetOnConnect=0\n");
+                           "Address="
+                           + configured.Path().toUtf8()
+                           + "\n"
+                             "ResetOnConnect=0\n");
     prog.Start({"//address=" + given.Path(), "/c"});
-    ASSERT_TRUE(given.WaitForLine("MEAS:ALL:INFO?", E2EWaitMs)) << given.Lines().join('|').toStdString();
+    ASSERT_TRUE(given.WaitForLine("MEAS:ALL:INFO?", E2EWaitMs))
+        << given.Lines().join('|').toStdString();
     EXPECT_EQ(given.Lines().first(), "*IDN?"); // no reset asked for
     EXPECT_TRUE(prog.Terminate());
     EXPECT_TRUE(configured.Lines().isEmpty());
@@ -163,10 +169,12 @@ TEST(ConfiguredStart, TenMegabyteFileStillStarts)
 TEST(ConfiguredStart, HugeLinesAndOddValuesStillStart)
 {
     const QByteArray mega(1024 * 1024, 'x');
-    ExpectStartsAndEnds("[Program]\nMonospaceFont=" + mega + "\nDisplaysFontSize=100000\n"
-                        "[Device]\nGraphAddEvery=-5\nSaveMeasEvery=2147483647\n"
-                        "InitString0=*cls\nInitString0=twice\n"
-                        "[Macro]\nCaption1=" + mega + "\nCommand1=\xff\xfe\n");
+    ExpectStartsAndEnds("[Program]\nMonospaceFont=" + mega
+                        + "\nDisplaysFontSize=100000\n"
+                          "[Device]\nGraphAddEvery=-5\nSaveMeasEvery=2147483647\n"
+                          "InitString0=*cls\nInitString0=twice\n"
+                          "[Macro]\nCaption1="
+                        + mega + "\nCommand1=\xff\xfe\n");
 }
 
 // The serial port as the program makes it, telling whether it was asked to lock the port.
@@ -194,14 +202,15 @@ protected:
         SerialFactory = [] { return std::unique_ptr<SerialLink>(new WatchedPort); };
         InitModules();
         CfgDir = cfg.path() + "/brindlow/JUX-PSU/";
-        WriteFile(CfgDir + "JUX-PSU.ini",
-                  "[Device]\nLinuxLockPort=1\n"
-                  "[Program]\nTaskbarVAW=1\n"
-                  "[Macro]\n"
-                  "Caption1=Set two\nCommand1=VOLT 2\\nCURR 0.5\\s\n"
-                  "Caption2=Unknown\nCommand2=FOO\n"
-                  "Caption4=Long\nCommand4=SYST:BEEP " + QByteArray(64 * 1024 - 10, 'x') + "\n"
-                  "Caption12=Errors\nCommand12=SYST:ERR?\n");
+        WriteFile(CfgDir + "JUX-PSU.ini", "[Device]\nLinuxLockPort=1\n"
+                                          "[Program]\nTaskbarVAW=1\n"
+                                          "[Macro]\n"
+                                          "Caption1=Set two\nCommand1=VOLT 2\\nCURR 0.5\\s\n"
+                                          "Caption2=Unknown\nCommand2=FOO\n"
+                                          "Caption4=Long\nCommand4=SYST:BEEP "
+                                              + QByteArray(64 * 1024 - 10, 'x')
+                                              + "\n"
+                                                "Caption12=Errors\nCommand12=SYST:ERR?\n");
         main = StartProgram(sim->Path());
         ui = main->ui;
         ui->tabInfo->setCurrentWidget(ui->tabmacro);
@@ -224,9 +233,12 @@ protected:
     {
         const qsizetype polls = sim->Lines().count("MEAS:ALL:INFO?");
         const auto counted = DisplayStats.StatCount;
-        return PumpUntil([&] { return sim->Lines().count("MEAS:ALL:INFO?") >= polls + more &&
-                                      DisplayStats.StatCount >= counted + more; },
-                         E2EWaitMs);
+        return PumpUntil(
+            [&] {
+                return sim->Lines().count("MEAS:ALL:INFO?") >= polls + more
+                       && DisplayStats.StatCount >= counted + more;
+            },
+            E2EWaitMs);
     }
     QString Status() const { return ui->frontstb->currentMessage(); }
 
@@ -250,13 +262,15 @@ TEST_F(MacrosOnSim, QueryShowsTheReplyInTheStatusBar)
     // Options of the same file, end to end: the port was asked to lock, and the readings go into
     // the application's title.
     EXPECT_EQ(LockAsked, 1);
-    EXPECT_TRUE(QRegularExpression(R"(^\d+\.\dW \d+\.\dV \d+\.\dA$)").match(ApplicationTitle()).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(R"(^\d+\.\dW \d+\.\dV \d+\.\dA$)").match(ApplicationTitle()).hasMatch())
         << ApplicationTitle().toStdString();
     // The last button, in the last place.
     QTest::mouseClick(Button(12), Qt::LeftButton);
     EXPECT_EQ(Status(), " Running Macro Errors");
     EXPECT_TRUE(sim->WaitForLine("SYST:ERR?", E2EWaitMs)) << sim->Lines().join('|').toStdString();
-    EXPECT_TRUE(PumpUntil([&] { return Status() == " 0,No error"; }, E2EWaitMs)) << Status().toStdString();
+    EXPECT_TRUE(PumpUntil([&] { return Status() == " 0,No error"; }, E2EWaitMs))
+        << Status().toStdString();
 }
 
 TEST_F(MacrosOnSim, EscapesLongAndUnaskedReplies)
@@ -274,8 +288,9 @@ TEST_F(MacrosOnSim, EscapesLongAndUnaskedReplies)
     QTest::mouseClick(Button(2), Qt::LeftButton);
     EXPECT_EQ(Status(), " Running Macro Unknown");
     EXPECT_TRUE(sim->WaitForLine("FOO", E2EWaitMs));
-    EXPECT_TRUE(PumpUntil([] { return psucomf->ui->LogMemo->toPlainText().contains("Reading Error: [ERR]"); },
-                          E2EWaitMs));
+    EXPECT_TRUE(PumpUntil(
+        [] { return psucomf->ui->LogMemo->toPlainText().contains("Reading Error: [ERR]"); },
+        E2EWaitMs));
     EXPECT_TRUE(WaitForReadings(3));
     EXPECT_EQ(MacroReply.get(), "untouched");
 

@@ -160,7 +160,7 @@ TEST_F(ConfigRules, Macro3Default)
     const Case cases[] = {
         {"", "Read Identification", "*idn?"},
         {"Caption3=\nCommand3=\n", "Read Identification", "*idn?"},
-        {"Caption3=Beep\n", "Beep", ""},         // caption only: no default command
+        {"Caption3=Beep\n", "Beep", ""},           // caption only: no default command
         {"Command3=SYST:BEEP\n", "", "SYST:BEEP"}, // command only: no caption, disabled
         {"Caption03=X\nCommand03=Y\n", "Read Identification", "*idn?"}, // no leading zeros
     };
@@ -224,8 +224,8 @@ TEST_F(ConfigRules, SaveOrder)
                           "[Macro]\n";
     for (int i = 1; i <= 12; ++i)
         expected += i == 3 ? QByteArray("Caption3=Read Identification\nCommand3=*idn?\n")
-                           : "Caption" + QByteArray::number(i) + "=\nCommand" +
-                                 QByteArray::number(i) + "=\n";
+                           : "Caption" + QByteArray::number(i) + "=\nCommand"
+                                 + QByteArray::number(i) + "=\n";
     EXPECT_EQ(Read().toStdString(), expected.toStdString());
     EXPECT_EQ(ReadConfig(TIniFile(path), false).DefaultWatt, -2097.151);
 
@@ -322,16 +322,12 @@ TEST(ReadoutFont, Fitting)
         {32, 45, 96, 32},  // 43 pixels + 1 fits 45
         {33, 45, 96, 32},  // 44 + 1 does not
         {100, 45, 96, 32}, // the largest that fits
-        {8, 45, 96, 8},
-        {100000, 45, 96, 32},
-        {2147483647, 45, 96, 32},
-        {0, 45, 96, 32}, // no font size: from the default
-        {-1, 45, 96, 32},
-        {-2147483647 - 1, 45, 96, 32},
-        {32, 45, 120, 26}, // 26 pt is 43 pixels at 120 dpi
-        {100, 54, 96, 39},
-        {32, 54, 96, 32}, // only ever lowered
-        {32, 2, 96, 1}, // never below 1
+        {8, 45, 96, 8},           {100000, 45, 96, 32},
+        {2147483647, 45, 96, 32}, {0, 45, 96, 32}, // no font size: from the default
+        {-1, 45, 96, 32},         {-2147483647 - 1, 45, 96, 32},
+        {32, 45, 120, 26},                          // 26 pt is 43 pixels at 120 dpi
+        {100, 54, 96, 39},        {32, 54, 96, 32}, // only ever lowered
+        {32, 2, 96, 1},                             // never below 1
         {32, 45, 0, 32},
     };
     for (const Case &c : cases) {

@@ -96,17 +96,18 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         for (int i = 1; i <= 3; ++i)
             f.write(QStringLiteral("Duration00%1=%2\nVolt00%1=%3\nAmpe00%1=%4\n")
-                        .arg(i).arg(seconds).arg(i * 1000).arg(i * 100).toUtf8()
+                        .arg(i)
+                        .arg(seconds)
+                        .arg(i * 1000)
+                        .arg(i * 100)
+                        .toUtf8()
                         .prepend(i == 1 ? "[Curve]\n" : ""));
         f.close();
         qputenv("JUX_TEST_FILE_DIALOG", path.toUtf8());
         ui->readtimingmn->trigger();
         ASSERT_EQ(ui->vacurvesg->rowCount(), 3);
     }
-    QStringList SetpointLines() const
-    {
-        return sim->Lines().filter(QRegularExpression("^volt "));
-    }
+    QStringList SetpointLines() const { return sim->Lines().filter(QRegularExpression("^volt ")); }
     // The setpoint lines the supply received with the output on, in order.
     QStringList LinesWithOutputOn() const
     {

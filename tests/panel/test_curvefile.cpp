@@ -126,8 +126,8 @@ TEST_F(CurveFiles, StepsFromAFileAreHeldLikeTypedSetpoints)
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.volt);
-        Write(Docs("odd.time"), QByteArray("[Curve]\nDuration001=10\nVolt001=") + r.volt +
-                                    "\nAmpe001=" + r.amp + "\n");
+        Write(Docs("odd.time"), QByteArray("[Curve]\nDuration001=10\nVolt001=") + r.volt
+                                    + "\nAmpe001=" + r.amp + "\n");
         Choose(Docs("odd.time"));
         w->readtimingmnClick();
         w->statstopmenuClick(); // Start: the step goes to the supply
@@ -164,7 +164,8 @@ TEST_F(CurveFiles, SaveAsAsksBeforeOverwriting)
     {
         BoxAnswerer no(QMessageBox::No);
         w->saveasmnClick();
-        EXPECT_EQ(no.texts, QStringList{"Do you want to overwrite existing file?\n\n" + Docs("kept.time")});
+        EXPECT_EQ(no.texts,
+                  QStringList{"Do you want to overwrite existing file?\n\n" + Docs("kept.time")});
         EXPECT_EQ(no.captions, QStringList{"Warning - file exists!"});
     }
     EXPECT_EQ(Status(), " Aborted ");
@@ -196,7 +197,8 @@ TEST_F(CurveFiles, FailuresWriteNothingAndSayWhy)
         BoxAnswerer ok(QMessageBox::Ok);
         w->savetimesmnClick();
         ASSERT_EQ(ok.texts.size(), 1);
-        EXPECT_EQ(ok.texts[0].toStdString(), "Step 2: the V cell holds \"\", which is not a number.");
+        EXPECT_EQ(ok.texts[0].toStdString(),
+                  "Step 2: the V cell holds \"\", which is not a number.");
     }
     EXPECT_FALSE(QFile::exists(ProgramFile));
     EXPECT_EQ(Status(), "before");
@@ -232,14 +234,16 @@ TEST_F(CurveFiles, LoadingOddFiles)
         BoxAnswerer ok(QMessageBox::Ok);
         w->readtimingmnClick();
         ASSERT_EQ(ok.texts.size(), 1);
-        EXPECT_TRUE(ok.texts[0].startsWith("The program file\n" + Docs("folder.time") + "\ncannot be read: "));
+        EXPECT_TRUE(ok.texts[0].startsWith("The program file\n" + Docs("folder.time")
+                                           + "\ncannot be read: "));
     }
     EXPECT_EQ(Column(2), "5");
     EXPECT_EQ(ProgramFile, Docs("missing.time"));
 
     // Ten megabytes: a program at the top, junk after it.
     QByteArray big = "[Curve]\nDuration001=7\nVolt001=2000\nAmpe001=100\n[Junk]\n";
-    const QByteArray line = "Key=0123456789012345678901234567890123456789012345678901234567890123456789\n";
+    const QByteArray line =
+        "Key=0123456789012345678901234567890123456789012345678901234567890123456789\n";
     while (big.size() < 10 * 1024 * 1024)
         big += line;
     Write(Docs("big.time"), big);
@@ -282,8 +286,8 @@ TEST_F(CurveFiles, PipeAsProgramFileIsRefusedAtOnce)
         BoxAnswerer ok(QMessageBox::Ok);
         w->readtimingmnClick();
         ASSERT_EQ(ok.texts.size(), 1);
-        EXPECT_EQ(ok.texts[0], "The program file\n" + Docs("pipe.time") +
-                                   "\ncannot be read: it is not a regular file");
+        EXPECT_EQ(ok.texts[0], "The program file\n" + Docs("pipe.time")
+                                   + "\ncannot be read: it is not a regular file");
     }
     EXPECT_EQ(Column(2), "5");
 

@@ -21,8 +21,12 @@ TEST_F(CurveGrid, DesignRowsHoldAnEmptyProgram)
 // the steps the grid shows.
 TEST_F(CurveGrid, RowsAndTheTableMoveTogether)
 {
-    SetGrid({{"1", "1", "0.1"}, {"2", "2", "0.2"}, {"3", "3", "0.3"},
-             {"4", "4", "0.4"}, {"5", "5", "0.5"}, {"6", "6", "0.6"}});
+    SetGrid({{"1", "1", "0.1"},
+             {"2", "2", "0.2"},
+             {"3", "3", "0.3"},
+             {"4", "4", "0.4"},
+             {"5", "5", "0.5"},
+             {"6", "6", "0.6"}});
     ui->vacurvesg->setCurrentCell(2, 2);
     QTest::mouseClick(ui->insertva, Qt::LeftButton);
     EXPECT_EQ(Column(0), " 1| 2| 3| 4| 5| 6| 7");
@@ -98,11 +102,8 @@ TEST_F(CurveEditing, CellsAreTakenIntoTheTable)
         const char *typed; // what the key filter let through
         const char *cell;  // after the edit
     } edits[] = {
-        {3, "2,5x", "2.5", "2.500"},
-        {4, "abc", "", "0.000"},
-        {4, "1e-3", "1e-3", "0.001"},
-        {2, "1h30m", "1h30m", "1h 30m"},
-        {2, "h", "h", "0s"},
+        {3, "2,5x", "2.5", "2.500"},     {4, "abc", "", "0.000"}, {4, "1e-3", "1e-3", "0.001"},
+        {2, "1h30m", "1h30m", "1h 30m"}, {2, "h", "h", "0s"},
     };
     for (const auto &e : edits) {
         SCOPED_TRACE(e.keys);

@@ -35,7 +35,7 @@ struct WalkCase {
     std::vector<int> activated;
     int current;
     std::vector<M> marksAfter;
-    int remaining;      // Remaining of the current step (when there is one)
+    int remaining; // Remaining of the current step (when there is one)
     bool restart;
     std::int64_t sum;
     std::int64_t remainder;
@@ -112,9 +112,8 @@ TEST(CurveCells, TextsAndNumbers)
         const char *text;
         bool ok;
         double value;
-    } numbers[] = {{"12.5", true, 12.5}, {" 1e-3 ", true, 0.001}, {"-2", true, -2},
-                   {"", false, 0},       {"1,5", false, 0},       {"abc", false, 0},
-                   {"inf", false, 0}};
+    } numbers[] = {{"12.5", true, 12.5}, {" 1e-3 ", true, 0.001}, {"-2", true, -2}, {"", false, 0},
+                   {"1,5", false, 0},    {"abc", false, 0},       {"inf", false, 0}};
     for (const auto &n : numbers) {
         SCOPED_TRACE(n.text);
         double v = 0;
@@ -132,8 +131,8 @@ TEST(CurveFileRules, KeysUnitsAndNames)
     const struct {
         double value;
         std::int32_t thousandths;
-    } units[] = {{12.5, 12500}, {1.5, 1500},   {1.001, 1001},         {-1.001, -1001},
-                 {0.123, 123},  {5.05, 5050},  {1e7, 2147483647}, {-1e7, -2147483647 - 1}};
+    } units[] = {{12.5, 12500}, {1.5, 1500},  {1.001, 1001},     {-1.001, -1001},
+                 {0.123, 123},  {5.05, 5050}, {1e7, 2147483647}, {-1e7, -2147483647 - 1}};
     for (const auto &u : units) {
         SCOPED_TRACE(u.value);
         EXPECT_EQ(ToThousandths(u.value), u.thousandths);

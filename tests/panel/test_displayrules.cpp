@@ -70,14 +70,13 @@ TEST(DisplayRules, LoadResistance)
         double r;
     };
     const Row rows[] = {
-        {10.0, 2.0, 0x40, 5.0},
-        {-10.0, 2.0, 0x40, 5.0},  // magnitude only
-        {10.0, 0.004, 0x40, 0.0}, // too little current
-        {0.02, 1.0, 0x40, 0.0},   // too little power
-        {3.0, -0.6, 0x00, 5.0},   // output off, current fed back
-        {3.0, -0.4, 0x00, 0.0},   // output off, too little back-current
-        {3.0, -0.5, 0x00, 6.0},   // exactly -0.5 A still counts
-        {3.0, 0.6, 0x00, 0.0},    // output off, forward current
+        {10.0, 2.0, 0x40, 5.0},   {-10.0, 2.0, 0x40, 5.0}, // magnitude only
+        {10.0, 0.004, 0x40, 0.0},                          // too little current
+        {0.02, 1.0, 0x40, 0.0},                            // too little power
+        {3.0, -0.6, 0x00, 5.0},                            // output off, current fed back
+        {3.0, -0.4, 0x00, 0.0},                            // output off, too little back-current
+        {3.0, -0.5, 0x00, 6.0},                            // exactly -0.5 A still counts
+        {3.0, 0.6, 0x00, 0.0},                             // output off, forward current
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(testing::Message() << r.v << " V " << r.i << " A word " << r.word);
@@ -239,7 +238,8 @@ TEST(DisplayRules, StatCellStyleByRowAndColumn)
     EXPECT_FALSE(head.monoFont);
     // The rows take the colours of the scheme in force: voltage, current, resistance, power,
     // energy, multimeter.
-    std::uint32_t *const scheme[] = {&ColorVolt, &ColorAmp, &ColorRes, &ColorPow, &ColorEnergy, &ColorDmm};
+    std::uint32_t *const scheme[] = {&ColorVolt, &ColorAmp,    &ColorRes,
+                                     &ColorPow,  &ColorEnergy, &ColorDmm};
     std::uint32_t saved[6];
     for (int k = 0; k < 6; ++k) {
         saved[k] = *scheme[k];
@@ -361,7 +361,8 @@ TEST(DisplayRules, LowPowerPauseOfTheGraph)
         {true, nan, false},  {true, 5.0, true},   {false, 0.0, true}, {false, nan, true},
     };
     for (const Row &r : rows) {
-        SCOPED_TRACE(testing::Message() << (r.pause ? "pause on low power, peak " : "peak ") << r.peak);
+        SCOPED_TRACE(testing::Message()
+                     << (r.pause ? "pause on low power, peak " : "peak ") << r.peak);
         EXPECT_EQ(GraphUpdateWanted(r.pause, r.peak), r.update);
     }
 }

@@ -2,6 +2,7 @@
 // and serial port against a simulated SPM supply. The operator's clicks go into the main window;
 // the supply's side is read from what the simulator received.
 #include "app/commonvars.h"
+#include "dmmpage.h"
 #include "link/graphhist.h"
 #include "link/vcomm.h"
 #include "panel/displaystate.h"
@@ -9,10 +10,9 @@
 #include "record/jxgraf.h"
 #include "start/dralto.h"
 #include "support/endprogram.h"
-#include "support/screenshot.h"
-#include "dmmpage.h"
 #include "support/psusim.h"
 #include "support/pump.h"
+#include "support/screenshot.h"
 #include "support/startprogram.h"
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
@@ -40,7 +40,8 @@ protected:
     // the simulated supply with the command line's port.
     void Start(const QByteArray &config = {}, const QStringList &simOptions = {})
     {
-        sim = std::make_unique<PsuSim>(QStringList{"--model", "SPM3103", "--serial", "DMM42"} + simOptions);
+        sim = std::make_unique<PsuSim>(QStringList{"--model", "SPM3103", "--serial", "DMM42"}
+                                       + simOptions);
         ASSERT_TRUE(sim->Started()) << sim->Error().toStdString();
         ForgetEarlierRun();
         DmmLastRange = 0;
@@ -55,8 +56,8 @@ protected:
         }
         main = StartProgram(sim->Path());
         ui = main->ui;
-        ASSERT_TRUE(PumpUntil([&] { return main->windowTitle() == "JUX Controller: SPM3103 DMM42"; },
-                              WaitMs))
+        ASSERT_TRUE(PumpUntil(
+            [&] { return main->windowTitle() == "JUX Controller: SPM3103 DMM42"; }, WaitMs))
             << psucomf->ui->LogMemo->toPlainText().toStdString();
         ASSERT_TRUE(PumpUntil([&] { return ui->tabInfo->currentWidget() == ui->tabdmm; }, WaitMs));
         // The identification shows the graph window, which takes the activation; the operator
@@ -92,10 +93,12 @@ protected:
     bool Shows(int function, int range, const char *reported)
     {
         const QString tail = QStringLiteral("  Range: ") + QLatin1String(reported);
-        return PumpUntil([&] { return ui->dmmstat->text().endsWith(tail)
-                                      && CheckedIndex(ui->dmmFuncRG) == function
-                                      && CheckedIndex(ui->dmmRangRG) == range; },
-                         WaitMs);
+        return PumpUntil(
+            [&] {
+                return ui->dmmstat->text().endsWith(tail) && CheckedIndex(ui->dmmFuncRG) == function
+                       && CheckedIndex(ui->dmmRangRG) == range;
+            },
+            WaitMs);
     }
     std::string Page() const
     {
@@ -119,17 +122,19 @@ protected:
     // queued now is taken at once.
     bool WaitForListSent(qsizetype from, qsizetype n)
     {
-        return PumpUntil([&] {
-            const QStringList lines = sim->Lines().mid(from);
-            qsizetype commands = 0;
-            for (const QString &l : lines) {
-                if (l != Poll)
-                    ++commands;
-                else if (commands >= n)
-                    return true;
-            }
-            return false;
-        }, WaitMs);
+        return PumpUntil(
+            [&] {
+                const QStringList lines = sim->Lines().mid(from);
+                qsizetype commands = 0;
+                for (const QString &l : lines) {
+                    if (l != Poll)
+                        ++commands;
+                    else if (commands >= n)
+                        return true;
+                }
+                return false;
+            },
+            WaitMs);
     }
     // Waits until these lines arrived one right after the other (polls aside).
     bool WaitForCommands(const QStringList &lines, int ms = WaitMs)
@@ -179,9 +184,9 @@ TEST_F(DmmEndToEnd, FunctionAndRangeReachTheSupplyAndThePageFollowsIt)
     EXPECT_TRUE(Shows(0, 3, "20")) << Page();
     EXPECT_EQ(ui->infoDMM->text(), "Manual");
     EXPECT_EQ(RangeTexts(ui).join(','), "Auto,200m,2,20,200,1000,Min,Max");
-    EXPECT_EQ(Commands().mid(5), QStringList({"func:res", "res:rang 200e3", "res:rang:auto on", "",
-                                              "func:volt:dc", "volt:dc:rang 1000",
-                                              "volt:dc:rang:auto on", "", "volt:dc:rang 20"}))
+    EXPECT_EQ(Commands().mid(5),
+              QStringList({"func:res", "res:rang 200e3", "res:rang:auto on", "", "func:volt:dc",
+                           "volt:dc:rang 1000", "volt:dc:rang:auto on", "", "volt:dc:rang 20"}))
         << Commands().join('|').toStdString();
 
     EXPECT_TRUE(SaveScreenshot(main->grab(), "main_tabdmm.png"));
@@ -203,12 +208,21 @@ TEST_F(DmmEndToEnd, AfterAFunctionChangeEachRangeItemSendsWhatItsLabelSays)
         const char *items;
         std::vector<Item> clicks; // the last one leaves the meter in its 0.2 range
     } rows[] = {
-        {2, "CURR:DC", "200m,10,Min,Max",
-         {{"10", {"curr:dc:rang 10"}}, {"Min", {"curr:dc:rang min"}},
-          {"Max", {"curr:dc:rang max"}}, {"200m", {"curr:dc:rang 200e-3"}}}},
-        {0, "VOLT:DC", "Auto,200m,2,20,200,1000,Min,Max",
-         {{"2", {"volt:dc:rang 2"}}, {"20", {"volt:dc:rang 20"}}, {"200", {"volt:dc:rang 200"}},
-          {"1000", {"volt:dc:rang 1000"}}, {"Min", {"volt:dc:rang min"}},
+        {2,
+         "CURR:DC",
+         "200m,10,Min,Max",
+         {{"10", {"curr:dc:rang 10"}},
+          {"Min", {"curr:dc:rang min"}},
+          {"Max", {"curr:dc:rang max"}},
+          {"200m", {"curr:dc:rang 200e-3"}}}},
+        {0,
+         "VOLT:DC",
+         "Auto,200m,2,20,200,1000,Min,Max",
+         {{"2", {"volt:dc:rang 2"}},
+          {"20", {"volt:dc:rang 20"}},
+          {"200", {"volt:dc:rang 200"}},
+          {"1000", {"volt:dc:rang 1000"}},
+          {"Min", {"volt:dc:rang min"}},
           {"Max", {"volt:dc:rang max"}},
           {"Auto", {"volt:dc:rang 1000", "volt:dc:rang:auto on", ""}},
           {"200m", {"volt:dc:rang 200e-3"}}}},
@@ -274,7 +288,8 @@ TEST_F(DmmEndToEnd, RestoreAtIdentificationSendsTheSavedFunctionThenRange)
           "DmmSetRange=4\n"
           "DmmSetAuto=0\n",
           {"--latency", "40"});
-    EXPECT_TRUE(WaitForCommands({"func:res", "res:rang 200e3"})) << Commands().join('|').toStdString();
+    EXPECT_TRUE(WaitForCommands({"func:res", "res:rang 200e3"}))
+        << Commands().join('|').toStdString();
     EXPECT_TRUE(Shows(4, 4, "200000")) << Page();
     EXPECT_EQ(Commands().filter(QRegularExpression("^(func|res)")),
               QStringList({"func:res", "res:rang 200e3"}));
@@ -288,13 +303,18 @@ TEST_F(DmmEndToEnd, RefusedCommandsAndUnknownReportsSendNothingMore)
     ASSERT_TRUE(Shows(0, 1, "0.2")) << Page();
     ASSERT_TRUE(sim->Control("dmmrefuse 1"));
     ClickFunction(4);
-    EXPECT_TRUE(PumpUntil([] { return psucomf->ui->LogMemo->toPlainText().contains("Send: [func:res] Recv: [ERR]"); },
-                          WaitMs));
+    EXPECT_TRUE(PumpUntil(
+        [] { return psucomf->ui->LogMemo->toPlainText().contains("Send: [func:res] Recv: [ERR]"); },
+        WaitMs));
     // The supply stayed on DC voltage, and so does the page.
     EXPECT_TRUE(Shows(0, 1, "0.2")) << Page();
     ClickRange(3);
-    EXPECT_TRUE(PumpUntil([] { return psucomf->ui->LogMemo->toPlainText().contains("Send: [volt:dc:rang 20] Recv: [ERR]"); },
-                          WaitMs));
+    EXPECT_TRUE(PumpUntil(
+        [] {
+            return psucomf->ui->LogMemo->toPlainText().contains(
+                "Send: [volt:dc:rang 20] Recv: [ERR]");
+        },
+        WaitMs));
     // The range in force, not the refused pick.
     EXPECT_TRUE(Shows(0, 1, "0.2")) << Page();
 
@@ -318,14 +338,16 @@ TEST_F(DmmEndToEnd, ClearingTheGraphLeavesOnlyNewerSamples)
     Start();
     std::vector<TGraphSample> history(GraphBufSize);
     std::int64_t count = 0;
-    ASSERT_TRUE(PumpUntil([&] { return CopyGraphHistory(history.data(), 1, &count) && count >= 20; },
-                          WaitMs));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return CopyGraphHistory(history.data(), 1, &count) && count >= 20; }, WaitMs));
     const double newest = history[0].time;
     ui->ClerGraphMN->trigger();
-    ASSERT_TRUE(PumpUntil([&] {
-        CopyGraphHistory(history.data(), 1, &count);
-        return count >= 5;
-    }, WaitMs));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            CopyGraphHistory(history.data(), 1, &count);
+            return count >= 5;
+        },
+        WaitMs));
     const int n = CopyGraphHistory(history.data(), GraphBufSize, &count);
     ASSERT_EQ(n, count);
     EXPECT_LT(count, 20 + 5 + 100);

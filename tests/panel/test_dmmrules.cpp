@@ -13,9 +13,16 @@ TEST(DmmRules, FunctionCommands)
     const struct {
         int index;
         const char *text;
-    } rows[] = {{0, "func:volt:dc"}, {1, "func:volt:ac"}, {2, "func:curr:dc"}, {3, "func:curr:ac"},
-                {4, "func:res"},     {5, "func:cap"},     {6, "func:diod"},    {7, "func:cont"},
-                {-1, ""},            {8, ""}};
+    } rows[] = {{0, "func:volt:dc"},
+                {1, "func:volt:ac"},
+                {2, "func:curr:dc"},
+                {3, "func:curr:ac"},
+                {4, "func:res"},
+                {5, "func:cap"},
+                {6, "func:diod"},
+                {7, "func:cont"},
+                {-1, ""},
+                {8, ""}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.index);
         EXPECT_EQ(DmmFunctionCommand(r.index), QString::fromUtf8(r.text));
@@ -124,9 +131,9 @@ TEST(DmmRules, ReportedRangeToItemAndThermistor)
         int index;
         bool thermistor, disable;
     } rows[] = {
-        {0, 0.2, 1, false, false},       // "200m" of the voltage items
+        {0, 0.2, 1, false, false}, // "200m" of the voltage items
         {1, 0.2, 1, false, false},
-        {2, 0.2, 0, false, false},       // "200m" of the current items
+        {2, 0.2, 0, false, false}, // "200m" of the current items
         {3, 0.2, 0, false, false},
         {0, 2, 2, false, false},
         {0, 20, 3, false, false},
@@ -134,7 +141,7 @@ TEST(DmmRules, ReportedRangeToItemAndThermistor)
         {0, 1000, 5, false, false},
         {1, 750, 5, false, false},
         {2, 10, 1, false, false},
-        {4, 201, 1, false, false},       // 200 Ω
+        {4, 201, 1, false, false}, // 200 Ω
         {4, 2000, 2, true, false},
         {4, 20000, 3, true, false},
         {4, 200000, 4, true, false},
@@ -149,14 +156,14 @@ TEST(DmmRules, ReportedRangeToItemAndThermistor)
         {5, 2e-4, 6, false, false},
         {5, 0.002, 7, false, false},
         {5, 0.01, 8, false, false},
-        {2, 0.002, 7, false, false},     // "2mA": beyond the four current items
-        {6, 2.01, 0, false, true},       // diode
-        {7, 200.1, 0, false, true},      // continuity
-        {0, -1, -1, false, false},       // no range recognised
+        {2, 0.002, 7, false, false}, // "2mA": beyond the four current items
+        {6, 2.01, 0, false, true},   // diode
+        {7, 200.1, 0, false, true},  // continuity
+        {0, -1, -1, false, false},   // no range recognised
         {0, 3, -1, false, false},
         {0, nan, -1, false, false},
         {0, 1e300, -1, false, false},
-        {-1, 0.2, -1, false, false},     // a function the group does not list
+        {-1, 0.2, -1, false, false}, // a function the group does not list
         {-1, 20000, -1, false, false},
         {9, 2, -1, false, false},
     };
@@ -176,9 +183,9 @@ TEST(DmmRules, RestoredRangeItem)
         bool savedAuto;
         int index;
     } rows[] = {
-        {0, 3, true, 0}, {1, 5, true, 0}, {4, 4, true, 0}, {0, 3, false, 3}, {4, 4, false, 4},
-        {2, 1, true, 1}, {5, 2, true, 2}, {6, 0, true, 0}, {-1, -1, true, -1}, {0, -1, false, -1},
-        {-1, 3, false, -1}, {42, 2, true, -1},
+        {0, 3, true, 0},    {1, 5, true, 0},    {4, 4, true, 0},    {0, 3, false, 3},
+        {4, 4, false, 4},   {2, 1, true, 1},    {5, 2, true, 2},    {6, 0, true, 0},
+        {-1, -1, true, -1}, {0, -1, false, -1}, {-1, 3, false, -1}, {42, 2, true, -1},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(testing::Message() << r.function << " " << r.saved << " " << r.savedAuto);
@@ -197,9 +204,9 @@ TEST(DmmRules, ZeroOffset)
         bool accepted;
         double zero;
     } rows[] = {
-        {true, 1.25, true, -1.25},  {true, -0.5, true, 0.5},     {true, -999, true, 999},
-        {false, 1.25, true, 0},     {false, -268000000, true, 0}, {true, -268000000, false, 0},
-        {true, -3e8, false, 0},     {true, nan, false, 0},
+        {true, 1.25, true, -1.25}, {true, -0.5, true, 0.5},      {true, -999, true, 999},
+        {false, 1.25, true, 0},    {false, -268000000, true, 0}, {true, -268000000, false, 0},
+        {true, -3e8, false, 0},    {true, nan, false, 0},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(testing::Message() << r.pressed << " " << r.reading);

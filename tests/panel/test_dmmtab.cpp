@@ -56,7 +56,10 @@ protected:
     }
 
     // The command list waiting for the thread; empty when none.
-    static QString Queued() { return PendingCmdCode() == tcCmdList ? PendingCmdTextNow() : QString(); }
+    static QString Queued()
+    {
+        return PendingCmdCode() == tcCmdList ? PendingCmdTextNow() : QString();
+    }
     void ClickFunction(int i) { ClickItem(GroupItems(ui->dmmFuncRG)[i]); }
     void ClickRange(int i) { ClickItem(GroupItems(ui->dmmRangRG)[i]); }
     // The supply reports a function and range, and the page shows them as the display does.
@@ -318,8 +321,8 @@ TEST_F(DmmTab, RestoreQueuesTheSavedFunctionThenTheSavedRange)
         {4, 4, false, "func:res", "res:rang 200e3", 4},
         {0, 3, true, "func:volt:dc", "volt:dc:rang 1000\nvolt:dc:rang:auto on\n\n", 0},
         {2, 1, true, "func:curr:dc", "curr:dc:rang 10", 1},
-        {5, 3, false, "func:cap", "", 3},  // no range commands for capacitance
-        {42, 7, false, "", "", -1},        // saved values the page does not know
+        {5, 3, false, "func:cap", "", 3}, // no range commands for capacitance
+        {42, 7, false, "", "", -1},       // saved values the page does not know
         {0, 12, false, "func:volt:dc", "", -1},
     };
     for (const auto &r : rows) {
@@ -332,8 +335,8 @@ TEST_F(DmmTab, RestoreQueuesTheSavedFunctionThenTheSavedRange)
         Notify(MainNotify::RestoreDmmFunction);
         EXPECT_EQ(Queued(), QString::fromUtf8(r.function));
         EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), r.func < 8 ? r.func : -1);
-        ASSERT_TRUE(PumpUntil(
-            [&] { return notes->Count(MainNotify::RestoreDmmRange) > restored; }, 15000));
+        ASSERT_TRUE(
+            PumpUntil([&] { return notes->Count(MainNotify::RestoreDmmRange) > restored; }, 15000));
         QCoreApplication::processEvents();
         EXPECT_EQ(Queued(), QString::fromUtf8(*r.rangeList ? r.rangeList : r.function));
         EXPECT_EQ(CheckedIndex(ui->dmmRangRG), r.shownRange);

@@ -20,8 +20,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -58,8 +58,8 @@ protected:
         InitModules();
         main = StartProgram(sim->Path());
         ui = main->ui;
-        ASSERT_TRUE(PumpUntil([&] { return main->windowTitle() == "JUX Controller: SPE3103 E2E42"; },
-                              20000))
+        ASSERT_TRUE(PumpUntil(
+            [&] { return main->windowTitle() == "JUX Controller: SPE3103 E2E42"; }, 20000))
             << main->windowTitle().toStdString() << "\n"
             << psucomf->ui->LogMemo->toPlainText().toStdString();
         EXPECT_EQ(ui->timerinfMN->text(), "Connected");
@@ -106,7 +106,8 @@ TEST_F(FrontEndToEnd, SetpointAndOutputReachTheSupply)
     // 0 A); the operator sets the current first.
     Type(ui->amped, "0.1");
     Type(ui->volted, "5");
-    EXPECT_TRUE(WaitForSent("volt 5.000;curr 0.100;output 0")) << sim->Lines().join(" | ").toStdString();
+    EXPECT_TRUE(WaitForSent("volt 5.000;curr 0.100;output 0"))
+        << sim->Lines().join(" | ").toStdString();
     EXPECT_EQ(ui->volted->text(), "5");
 
     QTest::keyClick(main.data(), Qt::Key_F9, Qt::ShiftModifier);
@@ -137,19 +138,22 @@ TEST_F(FrontEndToEnd, ReadoutsAndLimitIndicatorsFollowTheSupply)
     Type(ui->amped, "0.2");
     QTest::keyClick(main.data(), Qt::Key_F9, Qt::ShiftModifier);
     // 10 ohm at 0.2 A holds the voltage at 2 V: current limiting.
-    ASSERT_TRUE(PumpUntil([&] { return ui->aliml->isVisible() && !ui->vliml->isVisible(); }, 15000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return ui->aliml->isVisible() && !ui->vliml->isVisible(); }, 15000));
     EXPECT_TRUE(PumpUntil([&] { return ui->statv->text().trimmed().startsWith("2.0"); }, 15000))
         << ui->statv->text().toStdString();
     EXPECT_TRUE(ui->stata->text().trimmed().startsWith("0.2")) << ui->stata->text().toStdString();
 
     ASSERT_TRUE(sim->Control("load 100")); // 100 ohm: the 5 V setpoint holds
-    EXPECT_TRUE(PumpUntil([&] { return ui->vliml->isVisible() && !ui->aliml->isVisible(); }, 15000));
+    EXPECT_TRUE(
+        PumpUntil([&] { return ui->vliml->isVisible() && !ui->aliml->isVisible(); }, 15000));
     EXPECT_TRUE(PumpUntil([&] { return ui->statv->text().trimmed().startsWith("5.0"); }, 15000))
         << ui->statv->text().toStdString();
 
     // Rendered for review, connected and with the output on.
     EXPECT_TRUE(SaveScreenshot(main->grab(), "main_connected.png"));
-    for (QWidget *page : {static_cast<QWidget *>(ui->Tabstatistic), static_cast<QWidget *>(ui->infisheet)}) {
+    for (QWidget *page :
+         {static_cast<QWidget *>(ui->Tabstatistic), static_cast<QWidget *>(ui->infisheet)}) {
         ui->tabInfo->setCurrentWidget(page);
         PumpUntil([] { return false; }, 400); // a few updates with the page shown
         EXPECT_TRUE(SaveScreenshot(main->grab(), "main_" + page->objectName() + ".png"));

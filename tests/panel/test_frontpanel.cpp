@@ -9,12 +9,12 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QUrl>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
@@ -301,7 +301,8 @@ public:
     ~MainNotifyRecorder() { hMainWnd = m_window; }
     bool Saw(MainNotify code) const
     {
-        return std::any_of(seen.begin(), seen.end(), [code](const Seen &x) { return x.code == code; });
+        return std::any_of(seen.begin(), seen.end(),
+                           [code](const Seen &x) { return x.code == code; });
     }
     std::vector<Seen> seen;
 

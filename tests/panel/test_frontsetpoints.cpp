@@ -15,8 +15,8 @@ protected:
     {
         const QPointF pos(target->width() / 2.0, target->height() / 2.0);
         const QPoint angle = sideways ? QPoint(delta, 0) : QPoint(0, delta);
-        QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), angle, Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
         QApplication::sendEvent(target, &e);
     }
 };
@@ -30,15 +30,15 @@ TEST_F(SetpointTest, EnterTakesClampsAndSendsTheVoltage)
         int position;
         const char *text;
     } rows[] = {
-        {"31", 31, 302, "31"},   // within 1.1 x: kept, thumb at the end of its range
-        {"40", 30, 300, "30"},   // beyond: the model maximum
+        {"31", 31, 302, "31"}, // within 1.1 x: kept, thumb at the end of its range
+        {"40", 30, 300, "30"}, // beyond: the model maximum
         {"5", 5, 50, "5"},
         {"12.5", 12.5, 125, "12.5"},
         {"12,5", 12.5, 125, "12.5"}, // the comma is typed as "."
         {"", 0, 0, "0"},
         {"-", 0, 0, "0"},
-        {"-5", -5, 0, "-5"},     // no lower bound; the thumb stops at 0
-        {"7a", 7, 70, "7"},      // letters never reach the edit
+        {"-5", -5, 0, "-5"}, // no lower bound; the thumb stops at 0
+        {"7a", 7, 70, "7"},  // letters never reach the edit
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.typed);

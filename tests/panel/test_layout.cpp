@@ -100,8 +100,10 @@ TEST_F(LayoutTest, SchemeColours)
         std::int64_t outputOn;
         std::uint32_t volt, amp, dmm, aux1, aux2;
     } cases[] = {
-        {true, QColor(0x20, 0x20, 0x20), 0x008000, 0xFF6040, 0x4040FF, 0xFFFF00, 0x00FFA0, 0x00FFFF},
-        {false, QColor(0xC0, 0xC0, 0xC0), 0x00FF00, 0x804000, 0x000040, 0x808000, 0x009080, 0x002080},
+        {true, QColor(0x20, 0x20, 0x20), 0x008000, 0xFF6040, 0x4040FF, 0xFFFF00, 0x00FFA0,
+         0x00FFFF},
+        {false, QColor(0xC0, 0xC0, 0xC0), 0x00FF00, 0x804000, 0x000040, 0x808000, 0x009080,
+         0x002080},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.dark ? "dark" : "light");
@@ -250,8 +252,9 @@ TEST_F(LayoutTest, HomePageOpensInTheBrowser)
 
 TEST(AboutText, PieceByPiece)
 {
-    const TAboutPieces p{"Desc", "1.2.3.4", "2026-02-05 at 15:00:40", "Company", "Rights",
-                         "Marks", "Qt 6.4.2", "GCC 12.2.0", "x86_64 - Linux", "xcb", " 64b x86_64"};
+    const TAboutPieces p{
+        "Desc",     "1.2.3.4",    "2026-02-05 at 15:00:40", "Company", "Rights",     "Marks",
+        "Qt 6.4.2", "GCC 12.2.0", "x86_64 - Linux",         "xcb",     " 64b x86_64"};
     const QString text = AboutText(p);
     EXPECT_EQ(text, QString::fromUtf8("Desc\r\n\r\n"
                                       "Version:\r\n"
@@ -263,8 +266,8 @@ TEST(AboutText, PieceByPiece)
                                       "Qt 6.4.2, GCC 12.2.0, x86_64 - Linux\r\n"
                                       "Widget: xcb, \r\n"
                                       " 64b x86_64\r\n\r\n"
-                                      "\u26A0\r\n") +
-                        CmdLineHelp);
+                                      "\u26A0\r\n")
+                        + CmdLineHelp);
     EXPECT_TRUE(text.endsWith("\n\u26A0\r\nCommand line options: \n /t - application \"title\"\n"
                               " /a - serial port\n /p - port speed\n /c - connect on startup\n"
                               " /n - do not autoconnect on startup\n /l - left position of window\n"
@@ -273,7 +276,8 @@ TEST(AboutText, PieceByPiece)
     TVersionInfo none;
     none.Load(nullptr);
     const QString fallback = AboutText(AboutPieces(none));
-    EXPECT_TRUE(fallback.startsWith("N/A\r\n\r\nVersion:\r\nNot available Build ")) << fallback.toStdString();
+    EXPECT_TRUE(fallback.startsWith("N/A\r\n\r\nVersion:\r\nNot available Build "))
+        << fallback.toStdString();
     EXPECT_EQ(fallback.count("N/A\r\n"), 4);
 }
 

@@ -52,7 +52,8 @@ protected:
         saved = QApplication::palette();
         if (GetParam())
             QApplication::setPalette(DarkDesktop());
-        sim = std::make_unique<PsuSim>(QStringList{"--model", "SPE3103", "--serial", "L1", "--load", "8"});
+        sim = std::make_unique<PsuSim>(
+            QStringList{"--model", "SPE3103", "--serial", "L1", "--load", "8"});
         ASSERT_TRUE(sim->Started()) << sim->Error().toStdString();
         InitModules();
         Wide = false;
@@ -98,7 +99,8 @@ protected:
     void Picture(const QString &name)
     {
         PumpUntil([] { return false; }, 300); // a few redraws
-        EXPECT_TRUE(SaveScreenshot(main->grab(), name + (GetParam() ? "_dark" : "_light") + ".png"));
+        EXPECT_TRUE(
+            SaveScreenshot(main->grab(), name + (GetParam() ? "_dark" : "_light") + ".png"));
     }
 
     QPalette saved;

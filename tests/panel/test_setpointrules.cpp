@@ -9,9 +9,10 @@ TEST(SetpointRules, ParsesTypedTextAsNumberOrZero)
         const char *text;
         double value;
     } rows[] = {
-        {"5", 5},     {"12.5", 12.5}, {" 3.3 ", 3.3}, {"-5", -5},   {"1e1", 10}, {"", 0},
-        {"-", 0},     {"abc", 0},     {"1,5", 0},     {"5e", 0},    {".5", 0.5}, {"inf", 0},
-        {"1,500", 0}, // pasted with a thousands separator: no number, not 1500
+        {"5", 5},    {"12.5", 12.5}, {" 3.3 ", 3.3}, {"-5", -5}, {"1e1", 10},
+        {"", 0},     {"-", 0},       {"abc", 0},     {"1,5", 0}, {"5e", 0},
+        {".5", 0.5}, {"inf", 0},     {"1,500", 0}, // pasted with a thousands separator: no number,
+                                                   // not 1500
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
@@ -24,12 +25,11 @@ TEST(SetpointRules, ClampsOnlyAboveTenPercentOverTheModelMaximum)
     struct Row {
         double value, max, result;
     } rows[] = {
-        {31, 30, 31},    // within 1.1 x: stays as typed
-        {33, 30, 33},    // exactly 1.1 x: stays
-        {33.01, 30, 30}, // beyond: the maximum itself, not 1.1 x
-        {40, 30, 30},
-        {-5, 30, -5},    // no lower bound
-        {12, 0, 0},      // before identification every positive value becomes 0
+        {31, 30, 31},                  // within 1.1 x: stays as typed
+        {33, 30, 33},                  // exactly 1.1 x: stays
+        {33.01, 30, 30},               // beyond: the maximum itself, not 1.1 x
+        {40, 30, 30},    {-5, 30, -5}, // no lower bound
+        {12, 0, 0},                    // before identification every positive value becomes 0
         {0, 0, 0},
     };
     for (const Row &r : rows) {
@@ -49,12 +49,12 @@ TEST(SetpointRules, PositionOfAValue)
         {31, true, 310},
         {12.55, true, 125}, // cut, not rounded
         {12.599, true, 125},
-        {0.7, true, 7},     // 0.7 / 0.1 is a hair below 7
-        {12.6, true, 126},  // 12.6 / 0.1 is a hair below 126
+        {0.7, true, 7},    // 0.7 / 0.1 is a hair below 7
+        {12.6, true, 126}, // 12.6 / 0.1 is a hair below 126
         {-5, true, -50},
         {-0.7, true, -7},
         {0.1, false, 10},
-        {0.29, false, 29},  // 0.29 x 100 is a hair below 29
+        {0.29, false, 29}, // 0.29 x 100 is a hair below 29
         {0.57, false, 57},
         {2.01, false, 201},
         {-0.29, false, -29},
@@ -86,9 +86,15 @@ TEST(SetpointRules, WheelStepsOf120UnitsCarryTheRest)
     struct Row {
         int carryBefore, delta, steps, carryAfter;
     } rows[] = {
-        {0, 120, 1, 0},    {0, -120, -1, 0}, {0, 240, 2, 0},  {0, 60, 0, 60},
-        {60, 60, 1, 0},    {60, 90, 1, 30},  {-60, -60, -1, 0},
-        {60, -120, -1, 0}, // turning back drops what was carried the other way
+        {0, 120, 1, 0},
+        {0, -120, -1, 0},
+        {0, 240, 2, 0},
+        {0, 60, 0, 60},
+        {60, 60, 1, 0},
+        {60, 90, 1, 30},
+        {-60, -60, -1, 0},
+        // Turning back drops what was carried the other way.
+        {60, -120, -1, 0},
         {0, 0, 0, 0},
     };
     for (const Row &r : rows) {

@@ -73,9 +73,9 @@ TEST_F(UpdateDisplayTest, FullUpdateWritesReadoutsQuickOneOnlyCounts)
     EXPECT_EQ(ui->stata->text(), " 1.250A");
     EXPECT_EQ(ui->statp->text(), "15.625W");
     EXPECT_EQ(ui->statr->text(), QString::fromUtf8("10.000\u03A9"));
-    EXPECT_EQ(ui->voltbarp->width(), 87);  // trunc(12.5 / 30 * 207) + 1
-    EXPECT_EQ(ui->ampbarp->width(), 52);   // trunc(1.25 / 5 * 207) + 1
-    EXPECT_EQ(ui->wattbarp->width(), 22);  // trunc(15.625 / 150 * 207) + 1
+    EXPECT_EQ(ui->voltbarp->width(), 87); // trunc(12.5 / 30 * 207) + 1
+    EXPECT_EQ(ui->ampbarp->width(), 52);  // trunc(1.25 / 5 * 207) + 1
+    EXPECT_EQ(ui->wattbarp->width(), 22); // trunc(15.625 / 150 * 207) + 1
     EXPECT_EQ(ui->psustatusl->text(), "40 HEX;    85  3.46 ms ");
     DrawMs = 0;
     const std::int64_t counted = DisplayStats.StatCount;
@@ -97,8 +97,8 @@ TEST_F(UpdateDisplayTest, InvalidReadingIsPassedOverWhole)
     const QString volts = ui->statv->text();
     const std::int64_t counted = DisplayStats.StatCount;
     const int bar = ui->voltbarp->width();
-    for (auto [v, i] : {std::pair{InvalidReading, 1.0}, std::pair{7.0, InvalidReading},
-                        std::pair{-1e9, -1e9}}) {
+    for (auto [v, i] :
+         {std::pair{InvalidReading, 1.0}, std::pair{7.0, InvalidReading}, std::pair{-1e9, -1e9}}) {
         SCOPED_TRACE(testing::Message() << v << " V " << i << " A");
         SetReading(v, i, 0x203);
         w->UpdateDisplay(true, 20);
@@ -224,7 +224,8 @@ TEST_F(UpdateDisplayTest, ResistanceStatisticsHoldOnlyValidResistances)
     const struct {
         double volt, curr;
         int updates;
-    } readings[] = {{10.0, 0.004, 3}, {10.0, 1.0, 4}, {10.0, 0.004, 2}, {12.0, 1.0, 1}, {0.0, 0.0, 5}};
+    } readings[] = {
+        {10.0, 0.004, 3}, {10.0, 1.0, 4}, {10.0, 0.004, 2}, {12.0, 1.0, 1}, {0.0, 0.0, 5}};
     for (const auto &r : readings) {
         SetReading(r.volt, r.curr, 0x40);
         for (int k = 0; k < r.updates; ++k)

@@ -263,7 +263,8 @@ TEST_F(IniFileTest, UnchangedFileComesBackByteForByte)
     {
         TMemIniFile ini(path);
         EXPECT_EQ(ini.ReadString("", "loose", "-"), "before any section");
-        EXPECT_EQ(ini.ReadString("Macro", "Caption1", "-"), QString::fromUtf8("Str\u00f6m 5 \u00b5A"));
+        EXPECT_EQ(ini.ReadString("Macro", "Caption1", "-"),
+                  QString::fromUtf8("Str\u00f6m 5 \u00b5A"));
         EXPECT_EQ(ini.ReadString("Macro", "Caption2", "-"), QString::fromUtf8("\u00e9t\u00e9"));
         EXPECT_EQ(ini.ReadString("Device", "Port", "-"), "9600"); // the first of two counts
         EXPECT_EQ(ini.ReadString("Device", "Extra", "-"), "1");
@@ -297,8 +298,11 @@ TEST_F(IniFileTest, ChangedValueChangesOnlyItsLine)
         QByteArray before, after;
     };
     const Case cases[] = {
-        {"Macro", "Caption1", "Str\u00f6m 6 \u00b5A", "Caption1=Str\xF6m 5 \xB5" "A",
-         "Caption1=Str\xC3\xB6m 6 \xC2\xB5" "A"},
+        {"Macro", "Caption1", "Str\u00f6m 6 \u00b5A",
+         "Caption1=Str\xF6m 5 \xB5"
+         "A",
+         "Caption1=Str\xC3\xB6m 6 \xC2\xB5"
+         "A"},
         {"macro", "caption2", "", "  Caption2 =\t \xC3\xA9t\xC3\xA9  ", "  Caption2 =\t   "},
         {"Device", "Port", "115200", "Port=9600\r\n", "Port=115200\r\n"},
         {"Device", "Extra", "3", "Extra=1\r\nExtra=2", "Extra=3\r\nExtra=2"},
@@ -434,7 +438,7 @@ TEST_F(IniFileTest, TextThatIsNotUtf8ReadsAsLatin1)
         {"\xC3\xA9t\xC3\xA9", QString::fromUtf8("\u00e9t\u00e9")},
         {"Str\xF6m", QString::fromUtf8("Str\u00f6m")},
         {"\xC3\x28", QString::fromUtf8("\u00c3(")},
-        {"end \xC3", QString::fromUtf8("end \u00c3")},  // a sequence cut off
+        {"end \xC3", QString::fromUtf8("end \u00c3")},             // a sequence cut off
         {"\xED\xA0\x80", QString::fromUtf8("\u00ed\u00a0\u0080")}, // a surrogate
         {"\xEF\xBF\xBD", QString::fromUtf8("\ufffd")},
     };
@@ -479,7 +483,8 @@ TEST_F(IniFileTest, SignatureAndCommentOnlyFilesStay)
     a.WriteString("A", "name", "\xC3\xA9t\xC3\xA9");
     ASSERT_TRUE(a.UpdateFile());
     EXPECT_EQ(Read(signed_), QByteArray("\xEF\xBB\xBF[A]\nk=1\nname=\xC3\xA9t\xC3\xA9\n"));
-    EXPECT_EQ(TIniFile(signed_).ReadString("a", "NAME", ""), QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
+    EXPECT_EQ(TIniFile(signed_).ReadString("a", "NAME", ""),
+              QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
 
     const QString notes = Write("notes.ini", "; only notes\n\n# here\n");
     TMemIniFile b(notes);

@@ -19,13 +19,13 @@ TEST(CmdLineOptions, ValuesAndSwitchesFollowTheRules)
         {{"//port=9600"}, 'p', "port", true, "9600"},
         {{"/port", "9600"}, 'p', "port", true, "9600"},
         {{"//p=9600"}, 'p', "port", true, "9600"},
-        {{"/p=9600"}, 'p', "port", false, ""},           // short form has no "="
-        {{"/P", "9600"}, 'p', "port", false, ""},        // case-sensitive
-        {{"/l"}, 'l', "left", true, ""},                 // no value after the last argument
+        {{"/p=9600"}, 'p', "port", false, ""},    // short form has no "="
+        {{"/P", "9600"}, 'p', "port", false, ""}, // case-sensitive
+        {{"/l"}, 'l', "left", true, ""},          // no value after the last argument
         {{"/l", "abc"}, 'l', "left", true, "abc"},
-        {{"/a", "com3", "/a", "com4"}, 'a', "address", true, "com4"},       // last one counts
-        {{"/a", "com3", "//address=com4"}, 'a', "address", true, "com3"},   // letter first
-        {{"/a", "/dev/ttyUSB0"}, 'a', "address", true, ""},                 // value may not begin with "/"
+        {{"/a", "com3", "/a", "com4"}, 'a', "address", true, "com4"},     // last one counts
+        {{"/a", "com3", "//address=com4"}, 'a', "address", true, "com3"}, // letter first
+        {{"/a", "/dev/ttyUSB0"}, 'a', "address", true, ""}, // value may not begin with "/"
         {{"//address=/dev/ttyUSB0"}, 'a', "address", true, "/dev/ttyUSB0"},
         {{"//address"}, 'a', "address", true, ""},
         {{"//address=a=b"}, 'a', "address", true, "a=b"},

@@ -8,9 +8,9 @@
 #include <QTest>
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pwd.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -27,8 +27,7 @@ constexpr int kMax = SerialLineBuffer::kMaxLine;
 
 // ---- line cutting ---------------------------------------------------------------------------
 
-struct SplitCase
-{
+struct SplitCase {
     const char *name;
     std::vector<QByteArray> chunks; // appended one by one, lines taken after each
     std::vector<QByteArray> lines;
@@ -125,8 +124,7 @@ TEST(SerialLineBuffer, UnreadLinesBeyondTheBoundGiveWayOldestFirst)
 // ---- a bare pseudo-terminal ---------------------------------------------------------------
 
 // Master end in the test's hands; the port under test opens the slave by its path.
-struct BarePty
-{
+struct BarePty {
     int master = -1;
     int slave = -1;
     QString path;
@@ -314,8 +312,7 @@ TEST(SerialOpen, FailuresGiveTheSystemsNumbers)
     ASSERT_TRUE(dir.isValid());
     QTemporaryFile plain;
     ASSERT_TRUE(plain.open());
-    struct Case
-    {
+    struct Case {
         QString name;
         int error;
         QString text;
@@ -389,7 +386,8 @@ TEST(SerialOpen, OverlongPortPathReportsTheLockFileName)
     const QString deep = dir.path() + "/" + QString(120, 'a') + "/" + QString(120, 'b');
     ASSERT_TRUE(QDir().mkpath(deep));
     const QString link = deep + "/tty";
-    ASSERT_EQ(::symlink(QFile::encodeName(pty.path).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(pty.path).constData(), QFile::encodeName(link).constData()), 0);
     TBlockSerial port;
     port.Connect(link);
     EXPECT_EQ(port.LastError(), 36);
@@ -518,8 +516,7 @@ TEST(SerialSim, SupplyAnswersLikeTheRealOne)
     ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
     TBlockSerial port;
     Open(port, sim.Path());
-    struct Step
-    {
+    struct Step {
         const char *control; // applied first when set
         const char *send;
         QStringList replies;
@@ -529,17 +526,18 @@ TEST(SerialSim, SupplyAnswersLikeTheRealOne)
         {nullptr, "volt 5.000;curr 1.000;output 1", {}},
         {nullptr, "MEAS:ALL:INFO?", {"5.000,0.500,2.500,OFF,OFF,OFF,1"}},
         {"load 2", "meas:all:info?", {"2.000,1.000,2.000,OFF,OFF,OFF,2"}},
-        {nullptr, "MEAS:ALL:INFO?;CONF:ALL?",
+        {nullptr,
+         "MEAS:ALL:INFO?;CONF:ALL?",
          {"2.000,1.000,2.000,OFF,OFF,OFF,2", "VOLT:DC,+2.0000V,AUTO,2V"}},
         {nullptr, "func:res;res:rang 200;conf:all?", {"RES,OL,MANUAL,200 Ohm"}},
         {nullptr, "res:rang:auto 1;CONF:ALL?", {"RES,+10.000KOhm,AUTO,20k Ohm"}},
-        {nullptr, "func:curr:ac;curr:ac:rang 200e-3;conf:all?",
-         {"CURR:AC,+12.345mA,MANUAL,200mA"}},
+        {nullptr, "func:curr:ac;curr:ac:rang 200e-3;conf:all?", {"CURR:AC,+12.345mA,MANUAL,200mA"}},
         {"dmmvalue 1e-6", "func:cap;CONF:ALL?", {"CAP,+1.000uF,AUTO,2uF"}},
         {"trip ovp", "MEAS:ALL:INFO?", {"0.000,0.000,0.000,ON,OFF,OFF,3"}},
         {"trip none", "output 0;MEAS:ALL:INFO?", {"0.000,0.000,0.000,OFF,OFF,OFF,0"}},
-        {nullptr, "VOLT 99;bogus;VOLT abc;*idn?", {"ERR", "ERR", "ERR",
-                                                  "OWON,SPM3103,24371986,FV:V5.2.0"}},
+        {nullptr,
+         "VOLT 99;bogus;VOLT abc;*idn?",
+         {"ERR", "ERR", "ERR", "OWON,SPM3103,24371986,FV:V5.2.0"}},
         {"measreply 1.0,abc", "MEAS:ALL:INFO?", {"1.0,abc"}},
     };
     for (const Step &s : steps) {

@@ -6,9 +6,9 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <atomic>
 #include <ctime>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 

@@ -20,8 +20,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -198,7 +198,10 @@ protected:
             std::strcpy(r.unit, "mV");
         }
     }
-    void WaitForWriter() { ASSERT_TRUE(PumpUntil([] { return !SaveBusy; }, 15000)); }
+    void WaitForWriter()
+    {
+        ASSERT_TRUE(PumpUntil([] { return !SaveBusy; }, 15000));
+    }
     bool LogHas(const QString &text, int ms = 3000)
     {
         return PumpUntil([&] { return comm->ui->LogMemo->toPlainText().contains(text); }, ms);

@@ -160,7 +160,7 @@ TEST_F(GraphWindow, CursorMarksEveryTraceAndSendsTheReadout)
     EXPECT_TRUE(Notes().empty());
     g->Redraw();
     EXPECT_EQ(Pixel(40, 50), Cursor);
-    EXPECT_EQ(Pixel(38, 2), Volt);         // the square around the voltage's row 1
+    EXPECT_EQ(Pixel(38, 2), Volt); // the square around the voltage's row 1
     EXPECT_EQ(Pixel(42, 2), Volt);
     EXPECT_EQ(Pixel(38, 2 + 0), Volt);
     EXPECT_EQ(GraphReadout, "10.00V  11.00A  12.00W  13.00Ω  14.000  mV  12:00:40.000");

@@ -47,8 +47,8 @@ TEST(GraphRules, ViewOfTheHistory)
         int scroll;
         int last, offset;
     } rows[] = {
-        {426, 0, 0, -1, 0},         // empty history
-        {426, 100, -50, 99, 0},     // shorter than the image: all of it, from the newest
+        {426, 0, 0, -1, 0},     // empty history
+        {426, 100, -50, 99, 0}, // shorter than the image: all of it, from the newest
         {426, 426, 0, 425, 0},
         {426, 1000, 0, 425, 0},
         {426, 1000, -300, 425, 300},
@@ -85,8 +85,8 @@ TEST(GraphRules, RowsOfValues)
     EXPECT_EQ(GraphRow(0, 0, scale, 103), 101);
     EXPECT_EQ(GraphRow(5, 0, scale, 103), 51);
     // Halves go to the even row.
-    EXPECT_EQ(GraphRow(0.5, 0, 1.0, 10), 8);  // 9.5 -> 10, minus 2
-    EXPECT_EQ(GraphRow(1.5, 0, 1.0, 10), 6);  // 8.5 -> 8, minus 2
+    EXPECT_EQ(GraphRow(0.5, 0, 1.0, 10), 8); // 9.5 -> 10, minus 2
+    EXPECT_EQ(GraphRow(1.5, 0, 1.0, 10), 6); // 8.5 -> 8, minus 2
     // Far outside and not a number.
     EXPECT_EQ(GraphRow(1e300, 0, scale, 103), -105);
     EXPECT_EQ(GraphRow(-1e300, 0, scale, 103), 208);
@@ -99,7 +99,8 @@ TEST(GraphRules, RowsOfValues)
 
 TEST(GraphRules, ScaleRangesOfTheThreeModes)
 {
-    TGraphSample shown[3] = {{0, 5, 1, 5, 5, -2}, {0, 7, 2, 14, 3.5, std::nan("")}, {0, 6, 0.5, 3, 12, 4}};
+    TGraphSample shown[3] = {
+        {0, 5, 1, 5, 5, -2}, {0, 7, 2, 14, 3.5, std::nan("")}, {0, 6, 0.5, 3, 12, 4}};
     TTraceValues max{}, min{};
     FreeScaleRanges(shown, 3, max, min);
     EXPECT_EQ(max, (TTraceValues{7, 2, 14, 12, 4}));

@@ -55,10 +55,12 @@ TEST(MeasFile, TimeFormatDropsTheTimeZone)
     struct Row {
         QString in, out;
     } rows[] = {
-        {"HH:mm:ss t", "HH:mm:ss"},   {"h:mm:ss AP t", "h:mm:ss AP"}, {"t HH:mm", "HH:mm"},
-        {"HH:mm:ss tttt", "HH:mm:ss"}, {"HH 'at' mm", "HH 'at' mm"},  {"H:mm:ss", "H:mm:ss"},
-        {"H:mm:ss (t)", "H:mm:ss"},    {"Bh:mm:ss [t]", "Bh:mm:ss"},   {"HH:mm:ss, t", "HH:mm:ss"},
-        {"h:mm:ss AP, t", "h:mm:ss AP"}, {"t, HH:mm", "HH:mm"},       {"'(t)' HH:mm t", "'(t)' HH:mm"},
+        {"HH:mm:ss t", "HH:mm:ss"},   {"h:mm:ss AP t", "h:mm:ss AP"},
+        {"t HH:mm", "HH:mm"},         {"HH:mm:ss tttt", "HH:mm:ss"},
+        {"HH 'at' mm", "HH 'at' mm"}, {"H:mm:ss", "H:mm:ss"},
+        {"H:mm:ss (t)", "H:mm:ss"},   {"Bh:mm:ss [t]", "Bh:mm:ss"},
+        {"HH:mm:ss, t", "HH:mm:ss"},  {"h:mm:ss AP, t", "h:mm:ss AP"},
+        {"t, HH:mm", "HH:mm"},        {"'(t)' HH:mm t", "'(t)' HH:mm"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.in.toStdString());
@@ -69,7 +71,8 @@ TEST(MeasFile, TimeFormatDropsTheTimeZone)
 // Whether the system offers a locale (as `locale -a` lists it): the C library can load it.
 bool SystemOffers(const QString &name)
 {
-    const locale_t l = ::newlocale(LC_ALL_MASK, (name + ".UTF-8").toLatin1().constData(), locale_t(0));
+    const locale_t l =
+        ::newlocale(LC_ALL_MASK, (name + ".UTF-8").toLatin1().constData(), locale_t(0));
     if (l == locale_t(0))
         return false;
     ::freelocale(l);
@@ -80,8 +83,8 @@ bool SystemOffers(const QString &name)
 QStringList SystemLocales()
 {
     QStringList out;
-    for (const QLocale &l :
-         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+    for (const QLocale &l : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+                                                     QLocale::AnyTerritory)) {
         if (l.language() != QLocale::C && SystemOffers(l.name()))
             out << l.name();
     }
@@ -93,7 +96,8 @@ QStringList SystemLocales()
 // digits other than ASCII.
 void ExpectCleanTimeField(const QString &field)
 {
-    static const QRegularExpression emptyBrackets(QStringLiteral("[(\\[\\x{FF08}]\\s*[)\\]\\x{FF09}]"));
+    static const QRegularExpression emptyBrackets(
+        QStringLiteral("[(\\[\\x{FF08}]\\s*[)\\]\\x{FF09}]"));
     static const QRegularExpression trailing(QStringLiteral("[\\s,;:\\-(\\[]$"));
     EXPECT_FALSE(emptyBrackets.match(field).hasMatch()) << field.toStdString();
     EXPECT_FALSE(trailing.match(field).hasMatch()) << field.toStdString();
@@ -211,7 +215,8 @@ TEST(MeasFile, RecordLines)
         bool dmm;
         QByteArray line;
     } rows[] = {
-        {Record(45366.5, 12.3456, 0.0005, 0x41, 1, "V"), false, "15.03.24 12:00:00\t12.346\t0.001\t65\r\n"},
+        {Record(45366.5, 12.3456, 0.0005, 0x41, 1, "V"), false,
+         "15.03.24 12:00:00\t12.346\t0.001\t65\r\n"},
         {Record(45366.5, -1.5, 2, 4294967295u, 1.5e-5, "mV"), true,
          "15.03.24 12:00:00\t-1.500\t2.000\t4294967295\t1.5E-5\tmV\r\n"},
         // An unreadable multimeter value is written as its marker number.
@@ -220,7 +225,12 @@ TEST(MeasFile, RecordLines)
         // The unit's bytes as they are: "kΩ" is three bytes of UTF-8.
         {Record(45366.5, 1, 1, 3, 1234.5, "k\xCE\xA9"), true,
          "15.03.24 12:00:00\t1.000\t1.000\t3\t1234.5\tk\xCE\xA9\r\n"},
-        {Record(45367.0, 1, 1, 3, 1e20, "\xC2\xB5" "F"), true, "16.03.24\t1.000\t1.000\t3\t1E20\t\xC2\xB5" "F\r\n"},
+        {Record(45367.0, 1, 1, 3, 1e20,
+                "\xC2\xB5"
+                "F"),
+         true,
+         "16.03.24\t1.000\t1.000\t3\t1E20\t\xC2\xB5"
+         "F\r\n"},
     };
     TMeasTimeText text(de);
     for (const Row &r : rows) {

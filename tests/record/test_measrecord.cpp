@@ -320,7 +320,8 @@ TEST_F(MeasRecord, EndWaitsOnceForAWriterThatDoesNotFinish)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_LT(again, 5000);
     EXPECT_EQ(QString::fromStdString(err).count("5 measurement records could not be written to the "
-                                                "file:\n" + File()),
+                                                "file:\n"
+                                                + File()),
               1)
         << err;
 }
@@ -336,7 +337,8 @@ TEST_F(MeasRecord, ClosingTheWindowReportsRecordsThatCannotBeWritten)
     testing::internal::CaptureStderr();
     EXPECT_TRUE(w->close());
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(boxes.texts, QStringList{"4 measurement records could not be written to the file:\n" + File()});
+    EXPECT_EQ(boxes.texts,
+              QStringList{"4 measurement records could not be written to the file:\n" + File()});
 }
 
 } // namespace

@@ -35,7 +35,8 @@ namespace {
 const char *const SpeReply = "measreply 12.345,1.234,15.234,OFF,ON,OFF,2";
 // The reply above as a record: the over-current alarm 0x400, the output bit 0x40 and mode 2.
 const char *const SpeRecord = "\t12.345\t1.234\t1090";
-const QRegularExpression DeDateTime(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+const QRegularExpression
+    DeDateTime(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
 
 QByteArray ReadAll(const QString &path)
 {
@@ -87,7 +88,8 @@ int ExpectRecordFields(const QList<QByteArray> &records, const QRegularExpressio
 }
 
 // Each record: the de_DE date and time, then the fields that follow it exactly.
-void ExpectRecords(const QList<QByteArray> &records, const QByteArray &after, bool meterLate = false)
+void ExpectRecords(const QList<QByteArray> &records, const QByteArray &after,
+                   bool meterLate = false)
 {
     const QList<QByteArray> f = after.mid(1).split('\t');
     const QRegularExpression supply(QRegularExpression::anchoredPattern(
@@ -159,7 +161,8 @@ protected:
         EXPECT_EQ(ui->frontstb->currentMessage(), " Writing data to measurement file 1");
         EXPECT_TRUE(PumpUntil([] { return !SaveBusy; }, 10000));
         const QString log = psucomf->ui->LogMemo->toPlainText();
-        const QRegularExpression handed("Measurements to file: (\\d+) " + QRegularExpression::escape(file));
+        const QRegularExpression handed("Measurements to file: (\\d+) "
+                                        + QRegularExpression::escape(file));
         QRegularExpressionMatch last;
         for (auto it = handed.globalMatch(log); it.hasNext();)
             last = it.next();

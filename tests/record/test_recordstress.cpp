@@ -51,8 +51,7 @@ public:
                   PushGraphSample(s);
               }
           })
-    {
-    }
+    {}
     ~SampleThread()
     {
         m_stop = true;

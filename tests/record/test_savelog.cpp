@@ -54,16 +54,17 @@ TEST_F(SaveLog, RefusedHandOffsLeaveEveryRecordInTheBuffer)
 TEST_F(SaveLog, NewFileGetsCommentLinesAndLaterHandOffsAppendRecordsOnly)
 {
     Fill(4);
-    MeasBuf[1].time = 10.0;      // never written
-    MeasBuf[2].time = 45367.0;   // midnight: the date alone
+    MeasBuf[1].time = 10.0;    // never written
+    MeasBuf[2].time = 45367.0; // midnight: the date alone
     std::strcpy(MeasBuf[3].unit, "k\xCE\xA9");
     ASSERT_EQ(StartSaveLog(), 1);
     EXPECT_EQ(MeasIdx, -1);
     EXPECT_TRUE(LogHas("Measurements to file: 3 " + File()));
     WaitForWriter();
-    EXPECT_EQ(Read(File()), Heads + "15.03.24 12:00:00\t0.000\t0.250\t65\r\n"
-                                    "16.03.24\t2.000\t0.250\t65\r\n"
-                                    "15.03.24 12:00:03\t3.000\t0.250\t65\r\n");
+    EXPECT_EQ(Read(File()), Heads
+                                + "15.03.24 12:00:00\t0.000\t0.250\t65\r\n"
+                                  "16.03.24\t2.000\t0.250\t65\r\n"
+                                  "15.03.24 12:00:03\t3.000\t0.250\t65\r\n");
 
     // The multimeter columns follow the supply at the time of writing, also in an old file.
     DmmPresent = true;
@@ -81,13 +82,12 @@ TEST_F(SaveLog, NewFileGetsCommentLinesAndLaterHandOffsAppendRecordsOnly)
     Fill(3, 7);
     ASSERT_EQ(StartSaveLog(), 1);
     WaitForWriter();
-    EXPECT_EQ(Read(File()),
-              "# Title: \tJUX Controller\r\n"
-              "# PSU IDN: \tOWON,SPE3103,24371986,FV:V5.2.0\r\n"
-              "# date time\tVoltage V\tCurrent A\tFlag DEC\tDMM Value\tDMM Unit\r\n"
-              "15.03.24 12:00:07\t7.000\t0.250\t65\t1.5\tmV\r\n"
-              "15.03.24 12:00:08\t8.000\t0.250\t65\t1.5\tmV\r\n"
-              "15.03.24 12:00:09\t9.000\t0.250\t65\t1.5\tmV\r\n");
+    EXPECT_EQ(Read(File()), "# Title: \tJUX Controller\r\n"
+                            "# PSU IDN: \tOWON,SPE3103,24371986,FV:V5.2.0\r\n"
+                            "# date time\tVoltage V\tCurrent A\tFlag DEC\tDMM Value\tDMM Unit\r\n"
+                            "15.03.24 12:00:07\t7.000\t0.250\t65\t1.5\tmV\r\n"
+                            "15.03.24 12:00:08\t8.000\t0.250\t65\t1.5\tmV\r\n"
+                            "15.03.24 12:00:09\t9.000\t0.250\t65\t1.5\tmV\r\n");
 }
 
 TEST_F(SaveLog, FileThatCannotBeOpenedKeepsItsRecordsForTheNextHandOff)
@@ -146,7 +146,8 @@ TEST_F(SaveLog, FullDiskKeepsTheRecordsNotWritten)
     ASSERT_EQ(StartSaveLog(), 1);
     WaitForWriter();
     EXPECT_TRUE(LogHas("Measurements to file Error: No space left on device, 3 records kept for "
-                       "the next hand-off: " + File()));
+                       "the next hand-off: "
+                       + File()));
     EXPECT_EQ(KeptRecordCount(), 3);
 
     ASSERT_TRUE(QFile::remove(File()));
@@ -174,7 +175,8 @@ TEST_F(SaveLog, CloseThatFailsKeepsTheRecordsForTheNextHandOff)
     ASSERT_EQ(StartSaveLog(), 1);
     WaitForWriter();
     EXPECT_TRUE(LogHas("Measurements to file Error: Input/output error, 3 records kept for the "
-                       "next hand-off: " + File()));
+                       "next hand-off: "
+                       + File()));
     EXPECT_EQ(KeptRecordCount(), 3);
     EXPECT_EQ(Read(File()), before);
 
@@ -197,7 +199,8 @@ TEST_F(SaveLog, NewFileIsNeverCreatedThroughALinkAtItsPath)
     WaitForWriter();
     EXPECT_FALSE(QFileInfo::exists(elsewhere));
     ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_EQ(boxes.texts[0], "Error in file operation APPEND: No such file or directory\n" + File());
+    EXPECT_EQ(boxes.texts[0],
+              "Error in file operation APPEND: No such file or directory\n" + File());
     EXPECT_EQ(KeptRecordCount(), 3);
 
     ASSERT_TRUE(QFile::remove(File()));

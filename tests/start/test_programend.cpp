@@ -37,7 +37,8 @@ public:
         env.insert("JUX_TEST_DIALOG_ANSWER", "yes");
         env.insert("JUX_TEST_CLOSE_ON_INPUT", "1");
         prog.setProcessEnvironment(env);
-        prog.start(QStringLiteral(DRALTO_PATH), QStringList{"//address=" + sim.Path(), "/c"} + extraArgs);
+        prog.start(QStringLiteral(DRALTO_PATH),
+                   QStringList{"//address=" + sim.Path(), "/c"} + extraArgs);
         started = prog.waitForStarted(20000) && sim.WaitForLine("MEAS:ALL:INFO?", 30000);
         EXPECT_TRUE(started) << sim.Lines().join(" | ").toStdString();
     }
@@ -62,7 +63,8 @@ public:
     {
         const QString name = "LCK.." + QFileInfo(sim.Path()).absoluteFilePath().replace('/', '_');
         QStringList found;
-        for (const QString &dir : {QStringLiteral("/var/lock"), QStringLiteral("/run/lock"), QDir::tempPath()}) {
+        for (const QString &dir :
+             {QStringLiteral("/var/lock"), QStringLiteral("/run/lock"), QDir::tempPath()}) {
             const QFileInfo lock(dir + "/" + name);
             if (lock.exists() && !found.contains(lock.canonicalFilePath()))
                 found << lock.canonicalFilePath();
@@ -97,7 +99,8 @@ TEST(ProgramEnd, ClosingWithATitleWhileTheLinkWaitsInARead)
     ASSERT_TRUE(p.SilenceAndWaitForAnUnansweredPoll());
     p.prog.write("close\n");
     p.ExpectEndedCleanly();
-    EXPECT_TRUE(p.stderrText.contains("dialog: Do you want to close?")) << p.stderrText.toStdString();
+    EXPECT_TRUE(p.stderrText.contains("dialog: Do you want to close?"))
+        << p.stderrText.toStdString();
 }
 
 // Ends the program with a signal, the link either polling or sitting in an unanswered read.
@@ -133,7 +136,9 @@ TEST(ProgramEnd, HangupWhileTheLinkWaitsInARead)
 // program as well: the message loop is not entered at all.
 TEST(ProgramEnd, SignalDuringTheStartUpEndsTheProgram)
 {
-    { SessionEndWatcher installsTheHandlers(nullptr, {}); }
+    {
+        SessionEndWatcher installsTheHandlers(nullptr, {});
+    }
     RaiseTerminationSignalForTest(); // waits in the signal pipe until the main window watches it
     bool loopKeptRunning = false;
     QTimer safety;

@@ -64,7 +64,8 @@ TEST_F(StartupTest, WithoutAPortTheHelpTextShowsAndTheDefaultPortIsSet)
     EXPECT_TRUE(help.startsWith("Connect to an PSU first.\r\nClick on [Communication] in menu "
                                 "[Settings] and set Serial port\r\n"))
         << help.toStdString();
-    EXPECT_TRUE(help.endsWith("[Save Program Configuration] in [Tools] on Communication screen.\r\n"))
+    EXPECT_TRUE(
+        help.endsWith("[Save Program Configuration] in [Tools] on Communication screen.\r\n"))
         << help.toStdString();
     EXPECT_EQ(JUXfrontF->ui->tabInfo->currentWidget(), JUXfrontF->ui->infisheet);
     EXPECT_EQ(psucomf->ui->hoste->text(), "COM10");
@@ -80,14 +81,10 @@ TEST_F(StartupTest, PositionOptions)
         int top;
     };
     const Case cases[] = {
-        {{"/l", "abc"}, true, 10, -1},
-        {{"/l", "-5"}, true, -5, -1},
-        {{"//left=300"}, true, 300, -1},
-        {{"/l"}, false, -1, -1},
-        {{"/u", "40"}, true, -1, 40},
-        {{"//upper=xyz"}, true, -1, 10},
-        {{"/u"}, false, -1, -1},
-        {{"/l", "120", "/u", "30"}, true, 120, 30},
+        {{"/l", "abc"}, true, 10, -1},   {{"/l", "-5"}, true, -5, -1},
+        {{"//left=300"}, true, 300, -1}, {{"/l"}, false, -1, -1},
+        {{"/u", "40"}, true, -1, 40},    {{"//upper=xyz"}, true, -1, 10},
+        {{"/u"}, false, -1, -1},         {{"/l", "120", "/u", "30"}, true, 120, 30},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -148,7 +145,11 @@ TEST(ReachablePosition, MovesTheWindowOnlyAsFarAsNeeded)
         {"smallest int", {-2147483647 - 1, -2147483647 - 1}, mainWindow, one, {-420, 0}},
         {"on the second screen", {2500, 100}, mainWindow, two, {2500, 100}},
         {"beyond the second screen", {5000, 2000}, mainWindow, two, {3100, 884}},
-        {"beyond a screen left of the primary", {-2000, 500}, mainWindow, leftOfPrimary, {-1700, 500}},
+        {"beyond a screen left of the primary",
+         {-2000, 500},
+         mainWindow,
+         leftOfPrimary,
+         {-1700, 500}},
         {"a window smaller than the part kept", {5000, 5000}, QSize(80, 60), one, {1840, 980}},
         {"no screen known", {-100000, 7}, mainWindow, {}, {-100000, 7}},
     };
@@ -175,9 +176,8 @@ struct StartRequests {
     std::vector<CommRequest> comm;
     std::vector<std::pair<MainNotify, LParam>> main;
     MessageSink commSink{&host, [this](const WinMsg &m) { comm.push_back(m.code<CommRequest>()); }};
-    MessageSink mainSink{&host, [this](const WinMsg &m) {
-                             main.emplace_back(m.code<MainNotify>(), m.lParam);
-                         }};
+    MessageSink mainSink{
+        &host, [this](const WinMsg &m) { main.emplace_back(m.code<MainNotify>(), m.lParam); }};
 };
 
 TEST_F(StartupTest, ConnectionAtStart)
@@ -207,8 +207,8 @@ TEST_F(StartupTest, ConnectionAtStart)
     keyboard.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&keyboard));
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.args.join(' ').toStdString() + (c.automatic ? " automatic" : "") +
-                     (c.shift ? " shift" : ""));
+        SCOPED_TRACE(c.args.join(' ').toStdString() + (c.automatic ? " automatic" : "")
+                     + (c.shift ? " shift" : ""));
         InitModules();
         SetCommandLine(c.args);
         CreateWindowsAndLoadConfiguration();
@@ -242,7 +242,10 @@ TEST_F(StartupTest, ConnectsAtOnceOrAfterTheCountdown)
         psucomf->ui->autoconnectmn->setChecked(automatic);
         ApplyCommandLine();
         EXPECT_TRUE(PumpUntil(
-            [] { return psucomf->ui->LogMemo->toPlainText().contains("Starting ... /nonexistent/port"); },
+            [] {
+                return psucomf->ui->LogMemo->toPlainText().contains(
+                    "Starting ... /nonexistent/port");
+            },
             20000));
         PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Disconnect, 0);
         EXPECT_TRUE(PumpUntil([] { return TClntTcpTh::RunningCount() == 0; }, 20000));

@@ -17,7 +17,8 @@
 class FifoGuard
 {
 public:
-    explicit FifoGuard(const QString &path, std::chrono::milliseconds grace = std::chrono::seconds(20))
+    explicit FifoGuard(const QString &path,
+                       std::chrono::milliseconds grace = std::chrono::seconds(20))
         : m_path(QFile::encodeName(path))
     {
         m_made = ::mkfifo(m_path.constData(), 0600) == 0;

@@ -22,7 +22,8 @@ public:
         qputenv("XDG_DOCUMENTS_DIR", (home + "/Documents").toLocal8Bit());
         // Qt takes a runtime folder only when it is the owner's alone.
         QDir(home).mkpath("runtime");
-        QFile::setPermissions(home + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(home + "/runtime",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", (home + "/runtime").toLocal8Bit());
     }
     PrivateUserFolders(const PrivateUserFolders &) = delete;

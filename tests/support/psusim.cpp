@@ -25,13 +25,17 @@ PsuSim::PsuSim(const QStringList &options, int startTimeoutMs) : proc_(new QProc
         return;
     }
     if (!ReadStatusLine(ptyPath_, startTimeoutMs)) {
-        error_ = "psu-sim gave no terminal: " + QString::fromLocal8Bit(proc_->readAllStandardError());
+        error_ =
+            "psu-sim gave no terminal: " + QString::fromLocal8Bit(proc_->readAllStandardError());
         return;
     }
     started_ = true;
 }
 
-PsuSim::~PsuSim() { Stop(); }
+PsuSim::~PsuSim()
+{
+    Stop();
+}
 
 void PsuSim::Stop()
 {
@@ -44,9 +48,15 @@ void PsuSim::Stop()
     }
 }
 
-QString PsuSim::Path() const { return dir_.filePath("tty"); }
+QString PsuSim::Path() const
+{
+    return dir_.filePath("tty");
+}
 
-bool PsuSim::Running() const { return proc_->state() == QProcess::Running; }
+bool PsuSim::Running() const
+{
+    return proc_->state() == QProcess::Running;
+}
 
 bool PsuSim::ReadStatusLine(QString &line, int timeoutMs)
 {

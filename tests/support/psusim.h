@@ -25,8 +25,7 @@ class QProcess;
 class PsuSim
 {
 public:
-    struct LogLine
-    {
+    struct LogLine {
         qint64 ms;    // milliseconds since the simulator started
         QString text; // the line as received, without its line end
     };

@@ -8,8 +8,7 @@
 namespace {
 
 // One range: full scale in the base unit, its label, and how a reading in it is written.
-struct Range
-{
+struct Range {
     double full;
     const char *label;
     double scale;
@@ -17,24 +16,26 @@ struct Range
     int decimals;
 };
 
-struct RangeList
-{
+struct RangeList {
     const Range *items;
     int count;
 };
 
-const Range kVoltDc[] = {{0.2, "200mV", 1e-3, "mV", 2}, {2, "2V", 1, "V", 4},
-                         {20, "20V", 1, "V", 3},        {200, "200V", 1, "V", 2},
+const Range kVoltDc[] = {{0.2, "200mV", 1e-3, "mV", 2},
+                         {2, "2V", 1, "V", 4},
+                         {20, "20V", 1, "V", 3},
+                         {200, "200V", 1, "V", 2},
                          {1000, "1000V", 1, "V", 1}};
-const Range kVoltAc[] = {{0.2, "200mV", 1e-3, "mV", 2}, {2, "2V", 1, "V", 4},
-                         {20, "20V", 1, "V", 3},        {200, "200V", 1, "V", 2},
+const Range kVoltAc[] = {{0.2, "200mV", 1e-3, "mV", 2},
+                         {2, "2V", 1, "V", 4},
+                         {20, "20V", 1, "V", 3},
+                         {200, "200V", 1, "V", 2},
                          {750, "750V", 1, "V", 1}};
-const Range kCurr[] = {{0.002, "2mA", 1e-3, "mA", 4},
-                       {0.2, "200mA", 1e-3, "mA", 3},
-                       {10, "10A", 1, "A", 3}};
-const Range kRes[] = {{200, "200 Ohm", 1, "Ohm", 2},       {2e3, "2k Ohm", 1e3, "KOhm", 4},
-                      {2e4, "20k Ohm", 1e3, "KOhm", 3},    {2e5, "200k Ohm", 1e3, "KOhm", 2},
-                      {2e6, "2M Ohm", 1e6, "MOhm", 4},     {2e7, "20M Ohm", 1e6, "MOhm", 3},
+const Range kCurr[] = {
+    {0.002, "2mA", 1e-3, "mA", 4}, {0.2, "200mA", 1e-3, "mA", 3}, {10, "10A", 1, "A", 3}};
+const Range kRes[] = {{200, "200 Ohm", 1, "Ohm", 2},    {2e3, "2k Ohm", 1e3, "KOhm", 4},
+                      {2e4, "20k Ohm", 1e3, "KOhm", 3}, {2e5, "200k Ohm", 1e3, "KOhm", 2},
+                      {2e6, "2M Ohm", 1e6, "MOhm", 4},  {2e7, "20M Ohm", 1e6, "MOhm", 3},
                       {1e8, "100M Ohm", 1e6, "MOhm", 2}};
 const Range kCap[] = {{2e-9, "2nF", 1e-9, "nF", 3},   {2e-8, "20nF", 1e-9, "nF", 2},
                       {2e-7, "200nF", 1e-9, "nF", 1}, {2e-6, "2uF", 1e-6, "uF", 3},
@@ -43,7 +44,11 @@ const Range kCap[] = {{2e-9, "2nF", 1e-9, "nF", 3},   {2e-8, "20nF", 1e-9, "nF",
 const Range kDiode[] = {{2, "2V", 1, "V", 4}};
 const Range kCont[] = {{200, "200 Ohm", 1, "Ohm", 2}};
 
-template <int N> RangeList List(const Range (&r)[N]) { return {r, N}; }
+template <int N>
+RangeList List(const Range (&r)[N])
+{
+    return {r, N};
+}
 
 RangeList Ranges(Dmm::Func f)
 {
@@ -96,9 +101,8 @@ const char *Dmm::Name(Func f)
 
 const char *Dmm::Mnemonic(Func f)
 {
-    static const char *const names[] = {"VOLTage:DC",  "VOLTage:AC",  "CURRent:DC",
-                                        "CURRent:AC",  "RESistance",  "CAPacitance",
-                                        "DIODe",       "CONTinuity"};
+    static const char *const names[] = {"VOLTage:DC", "VOLTage:AC",  "CURRent:DC", "CURRent:AC",
+                                        "RESistance", "CAPacitance", "DIODe",      "CONTinuity"};
     return names[f];
 }
 
@@ -156,6 +160,6 @@ std::string Dmm::Line(double supplyVolt) const
         std::snprintf(value, sizeof value, "OL");
     else
         std::snprintf(value, sizeof value, "%+.*f%s", r.decimals, v / r.scale, r.unit);
-    return std::string(Name(func_)) + "," + value + "," + (auto_[func_] ? "AUTO" : "MANUAL")
-           + "," + r.label;
+    return std::string(Name(func_)) + "," + value + "," + (auto_[func_] ? "AUTO" : "MANUAL") + ","
+           + r.label;
 }

@@ -61,7 +61,10 @@ is closed.
 
 volatile int gStop = 0;
 
-void OnSignal(int) { gStop = 1; }
+void OnSignal(int)
+{
+    gStop = 1;
+}
 
 bool ToLong(const char *s, long &v)
 {
@@ -149,7 +152,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "psu-sim: %s (try --help)\n", err.c_str());
         return 2;
     }
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);

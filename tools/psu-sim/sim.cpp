@@ -54,7 +54,10 @@ Sim::Sim(const SimOptions &opt)
     supply_.SetLoad(opt.load);
 }
 
-Sim::~Sim() { Cleanup(); }
+Sim::~Sim()
+{
+    Cleanup();
+}
 
 std::int64_t Sim::Now() const
 {
@@ -79,7 +82,7 @@ bool Sim::Start(std::string &error)
     fcntl(slave_, F_SETFD, FD_CLOEXEC);
     slavePath_ = ttyname(slave_) ? ttyname(slave_) : "";
     if (!opt_.linkPath.empty()) {
-        struct stat st{};
+        struct stat st {};
         if (lstat(opt_.linkPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             unlink(opt_.linkPath.c_str());
         if (symlink(slavePath_.c_str(), opt_.linkPath.c_str()) != 0) {
@@ -144,7 +147,8 @@ void Sim::Run(const volatile int &stop)
         const std::int64_t now = Now();
         int timeout = hangupDue_ ? 10 : 100;
         if (!out_.empty() && !writeBlocked_)
-            timeout = int(std::max<std::int64_t>(0, std::min<std::int64_t>(100, out_.front().due - now)));
+            timeout =
+                int(std::max<std::int64_t>(0, std::min<std::int64_t>(100, out_.front().due - now)));
         pollfd fds[2];
         nfds_t n = 0;
         const int terminalAt = master_ >= 0 ? int(n) : -1;
@@ -378,10 +382,14 @@ bool Sim::Control(const std::string &line)
         std::istringstream words(arg);
         std::string w;
         while (words >> w) {
-            if (w == "ovp") ovp = true;
-            else if (w == "ocp") ocp = true;
-            else if (w == "otp") otp = true;
-            else if (w != "none") return false;
+            if (w == "ovp")
+                ovp = true;
+            else if (w == "ocp")
+                ocp = true;
+            else if (w == "otp")
+                otp = true;
+            else if (w != "none")
+                return false;
         }
         supply_.SetTrip(ovp, ocp, otp);
     } else {

@@ -11,8 +11,7 @@
 
 #include "supply.h"
 
-struct SimOptions
-{
+struct SimOptions {
     std::string model = "SPE3103";
     Identity id;
     double load = 10;
@@ -40,8 +39,7 @@ public:
     void Run(const volatile int &stop);
 
 private:
-    struct Reply
-    {
+    struct Reply {
         std::int64_t due;
         std::string bytes;
     };

@@ -9,15 +9,15 @@
 namespace {
 
 const ModelInfo kModels[] = {
-    {"DSP3005", 30, 5, 150, false}, {"DSP3010", 30, 10, 300, false},
+    {"DSP3005", 30, 5, 150, false},  {"DSP3010", 30, 10, 300, false},
     {"DSP6010", 60, 10, 300, false}, {"SPE3051", 30, 5, 150, false},
     {"SPE3102", 30, 10, 200, false}, {"SPE6102", 60, 10, 200, false},
-    {"SPE6053", 60, 5, 300, false}, {"SPE3103", 30, 10, 300, false},
+    {"SPE6053", 60, 5, 300, false},  {"SPE3103", 30, 10, 300, false},
     {"SPE6103", 60, 10, 300, false}, {"SP3051", 30, 5, 150, false},
-    {"SP3101", 30, 10, 150, false}, {"SP6101", 60, 10, 150, false},
-    {"SP6053", 60, 5, 300, false},  {"SP3103", 30, 10, 300, false},
-    {"SP6103", 60, 10, 300, false}, {"SPM3051", 30, 5, 150, true},
-    {"SPM3103", 30, 10, 300, true}, {"SPM6053", 60, 5, 300, true},
+    {"SP3101", 30, 10, 150, false},  {"SP6101", 60, 10, 150, false},
+    {"SP6053", 60, 5, 300, false},   {"SP3103", 30, 10, 300, false},
+    {"SP6103", 60, 10, 300, false},  {"SPM3051", 30, 5, 150, true},
+    {"SPM3103", 30, 10, 300, true},  {"SPM6053", 60, 5, 300, true},
     {"SPM6103", 60, 10, 300, true},
 };
 
@@ -57,8 +57,8 @@ bool NodeIs(const std::string &token, std::string_view pattern)
 {
     std::string shortForm;
     for (char c : pattern) {
-        if (!std::isupper(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c))
-            && c != '*')
+        if (!std::isupper(static_cast<unsigned char>(c))
+            && !std::isdigit(static_cast<unsigned char>(c)) && c != '*')
             break;
         shortForm += c;
     }
@@ -115,7 +115,10 @@ ModelInfo LookUpModel(const std::string &name)
     return {name, 30, 10, 300, false};
 }
 
-Supply::Supply(const ModelInfo &model, const Identity &id) : model_(model), id_(id) { Reset(); }
+Supply::Supply(const ModelInfo &model, const Identity &id) : model_(model), id_(id)
+{
+    Reset();
+}
 
 void Supply::Reset()
 {
@@ -225,8 +228,7 @@ bool Supply::SupplyCommand(const std::vector<std::string> &nodes, bool query,
         replies.push_back("0,No error");
         return true;
     }
-    struct Level
-    {
+    struct Level {
         const char *pattern;
         double *value;
         double max;

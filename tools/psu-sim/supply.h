@@ -9,8 +9,7 @@
 
 #include "dmm.h"
 
-struct ModelInfo
-{
+struct ModelInfo {
     std::string name;
     double maxVolt;
     double maxAmp;
@@ -21,8 +20,7 @@ struct ModelInfo
 // The row of the model table; a name outside it gets 30 V, 10 A, 300 W and no multimeter.
 ModelInfo LookUpModel(const std::string &name);
 
-struct Identity
-{
+struct Identity {
     std::string maker = "OWON";
     std::string serial = "24371986";
     std::string firmware = "FV:V5.2.0";

@@ -71,9 +71,9 @@ void drawSupply(QPainter &p)
 void drawCurve(QPainter &p)
 {
     QPainterPath path(QPointF(236, 182));
-    const double steps[][2] = {{262, 182}, {262, 160}, {300, 160}, {300, 140}, {338, 140},
-                               {338, 168}, {376, 168}, {376, 150}, {414, 150}, {414, 176},
-                               {452, 176}};
+    const double steps[][2] = {{262, 182}, {262, 160}, {300, 160}, {300, 140},
+                               {338, 140}, {338, 168}, {376, 168}, {376, 150},
+                               {414, 150}, {414, 176}, {452, 176}};
     for (const auto &s : steps)
         path.lineTo(s[0], s[1]);
     p.setBrush(Qt::NoBrush);
