@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/pump.h"
+#include "support/xsession.h"
 
 #include <atomic>
 #include <csignal>
@@ -22,162 +23,6 @@
 #include <vector>
 
 namespace {
-
-class Copy
-{
-public:
-    // display: an X display to run on; none: offscreen.
-    Copy(const QString &home, const QStringList &args, const QString &display = {})
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", home + "/runtime");
-        env.insert("HOME", home);
-        env.insert("XDG_CONFIG_HOME", home + "/config");
-        env.insert("XDG_DOCUMENTS_DIR", home + "/Documents");
-        env.insert("QT_QPA_PLATFORM", display.isEmpty() ? "offscreen" : "xcb");
-        if (!display.isEmpty())
-            env.insert("DISPLAY", display);
-        env.insert("JUX_TEST_TRACE_PLACEMENT", "1");
-        proc.setProcessEnvironment(env);
-        proc.setProcessChannelMode(QProcess::SeparateChannels);
-        proc.start(QStringLiteral(DRALTO_PATH), QStringList{"/n"} + args);
-    }
-    ~Copy()
-    {
-        if (proc.state() != QProcess::NotRunning) {
-            proc.terminate();
-            if (!proc.waitForFinished(10000))
-                proc.kill();
-            proc.waitForFinished(3000);
-        }
-    }
-    // Waits for a line of the placement report that matches; its captures, or none.
-    QStringList WaitFor(const QString &pattern, int ms = 20000)
-    {
-        const QRegularExpression re("^" + pattern + "$");
-        QStringList caps;
-        PumpUntil(
-            [&] {
-                Read();
-                for (const QString &l : lines)
-                    if (const auto m = re.match(l); m.hasMatch()) {
-                        caps = m.capturedTexts();
-                        return true;
-                    }
-                return false;
-            },
-            ms);
-        return caps;
-    }
-    bool Saw(const QString &prefix)
-    {
-        Read();
-        return std::any_of(lines.begin(), lines.end(),
-                           [&](const QString &l) { return l.startsWith(prefix); });
-    }
-    void Read()
-    {
-        buffer += proc.readAllStandardError();
-        while (buffer.contains('\n')) {
-            const int n = buffer.indexOf('\n');
-            lines << QString::fromUtf8(buffer.left(n));
-            buffer.remove(0, n + 1);
-        }
-    }
-
-    QProcess proc;
-    QStringList lines;
-    QByteArray buffer;
-};
-
-// The output of a short X tool, or nothing when it fails.
-QString RunTool(const QString &display, const QString &tool, const QStringList &args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    p.setProcessEnvironment(env);
-    p.start(tool, args);
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return {};
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
-
-// A virtual screen of its own on a display number that the X server picks free, with openbox
-// managing its windows; both end with the test.
-class WindowManagedDisplay
-{
-public:
-    explicit WindowManagedDisplay(const QString &home)
-    {
-        // Nobody reads what they write: a full pipe would stop them.
-        server.setStandardErrorFile(QProcess::nullDevice());
-        manager.setStandardOutputFile(QProcess::nullDevice());
-        manager.setStandardErrorFile(QProcess::nullDevice());
-        server.start("Xvfb",
-                     {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
-        if (!server.waitForStarted(10000)
-            || !PumpUntil(
-                [&] { return server.canReadLine() || server.state() == QProcess::NotRunning; },
-                20000)
-            || !server.canReadLine())
-            return;
-        name = ":" + QString::fromLatin1(server.readLine()).trimmed();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", name);
-        env.insert("HOME", home);
-        env.insert("XDG_CONFIG_HOME", home + "/config");
-        env.insert("XDG_CACHE_HOME", home + "/cache");
-        manager.setProcessEnvironment(env);
-        // It frames no window that is shown before it has started fully, and runs the command
-        // only then.
-        const QString started = home + "/wm-started";
-        QFile::remove(started);
-        manager.start("openbox", {"--sm-disable", "--startup", "touch " + started});
-        managed = PumpUntil([&] { return QFile::exists(started); }, 20000);
-    }
-    ~WindowManagedDisplay()
-    {
-        HoldManager(false);
-        for (QProcess *p : {&manager, &server}) {
-            p->terminate();
-            if (!p->waitForFinished(10000))
-                p->kill();
-            p->waitForFinished(3000);
-        }
-    }
-    // A held window manager frames no window until it goes on.
-    void HoldManager(bool hold)
-    {
-        if (manager.state() == QProcess::Running)
-            ::kill(pid_t(manager.processId()), hold ? SIGSTOP : SIGCONT);
-    }
-    // The top-left corner of each main window's frame, by the window manager's word.
-    std::set<std::pair<int, int>> MainFrames() const
-    {
-        std::set<std::pair<int, int>> frames;
-        const QRegularExpression line(
-            R"(^\s*(0x[0-9a-f]+) "JUX Controller": .* \+(-?\d+)\+(-?\d+)$)");
-        const QRegularExpression extents(R"(= (\d+), (\d+), (\d+), (\d+))");
-        for (const QString &l : RunTool(name, "xwininfo", {"-root", "-tree"}).split('\n')) {
-            const auto m = line.match(l);
-            if (!m.hasMatch())
-                continue;
-            const auto e =
-                extents.match(RunTool(name, "xprop", {"-id", m.captured(1), "_NET_FRAME_EXTENTS"}));
-            if (e.hasMatch())
-                frames.insert({m.captured(2).toInt() - e.captured(1).toInt(),
-                               m.captured(3).toInt() - e.captured(3).toInt()});
-        }
-        return frames;
-    }
-
-    QString name;
-    bool managed = false;
-
-private:
-    QProcess server, manager;
-};
 
 // A socket of another program of the user that listens but never takes a connection: its queue
 // is full, so a connection to it waits.
@@ -214,30 +59,6 @@ private:
     int filler = -1;
 };
 
-// Every processor kept busy several times over while it lives, as on a loaded machine.
-class BusyMachine
-{
-public:
-    BusyMachine()
-    {
-        for (unsigned i = 0; i < 3 * std::max(1u, std::thread::hardware_concurrency()); ++i)
-            loops.emplace_back([this] {
-                while (!stop.load(std::memory_order_relaxed)) {
-                }
-            });
-    }
-    ~BusyMachine()
-    {
-        stop = true;
-        for (std::thread &t : loops)
-            t.join();
-    }
-
-private:
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> loops;
-};
-
 class SideBySideEndToEnd : public ::testing::Test
 {
 protected:
@@ -249,9 +70,9 @@ protected:
         QFile::setPermissions(home.path() + "/runtime",
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    std::unique_ptr<Copy> Start(const QStringList &args = {}, const QString &display = {})
+    std::unique_ptr<ProgramCopy> Start(const QStringList &args = {}, const QString &display = {})
     {
-        return std::make_unique<Copy>(home.path(), args, display);
+        return std::make_unique<ProgramCopy>(home.path(), args, display);
     }
     QString Sockets() const
     {
@@ -373,7 +194,7 @@ TEST_F(SideBySideEndToEnd, UnderAWindowManagerBothTitleBarsStayOnScreen)
             ASSERT_TRUE(PumpUntil([&] { return x.MainFrames().size() == 1; }));
         }
 
-        std::unique_ptr<Copy> b;
+        std::unique_ptr<ProgramCopy> b;
         QStringList placed;
         {
             const BusyMachine busy;

@@ -1,0 +1,315 @@
+#pragma once
+// The built program as a person meets it: started as a process of its own, on a virtual X screen
+// managed by a real window manager (Xvfb and openbox), and driven by X events (xdotool), so that
+// frames, focus, popups and compound widgets behave as they do at the bench.
+//
+//   WindowManagedDisplay x(home);                       // Xvfb + openbox, both end with it
+//   ASSERT_TRUE(x.managed);
+//   ProgramCopy p(home, {"//address=" + sim.Path(), "/c"}, x.name);
+//   ASSERT_FALSE(p.WaitFor("beacon: ready at .*").isEmpty());
+//   XInput in(x.name);
+//   ASSERT_TRUE(in.ActivateWindow("JUX Controller"));
+//   in.Keys({"alt+v"}); in.Type("4.5"); in.Keys({"Return"});
+//
+// ProgramCopy reads the program's stderr, where JUX_TEST_TRACE_PLACEMENT (set here) has it report
+// its placement; a test waits for such a line, never for a fixed time.
+#include "support/pump.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <set>
+#include <tuple>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class ProgramCopy
+{
+public:
+    // home: the copy's HOME, with config, Documents and runtime (owner only) folders in it.
+    // display: an X display to run on; none: offscreen. "/n" is added unless connect is asked.
+    ProgramCopy(const QString &home, const QStringList &args, const QString &display = {},
+                const QStringList &extraEnv = {})
+    {
+        for (const char *d : {"runtime", "config", "Documents"})
+            QDir(home).mkpath(d);
+        QFile::setPermissions(home + "/runtime",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", home + "/runtime");
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/config");
+        env.insert("XDG_DOCUMENTS_DIR", home + "/Documents");
+        env.insert("QT_QPA_PLATFORM", display.isEmpty() ? "offscreen" : "xcb");
+        if (!display.isEmpty())
+            env.insert("DISPLAY", display);
+        env.insert("JUX_TEST_TRACE_PLACEMENT", "1");
+        for (const QString &kv : extraEnv) {
+            const qsizetype eq = kv.indexOf('=');
+            env.insert(kv.left(eq), kv.mid(eq + 1));
+        }
+        proc.setProcessEnvironment(env);
+        proc.setProcessChannelMode(QProcess::SeparateChannels);
+        const bool connects = args.contains("/c") || args.contains("//connect");
+        proc.start(QStringLiteral(DRALTO_PATH), connects ? args : QStringList{"/n"} + args);
+    }
+    ~ProgramCopy()
+    {
+        if (proc.state() != QProcess::NotRunning) {
+            proc.terminate();
+            if (!proc.waitForFinished(10000))
+                proc.kill();
+            proc.waitForFinished(3000);
+        }
+    }
+    ProgramCopy(const ProgramCopy &) = delete;
+    ProgramCopy &operator=(const ProgramCopy &) = delete;
+
+    // Waits for a line of stderr that matches pattern whole; its captures, or none.
+    QStringList WaitFor(const QString &pattern, int ms = 20000)
+    {
+        const QRegularExpression re("^" + pattern + "$");
+        QStringList caps;
+        PumpUntil(
+            [&] {
+                Read();
+                for (const QString &l : lines)
+                    if (const auto m = re.match(l); m.hasMatch()) {
+                        caps = m.capturedTexts();
+                        return true;
+                    }
+                return false;
+            },
+            ms);
+        return caps;
+    }
+    bool Saw(const QString &prefix)
+    {
+        Read();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const QString &l) { return l.startsWith(prefix); });
+    }
+    void Read()
+    {
+        buffer += proc.readAllStandardError();
+        while (buffer.contains('\n')) {
+            const qsizetype n = buffer.indexOf('\n');
+            lines << QString::fromUtf8(buffer.left(n));
+            buffer.remove(0, n + 1);
+        }
+    }
+    std::string Trace()
+    {
+        Read();
+        return lines.join("\n").toStdString();
+    }
+
+    QProcess proc;
+    QStringList lines;
+    QByteArray buffer;
+};
+
+// The output of a short X tool, or nothing when it fails.
+inline QString RunTool(const QString &display, const QString &tool, const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    p.setProcessEnvironment(env);
+    p.start(tool, args);
+    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// A virtual screen of its own on a display number that the X server picks free, with openbox
+// managing its windows; both end with the object.
+class WindowManagedDisplay
+{
+public:
+    explicit WindowManagedDisplay(const QString &home, const QString &screen = "1600x1000x24")
+    {
+        QDir(home).mkpath("cache");
+        // Nobody reads what they write: a full pipe would stop them.
+        server.setStandardErrorFile(QProcess::nullDevice());
+        manager.setStandardOutputFile(QProcess::nullDevice());
+        manager.setStandardErrorFile(QProcess::nullDevice());
+        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+        if (!server.waitForStarted(10000)
+            || !PumpUntil(
+                [&] { return server.canReadLine() || server.state() == QProcess::NotRunning; },
+                20000)
+            || !server.canReadLine())
+            return;
+        name = ":" + QString::fromLatin1(server.readLine()).trimmed();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", name);
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/config");
+        env.insert("XDG_CACHE_HOME", home + "/cache");
+        manager.setProcessEnvironment(env);
+        // It frames no window that is shown before it has started fully, and runs the command
+        // only then.
+        const QString started = home + "/wm-started";
+        QFile::remove(started);
+        manager.start("openbox", {"--sm-disable", "--startup", "touch " + started});
+        managed = PumpUntil([&] { return QFile::exists(started); }, 20000);
+    }
+    ~WindowManagedDisplay()
+    {
+        HoldManager(false);
+        for (QProcess *p : {&manager, &server}) {
+            p->terminate();
+            if (!p->waitForFinished(10000))
+                p->kill();
+            p->waitForFinished(3000);
+        }
+    }
+    WindowManagedDisplay(const WindowManagedDisplay &) = delete;
+    WindowManagedDisplay &operator=(const WindowManagedDisplay &) = delete;
+
+    // A held window manager frames no window until it goes on.
+    void HoldManager(bool hold)
+    {
+        if (manager.state() == QProcess::Running)
+            ::kill(pid_t(manager.processId()), hold ? SIGSTOP : SIGCONT);
+    }
+
+    struct Frame {
+        int left, top, width, height; // the frame's outer edges, by the window manager's word
+        bool operator<(const Frame &o) const
+        {
+            return std::tie(left, top, width, height) < std::tie(o.left, o.top, o.width, o.height);
+        }
+    };
+    // The frames of the mapped top-level windows whose title is title.
+    std::vector<Frame> Frames(const QString &title = "JUX Controller") const
+    {
+        std::vector<Frame> frames;
+        const QRegularExpression line(R"(^\s*(0x[0-9a-f]+) ")" + QRegularExpression::escape(title)
+                                      + R"(": .*\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)$)");
+        const QRegularExpression extents(R"(= (\d+), (\d+), (\d+), (\d+))");
+        for (const QString &l : RunTool(name, "xwininfo", {"-root", "-tree"}).split('\n')) {
+            const auto m = line.match(l);
+            if (!m.hasMatch())
+                continue;
+            const auto e =
+                extents.match(RunTool(name, "xprop", {"-id", m.captured(1), "_NET_FRAME_EXTENTS"}));
+            if (!e.hasMatch())
+                continue;
+            const int l_ = e.captured(1).toInt(), r = e.captured(2).toInt();
+            const int t = e.captured(3).toInt(), b = e.captured(4).toInt();
+            frames.push_back({m.captured(6).toInt() - l_, m.captured(7).toInt() - t,
+                              m.captured(2).toInt() + l_ + r, m.captured(3).toInt() + t + b});
+        }
+        return frames;
+    }
+    // The top-left corner of each main window's frame.
+    std::set<std::pair<int, int>> MainFrames() const
+    {
+        std::set<std::pair<int, int>> corners;
+        for (const Frame &f : Frames())
+            corners.insert({f.left, f.top});
+        return corners;
+    }
+
+    QString name;
+    bool managed = false;
+
+private:
+    QProcess server, manager;
+};
+
+// Keys and clicks as X events, with xdotool, on one display. They go where a person's go: to the
+// window and widget that has the focus.
+class XInput
+{
+public:
+    explicit XInput(QString display) : display_(std::move(display)) {}
+
+    // Waits for a visible window whose title matches (a regular expression), raises it and gives
+    // it the keyboard focus; false when none came.
+    bool ActivateWindow(const QString &title, int ms = 30000)
+    {
+        QString id;
+        PumpUntil(
+            [&] {
+                id = RunTool(display_, "xdotool",
+                             {"search", "--onlyvisible", "--name", "^" + title + "$"})
+                         .split('\n')
+                         .value(0)
+                         .trimmed();
+                return !id.isEmpty();
+            },
+            ms);
+        if (id.isEmpty())
+            return false;
+        window_ = id;
+        return Run({"windowactivate", "--sync", id});
+    }
+    // Key names as xdotool knows them ("alt+v", "Return", "KP_Enter", "Tab", "Right").
+    bool Keys(const QStringList &keys) { return Run(QStringList{"key", "--delay", "30"} + keys); }
+    bool Type(const QString &text) { return Run({"type", "--delay", "30", text}); }
+    // A click at a point of the active window (its client area's coordinates).
+    bool ClickAt(int x, int y, int button = 1)
+    {
+        return !window_.isEmpty()
+               && Run({"mousemove", "--window", window_, QString::number(x), QString::number(y),
+                       "click", QString::number(button)});
+    }
+    bool DoubleClickAt(int x, int y)
+    {
+        return !window_.isEmpty()
+               && Run({"mousemove", "--window", window_, QString::number(x), QString::number(y),
+                       "click", "--repeat", "2", "--delay", "80", "1"});
+    }
+    QString Window() const { return window_; }
+
+private:
+    bool Run(const QStringList &args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display_);
+        p.setProcessEnvironment(env);
+        p.start("xdotool", args);
+        return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit
+               && p.exitCode() == 0;
+    }
+
+    QString display_;
+    QString window_;
+};
+
+// Every processor kept busy several times over while it lives, as on a loaded machine.
+class BusyMachine
+{
+public:
+    explicit BusyMachine(unsigned perCore = 3)
+    {
+        for (unsigned i = 0; i < perCore * std::max(1u, std::thread::hardware_concurrency()); ++i)
+            loops.emplace_back([this] {
+                while (!stop.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~BusyMachine()
+    {
+        stop = true;
+        for (std::thread &t : loops)
+            t.join();
+    }
+    BusyMachine(const BusyMachine &) = delete;
+    BusyMachine &operator=(const BusyMachine &) = delete;
+
+private:
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> loops;
+};
