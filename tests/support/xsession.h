@@ -25,8 +25,8 @@
 #include <atomic>
 #include <csignal>
 #include <set>
-#include <tuple>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -193,8 +193,9 @@ public:
     std::vector<Frame> Frames(const QString &title = "JUX Controller") const
     {
         std::vector<Frame> frames;
-        const QRegularExpression line(R"(^\s*(0x[0-9a-f]+) ")" + QRegularExpression::escape(title)
-                                      + R"(": .*\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)$)");
+        const QRegularExpression line(
+            R"(^\s*(0x[0-9a-f]+) ")" + QRegularExpression::escape(title)
+            + R"(": .*\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)$)");
         const QRegularExpression extents(R"(= (\d+), (\d+), (\d+), (\d+))");
         for (const QString &l : RunTool(name, "xwininfo", {"-root", "-tree"}).split('\n')) {
             const auto m = line.match(l);
