@@ -74,7 +74,9 @@ Tpsucomf::Tpsucomf(QWidget *parent) : QMainWindow(parent), ui(new Ui::Tpsucomf)
     connect(ui->connectb, &QPushButton::clicked, this, &Tpsucomf::connectbClick);
     connect(ui->disconnectb, &QPushButton::clicked, this, &Tpsucomf::disconnectbClick);
     connect(ui->sendb, &QPushButton::clicked, this, &Tpsucomf::sendbClick);
-    KeyPressHook::Install(ui->ScpiCmdCB->lineEdit(), [this](QChar &k) { ScpiCmdCBKeyPress(k); });
+    // The box itself takes the keys while it has the focus and hands them to its inner edit
+    // past that edit's event filters: the hook sits on the box.
+    KeyPressHook::Install(ui->ScpiCmdCB, [this](QChar &k) { ScpiCmdCBKeyPress(k); });
     ui->LogMemo->viewport()->installEventFilter(this);
     connect(ui->clearlogmn, &QAction::triggered, this, &Tpsucomf::clearlogmnClick);
     connect(ui->saveccfgmn, &QAction::triggered, this, &Tpsucomf::saveccfgmnClick);

@@ -2,6 +2,7 @@
 #include "link/vcomm_fixture.h"
 #include "platform/apptitle.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -155,22 +156,63 @@ TEST_F(VcommTest, WaitingMeasurementFollowsANewerLineAndEndsWithTheConnection)
     EXPECT_EQ(PendingCmdCode(), tcMeasure);
 }
 
+// Enter in the command box sends what it holds, also while the Send button is disabled. The keys
+// go where a person's go: to the widget that has the focus once the box is clicked or reached by
+// Tab, which is the box itself (it hands them on to its inner edit).
 TEST_F(VcommTest, ManualCommandsGoVerbatimIntoTheSlotAlsoWhileDisconnected)
 {
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
     ASSERT_FALSE(w->ui->sendb->isEnabled());
+    QComboBox *box = w->ui->ScpiCmdCB;
     const QString odd = QStringLiteral("volt 1;;curr\t2 ?\u00e4 <b>x</b> \\n");
-    for (const QString &text : {QStringLiteral("SYST:ERR?"), odd}) {
-        SCOPED_TRACE(text.toStdString());
-        w->ui->ScpiCmdCB->setEditText(text);
+    const struct {
+        const char *how;
+        QString text;
+        Qt::Key enter;
+        Qt::KeyboardModifiers mods;
+    } rows[] = {
+        {"clicked, Return", QStringLiteral("SYST:ERR?"), Qt::Key_Return, Qt::NoModifier},
+        {"reached by Tab, keypad Enter", QStringLiteral("SYST:BEEP"), Qt::Key_Enter,
+         Qt::KeypadModifier},
+        {"clicked, Return, odd text", odd, Qt::Key_Return, Qt::NoModifier},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.how);
+        w->ui->LogMemo->setFocus();
+        if (QByteArray(r.how).startsWith("clicked")) {
+            // The click lands on whatever part of the box lies under the pointer.
+            const QPoint at = box->rect().center() - QPoint(box->width() / 4, 0);
+            QWidget *under = box->childAt(at);
+            QTest::mouseClick(under ? under : box, Qt::LeftButton, {},
+                              under ? under->mapFrom(box, at) : at);
+        } else {
+            w->ui->porte->setFocus();
+            for (int i = 0; i < 10 && QApplication::focusWidget() != box; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        box->setEditText(QString());
+        if (r.text.contains(u'\t'))
+            box->setEditText(r.text); // pasted: a typed Tab moves the focus on
+        else
+            QTest::keyClicks(box, r.text);
+        ASSERT_EQ(box->currentText(), r.text);
         const int lines = LogLines().size();
-        QTest::keyClick(w->ui->ScpiCmdCB->lineEdit(), Qt::Key_Return);
+        PutPendingCmd(tcNone, QString());
+        QTest::keyClick(box, r.enter, r.mods);
         EXPECT_EQ(PendingCmdCode(), tcSendQuery);
-        EXPECT_EQ(PendingCmdTextNow(), text);
+        EXPECT_EQ(PendingCmdTextNow(), r.text);
         ASSERT_EQ(LogLines().size(), lines + 1);
         EXPECT_TRUE(LogLines().last().contains(Stamped));
-        EXPECT_TRUE(LogLines().last().endsWith(" SEND> " + text));
+        EXPECT_TRUE(LogLines().last().endsWith(" SEND> " + r.text));
     }
-    EXPECT_EQ(w->ui->ScpiCmdCB->count(), 42); // typed texts do not join the presets
+    EXPECT_EQ(box->count(), 42); // typed texts do not join the presets
+    // Other keys only type.
+    const int lines = LogLines().size();
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_EQ(LogLines().size(), lines);
 }
 
 TEST_F(VcommTest, OptionItemsWriteTheSlot)
