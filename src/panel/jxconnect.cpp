@@ -90,12 +90,14 @@ QString deviceInfoText(const QString &port, const QString &speed)
 void TJUXfrontF::ShowDeviceInfo()
 {
     // A narrower range stops a thumb at its end, as for a typed value beyond the range; the
-    // setpoint stays what the operator chose. Taking the thumb's value instead would show a
-    // setpoint that no supply got and put it on the output with the next, unrelated line.
+    // setpoint is not taken from the thumb, which would show a setpoint that no supply got and
+    // put it on the output with the next, unrelated line.
     SetpointLock = true;
     ui->voltsb->setMaximum(ScrollMaxFor(MaxVolt, VoltScale));
     ui->ampssb->setMaximum(ScrollMaxFor(MaxAmp, AmpScale));
     SetpointLock = false;
+    // The model's maximum, known from now on, holds the setpoints as it holds a typed one.
+    HoldSetpointsToModel();
     const QString model = ModelText.get();
     const QString serial = SerialText.get();
     setWindowTitle("JUX Controller: " + model + " " + serial);

@@ -322,7 +322,7 @@ void TJUXfrontF::vacurvesgValidateEntry(int aCol, int aRow, const QString &OldVa
             SetCurveCell(aCol, aRow, DurationCellText(s.Duration));
         } else {
             double &value = aCol == VoltCol ? s.Volt : s.Ampere;
-            value = ParseSetpointText(text);
+            value = ParseSetpointText(text).value_or(0.0);
             SetCurveCell(aCol, aRow, ValueCellText(value));
         }
     }

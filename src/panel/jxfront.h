@@ -244,6 +244,7 @@ private:
     void SetpointWheel(const SetpointSet &s, int step);
     void SetpointWheelTurned(bool volt, int delta);
     void SetSetpoints(double volt, double amp);
+    void HoldSetpointsToModel();
     bool OutputPanelEvent(QEvent *e);
 
     MessageSink *m_sink;

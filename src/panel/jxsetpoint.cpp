@@ -21,16 +21,18 @@ struct TJUXfrontF::SetpointSet {
     std::atomic<double> &setpoint;
     std::atomic<double> &modelMax;
     TSetpointScale scale;
+    const char *quantity; // as the status bar names it
+    const char *unit;
 };
 
 TJUXfrontF::SetpointSet TJUXfrontF::VoltSet() const
 {
-    return {ui->volted, ui->voltsb, VoltSetpoint, MaxVolt, VoltScale};
+    return {ui->volted, ui->voltsb, VoltSetpoint, MaxVolt, VoltScale, "voltage", "V"};
 }
 
 TJUXfrontF::SetpointSet TJUXfrontF::AmpSet() const
 {
-    return {ui->amped, ui->ampssb, CurrSetpoint, MaxAmp, AmpScale};
+    return {ui->amped, ui->ampssb, CurrSetpoint, MaxAmp, AmpScale, "current", "A"};
 }
 
 void TJUXfrontF::SendSetpoints()
@@ -54,11 +56,40 @@ void TJUXfrontF::SetSetpoints(double volt, double amp)
     SetpointLock = false;
 }
 
+// Values that stood before the supply was known (typed, or a step of a program loaded at start)
+// are held to its maxima once it is identified, and the fields show what is held.
+void TJUXfrontF::HoldSetpointsToModel()
+{
+    for (const SetpointSet &s : {VoltSet(), AmpSet()}) {
+        const double held = ClampSetpoint(s.setpoint, s.modelMax);
+        if (held == s.setpoint)
+            continue;
+        SetpointLock = true;
+        s.setpoint = held;
+        s.edit->setText(QString::asprintf("%.3f", held));
+        s.bar->setValue(SetpointPosition(held, s.scale));
+        SetpointLock = false;
+    }
+}
+
 // ---- typed value ----
 
 void TJUXfrontF::TakeTypedSetpoint(const SetpointSet &s)
 {
-    double value = ParseSetpointText(s.edit->text());
+    const QString text = s.edit->text();
+    const std::optional<double> typed = ParseSetpointText(text);
+    // A slip of the keyboard must not drop a live load to 0: the setpoint stays, the field shows
+    // it again, selected for the next try, and nothing is sent.
+    if (!typed) {
+        const double kept = s.setpoint;
+        s.edit->setText(GeneralNumberText(kept));
+        s.edit->selectAll();
+        ui->frontstb->showMessage(QStringLiteral(" \"%1\" is not a number: the %2 stays %3 %4")
+                                      .arg(text, QLatin1String(s.quantity), GeneralNumberText(kept),
+                                           QLatin1String(s.unit)));
+        return;
+    }
+    double value = *typed;
     SetpointLock = true;
     value = ClampSetpoint(value, s.modelMax);
     s.setpoint = value;
@@ -166,13 +197,17 @@ void TJUXfrontF::ampedExit()
     SetTag(ui->amped, 0);
 }
 
+// The shortcut selects the whole field, also when it has the focus already (from the start, or
+// after an entry): what is typed then replaces the value instead of joining it.
 void TJUXfrontF::nastvoltExecute()
 {
     ui->volted->setFocus(Qt::ShortcutFocusReason);
+    ui->volted->selectAll();
 }
 void TJUXfrontF::nastprudExecute()
 {
     ui->amped->setFocus(Qt::ShortcutFocusReason);
+    ui->amped->selectAll();
 }
 
 // The edits' events, turned into the handlers above.

@@ -6,15 +6,18 @@
 #include <cmath>
 #include <limits>
 
-double ParseSetpointText(const QString &text)
+std::optional<double> ParseSetpointText(const QString &text)
 {
     double v = 0.0;
-    ParseCellNumber(text, v);
+    if (!ParseCellNumber(text, v))
+        return std::nullopt;
     return v;
 }
 
 double ClampSetpoint(double value, double modelMax)
 {
+    if (modelMax <= 0)
+        return value;
     return value > 1.1 * modelMax ? modelMax : value;
 }
 

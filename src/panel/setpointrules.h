@@ -2,6 +2,7 @@
 // Rules of the setpoint controls: reading a typed value, the clamp to the model, scroll-bar
 // positions and mouse-wheel steps. Pure functions; the main window applies them to its controls.
 #include <QString>
+#include <optional>
 
 // One quantity's scales: the value of one scroll-bar position and the edit's text after a
 // scroll-bar move.
@@ -12,11 +13,13 @@ struct TSetpointScale {
 constexpr TSetpointScale VoltScale{0.1, 3};
 constexpr TSetpointScale AmpScale{0.01, 2};
 
-// The typed text as a number ("." separator, blanks around it ignored); 0 when it is none.
-double ParseSetpointText(const QString &text);
+// The typed text as a number ("." separator, blanks around it ignored); none when it is no
+// number ("1.2.3", "-", "e", an empty field).
+std::optional<double> ParseSetpointText(const QString &text);
 
 // A value above 1.1 x the model's maximum becomes the maximum itself; anything up to that (and
-// any negative value) stays as typed.
+// any negative value) stays as typed. A maximum of 0 is none known yet (no supply identified):
+// the value stays as it is until the supply's maximum holds it.
 double ClampSetpoint(double value, double modelMax);
 
 // The scroll-bar position of a value: the value divided by one position's worth, cut towards

@@ -186,6 +186,44 @@ TEST_F(ConfigLoad, FileWithoutAProgramKeepsTheEmptyOne)
     EXPECT_EQ(Column(3), "-0.001|1.000");
 }
 
+// Before a supply is identified no maximum is known: the program's step loaded with the
+// configuration stands in the fields with its own values. The identification holds it to the
+// model's maxima (a 30 V, 5 A model here), and the fields show what is held.
+TEST_F(ConfigLoad, ProgramStepStandsUntilTheSupplyIsKnown)
+{
+    const struct {
+        const char *volt, *amp; // as the file holds them
+        const char *loadedVolt, *loadedAmp;
+        double heldVolt, heldAmp;
+        const char *shownVolt, *shownAmp;
+    } rows[] = {
+        {"5000", "100", "5.000", "0.100", 5, 0.1, "5.000", "0.100"},
+        {"40000", "6000", "40.000", "6.000", 30, 5, "30.000", "5.000"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.volt);
+        MaxVolt = 0;
+        MaxAmp = 0;
+        WriteConfig(QByteArray("[Curve]\nDuration001=10\nVolt001=") + r.volt + "\nAmpe001=" + r.amp
+                    + "\n");
+        w->LoadConfiguration();
+        EXPECT_EQ(ui->volted->text(), r.loadedVolt);
+        EXPECT_EQ(ui->amped->text(), r.loadedAmp);
+        EXPECT_EQ(VoltSetpoint, QByteArray(r.volt).toDouble() / 1000);
+        EXPECT_EQ(CurrSetpoint, QByteArray(r.amp).toDouble() / 1000);
+
+        MaxVolt = 30;
+        MaxAmp = 5;
+        const int sent = comm->Count(CommRequest::SendSetpoints);
+        Notify(MainNotify::DeviceInfo);
+        EXPECT_EQ(VoltSetpoint, r.heldVolt);
+        EXPECT_EQ(CurrSetpoint, r.heldAmp);
+        EXPECT_EQ(ui->volted->text(), r.shownVolt);
+        EXPECT_EQ(ui->amped->text(), r.shownAmp);
+        EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), sent); // the next line carries them
+    }
+}
+
 // The wide layout follows "WideWindow" alone, once the message loop runs.
 TEST_F(ConfigLoad, WideWindowAsksForTheWideLayout)
 {

@@ -35,8 +35,7 @@ TEST_F(SetpointTest, EnterTakesClampsAndSendsTheVoltage)
         {"5", 5, 50, "5"},
         {"12.5", 12.5, 125, "12.5"},
         {"12,5", 12.5, 125, "12.5"}, // the comma is typed as "."
-        {"", 0, 0, "0"},
-        {"-", 0, 0, "0"},
+        {"0", 0, 0, "0"},
         {"-5", -5, 0, "-5"}, // no lower bound; the thumb stops at 0
         {"7a", 7, 70, "7"},  // letters never reach the edit
     };
@@ -57,18 +56,74 @@ TEST_F(SetpointTest, EnterTakesClampsAndSendsTheVoltage)
     }
 }
 
-TEST_F(SetpointTest, CurrentEditShiftEnterAndTheUnidentifiedSupply)
+// A slip of the keyboard is refused: the setpoint stays, the field shows it again (selected, so
+// that the next try replaces it), the status bar says why, and nothing goes to the supply.
+TEST_F(SetpointTest, TextThatIsNoNumberIsRefused)
 {
-    Type(ui->amped, "2.5", Qt::ShiftModifier);
+    ui->voltsb->setMaximum(302);
+    Type(ui->volted, "5");
+    Type(ui->amped, "0.5");
+    const struct {
+        QLineEdit *edit;
+        const char *typed;
+        const char *status;
+    } rows[] = {
+        {ui->volted, "1.2.3", " \"1.2.3\" is not a number: the voltage stays 5 V"},
+        {ui->volted, "-", " \"-\" is not a number: the voltage stays 5 V"},
+        {ui->volted, "", " \"\" is not a number: the voltage stays 5 V"},
+        {ui->amped, "e", " \"e\" is not a number: the current stays 0.5 A"},
+        {ui->amped, "1e", " \"1e\" is not a number: the current stays 0.5 A"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.typed);
+        comm->requests.clear();
+        Type(r.edit, QString::fromUtf8(r.typed));
+        EXPECT_DOUBLE_EQ(VoltSetpoint, 5);
+        EXPECT_DOUBLE_EQ(CurrSetpoint, 0.5);
+        EXPECT_EQ(r.edit->text(), r.edit == ui->volted ? "5" : "0.5");
+        EXPECT_EQ(r.edit->selectedText(), r.edit->text());
+        EXPECT_EQ(ui->voltsb->value(), 50);
+        EXPECT_EQ(ui->ampssb->value(), 50);
+        EXPECT_EQ(ui->frontstb->currentMessage().toStdString(), r.status);
+        EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 0);
+        EXPECT_FALSE(SetpointLock);
+    }
+    // The next number typed is taken as a whole.
+    QTest::keyClicks(ui->amped, "0.7");
+    QTest::keyClick(ui->amped, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(CurrSetpoint, 0.7);
+    EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 1);
+}
+
+// Before a supply is identified no maximum is known: a typed value stands as typed. The
+// identification holds it to the model's maximum, and the field shows the held value.
+TEST_F(SetpointTest, ValuesTypedBeforeIdentificationAreHeldWhenTheSupplyIsKnown)
+{
+    Type(ui->amped, "2.5", Qt::ShiftModifier); // Shift+Enter is Enter
     EXPECT_DOUBLE_EQ(CurrSetpoint, 2.5);
     EXPECT_EQ(ui->ampssb->value(), 250);
     EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 1);
 
-    MaxVolt = 0; // nothing identified yet: any positive value becomes 0
+    MaxVolt = 0; // nothing identified yet
+    MaxAmp = 0;
     Type(ui->volted, "12");
-    EXPECT_EQ(ui->volted->text(), "0");
-    EXPECT_DOUBLE_EQ(VoltSetpoint, 0);
-    EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 2);
+    Type(ui->amped, "3");
+    EXPECT_EQ(ui->volted->text(), "12");
+    EXPECT_DOUBLE_EQ(VoltSetpoint, 12);
+    EXPECT_DOUBLE_EQ(CurrSetpoint, 3);
+    EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 3);
+
+    MaxVolt = 5; // a 5 V, 3 A model: the voltage is held, the current stands
+    MaxAmp = 3;
+    Notify(MainNotify::DeviceInfo);
+    EXPECT_DOUBLE_EQ(VoltSetpoint, 5);
+    EXPECT_EQ(ui->volted->text(), "5.000");
+    EXPECT_EQ(ui->voltsb->value(), 50);
+    EXPECT_DOUBLE_EQ(CurrSetpoint, 3);
+    EXPECT_EQ(ui->amped->text(), "3");
+    EXPECT_EQ(ui->ampssb->value(), 300);
+    EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 3); // the next line carries them
+    EXPECT_FALSE(SetpointLock);
 }
 
 TEST_F(SetpointTest, ScrollBarSendsOnlyWhenTheOperatorWorksIt)
@@ -99,32 +154,45 @@ TEST_F(SetpointTest, ScrollBarSendsOnlyWhenTheOperatorWorksIt)
     EXPECT_EQ(ui->amped->text(), "0.10");
 }
 
-// A narrower range after identification stops the thumb at its end and leaves the setpoint as
-// the operator chose it: it neither shows nor, with the next line, sends a value nobody chose.
-TEST_F(SetpointTest, IdentificationNarrowsTheRangeButNotTheSetpoint)
+// A narrower range after identification stops the thumb at its end. A setpoint that the model's
+// maximum does not hold stays as the operator chose it: it neither shows nor, with the next line,
+// sends a value nobody chose; one beyond 1.1 times the maximum is held to the maximum.
+TEST_F(SetpointTest, IdentificationNarrowsTheRangeAndHoldsTheSetpoint)
 {
-    for (const bool barFocused : {false, true}) {
-        SCOPED_TRACE(barFocused ? "scroll bar focused" : "edit focused");
+    const struct {
+        const char *typed;
+        bool barFocused;
+        double setpoint;
+        int position;
+        const char *text;
+    } rows[] = {
+        {"5.4", false, 5.4, 52, "5.4"},
+        {"5.4", true, 5.4, 52, "5.4"},
+        {"30", false, 5, 50, "5.000"},
+        {"30", true, 5, 50, "5.000"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.typed << (r.barFocused ? " bar focused" : ""));
         MaxVolt = 30;
         ui->voltsb->setMaximum(302);
-        Type(ui->volted, "30");
-        if (barFocused)
+        Type(ui->volted, r.typed);
+        if (r.barFocused)
             ui->voltsb->setFocus();
         comm->requests.clear();
         MaxVolt = 5; // a 5 V model: maximum 52
         Notify(MainNotify::DeviceInfo);
         EXPECT_EQ(ui->voltsb->maximum(), 52);
-        EXPECT_EQ(ui->voltsb->value(), 52);
-        EXPECT_DOUBLE_EQ(VoltSetpoint, 30);
-        EXPECT_EQ(ui->volted->text(), "30");
+        EXPECT_EQ(ui->voltsb->value(), r.position);
+        EXPECT_DOUBLE_EQ(VoltSetpoint, r.setpoint);
+        EXPECT_EQ(ui->volted->text(), r.text);
         EXPECT_EQ(comm->Count(CommRequest::SendSetpoints), 0);
         EXPECT_FALSE(SetpointLock);
         // The operator's next move of the bar starts from the thumb.
         ui->voltsb->setFocus();
         QTest::keyClick(ui->voltsb, Qt::Key_Left);
-        EXPECT_DOUBLE_EQ(VoltSetpoint, 5.1);
+        EXPECT_DOUBLE_EQ(VoltSetpoint, (r.position - 1) / 10.0);
         ASSERT_EQ(comm->Count(CommRequest::SendSetpoints), 1);
-        EXPECT_DOUBLE_EQ(comm->Last(CommRequest::SendSetpoints)->volt, 5.1);
+        EXPECT_DOUBLE_EQ(comm->Last(CommRequest::SendSetpoints)->volt, (r.position - 1) / 10.0);
     }
 }
 
@@ -243,6 +311,38 @@ TEST_F(SetpointTest, AltVAndAltAReachTheEditsAndMarkTheirFocus)
     EXPECT_EQ(w->focusWidget(), ui->amped);
     EXPECT_EQ(Tag(ui->amped), clDefault);
     EXPECT_EQ(Tag(ui->volted), 0);
+}
+
+// The shortcut selects the whole field, also the one that has the focus already (from the start,
+// or after an entry), so that what is typed replaces the value: after 3 V, Alt+V and 4 is 4 V.
+TEST_F(SetpointTest, AltVAndAltASelectTheWholeFieldSoTheTypedValueReplacesIt)
+{
+    ui->voltsb->setMaximum(302);
+    const struct {
+        Qt::Key shortcut;
+        QLineEdit *edit;
+        const char *first, *second;
+        double value;
+    } rows[] = {
+        {Qt::Key_V, ui->volted, "3", "4", 4},
+        {Qt::Key_V, ui->volted, "3.000", "7.25", 7.25},
+        {Qt::Key_A, ui->amped, "0.1", "0.25", 0.25},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.second);
+        QTest::keyClick(w.get(), r.shortcut, Qt::AltModifier);
+        ASSERT_EQ(QApplication::focusWidget(), r.edit);
+        QTest::keyClicks(r.edit, r.first);
+        QTest::keyClick(r.edit, Qt::Key_Return);
+        comm->requests.clear();
+        QTest::keyClick(QApplication::focusWidget(), r.shortcut, Qt::AltModifier);
+        ASSERT_EQ(QApplication::focusWidget(), r.edit); // it had the focus all along
+        EXPECT_EQ(r.edit->selectedText(), r.edit->text());
+        QTest::keyClicks(r.edit, r.second);
+        QTest::keyClick(r.edit, Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(r.edit == ui->volted ? VoltSetpoint : CurrSetpoint, r.value);
+        ASSERT_EQ(comm->Count(CommRequest::SendSetpoints), 1);
+    }
 }
 
 // Keys whose text is a control character are no typed characters: they keep their usual meaning

@@ -3,20 +3,25 @@
 
 #include <gtest/gtest.h>
 
-TEST(SetpointRules, ParsesTypedTextAsNumberOrZero)
+#include <cmath>
+
+TEST(SetpointRules, ParsesTypedTextAsNumberOrNone)
 {
     struct Row {
         const char *text;
-        double value;
+        double value; // NaN: no number
     } rows[] = {
-        {"5", 5},    {"12.5", 12.5}, {" 3.3 ", 3.3}, {"-5", -5}, {"1e1", 10},
-        {"", 0},     {"-", 0},       {"abc", 0},     {"1,5", 0}, {"5e", 0},
-        {".5", 0.5}, {"inf", 0},     {"1,500", 0}, // pasted with a thousands separator: no number,
-                                                   // not 1500
+        {"5", 5},       {"12.5", 12.5}, {" 3.3 ", 3.3}, {"-5", -5},   {"1e1", 10},  {".5", 0.5},
+        {"", NAN},      {"-", NAN},     {"e", NAN},     {"abc", NAN}, {"1,5", NAN}, {"5e", NAN},
+        {"1.2.3", NAN}, {"inf", NAN},   {"1,500", NAN}, // pasted with a thousands separator: no
+                                                        // number, not 1500
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
-        EXPECT_DOUBLE_EQ(ParseSetpointText(QString::fromUtf8(r.text)), r.value);
+        const std::optional<double> v = ParseSetpointText(QString::fromUtf8(r.text));
+        ASSERT_EQ(v.has_value(), !std::isnan(r.value));
+        if (v)
+            EXPECT_DOUBLE_EQ(*v, r.value);
     }
 }
 
@@ -29,8 +34,8 @@ TEST(SetpointRules, ClampsOnlyAboveTenPercentOverTheModelMaximum)
         {33, 30, 33},                  // exactly 1.1 x: stays
         {33.01, 30, 30},               // beyond: the maximum itself, not 1.1 x
         {40, 30, 30},    {-5, 30, -5}, // no lower bound
-        {12, 0, 0},                    // before identification every positive value becomes 0
-        {0, 0, 0},
+        {12, 0, 12},                   // no maximum known yet (no supply identified): kept
+        {0, 0, 0},       {-5, 0, -5},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(testing::Message() << r.value << " max " << r.max);

@@ -57,9 +57,14 @@ public:
         }
         proc.setProcessEnvironment(env);
         proc.setProcessChannelMode(QProcess::SeparateChannels);
-        const bool connects = args.contains("/c") || args.contains("//connect");
-        proc.start(QStringLiteral(DRALTO_PATH), connects ? args : QStringList{"/n"} + args);
+        QStringList passed = args;
+        const bool asConfigured = passed.removeAll(AsConfigured) > 0;
+        const bool connects = asConfigured || args.contains("/c") || args.contains("//connect");
+        proc.start(QStringLiteral(DRALTO_PATH), connects ? passed : QStringList{"/n"} + passed);
     }
+    // Among the arguments (not passed on): no "/n" either, the copy connects as its
+    // configuration says (automatically, with ConnectAutomatically=1).
+    static inline const QString AsConfigured = QStringLiteral("<as configured>");
     ~ProgramCopy()
     {
         if (proc.state() != QProcess::NotRunning) {

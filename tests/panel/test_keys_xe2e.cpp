@@ -1,0 +1,132 @@
+// End to end by X events: the built program on a window-managed X screen, connected to the
+// simulated supply, and driven by keys as a person presses them (xdotool). What the supply gets
+// is read from the lines the simulator received.
+#include "support/psusim.h"
+#include "support/pump.h"
+#include "support/xsession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Generous: the program starts, connects and identifies the supply on a machine that may be
+// busy with other tests.
+constexpr int WaitMs = 60000;
+
+class KeysXEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        sim = std::make_unique<PsuSim>(QStringList{"--model", "SPE3103", "--serial", "XKEYS1"});
+        ASSERT_TRUE(sim->Started()) << sim->Error().toStdString();
+        x = std::make_unique<WindowManagedDisplay>(home.path());
+        ASSERT_TRUE(x->managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
+    }
+    void TearDown() override
+    {
+        program.reset();
+        x.reset();
+        sim.reset();
+    }
+
+    // Starts the program and waits until it has identified the supply (the main window's title
+    // names it) and polls it; the main window then has the keyboard focus.
+    void StartIdentified(const QStringList &args)
+    {
+        program = std::make_unique<ProgramCopy>(home.path(), args, x->name);
+        in = std::make_unique<XInput>(x->name);
+        ASSERT_TRUE(in->ActivateWindow("JUX Controller: SPE3103 XKEYS1", WaitMs))
+            << program->Trace() << "\nwire: " << Wire();
+        ASSERT_TRUE(PumpUntil([&] { return sim->Lines().contains("MEAS:ALL:INFO?"); }, WaitMs))
+            << Wire();
+    }
+    void WriteConfiguration(const QByteArray &text)
+    {
+        const QString folder = home.path() + "/config/brindlow/JUX-PSU";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile f(folder + "/JUX-PSU.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    // The setpoint lines the supply received, in order.
+    QStringList SetpointLines() const
+    {
+        QStringList lines;
+        for (const QString &l : sim->Lines())
+            if (l.startsWith("volt "))
+                lines << l;
+        return lines;
+    }
+    bool WaitForSent(const QString &line)
+    {
+        return PumpUntil([&] { return sim->Lines().contains(line); }, WaitMs);
+    }
+    // What the supply received but its polls.
+    std::string Wire() const
+    {
+        return sim->Lines()
+            .filter(QRegularExpression("^(?!MEAS:ALL:INFO\\?$)"))
+            .join(" | ")
+            .toStdString();
+    }
+
+    // A value typed into a setpoint field reached by its shortcut, and Enter.
+    void Enter(const char *shortcut, const QString &typed)
+    {
+        ASSERT_TRUE(in->Keys({shortcut}));
+        ASSERT_TRUE(in->Type(typed));
+        ASSERT_TRUE(in->Keys({"Return"}));
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<PsuSim> sim;
+    std::unique_ptr<WindowManagedDisplay> x;
+    std::unique_ptr<ProgramCopy> program;
+    std::unique_ptr<XInput> in;
+};
+
+// Alt+V and Alt+A select the whole field, also the field that already has the focus after an
+// entry: what is typed replaces the value. Text that is not a number sends nothing.
+TEST_F(KeysXEndToEnd, SetpointsTypedAfterTheirShortcutsReachTheSupplyAsTyped)
+{
+    StartIdentified({"//address=" + sim->Path(), "/c"});
+    // Without a configuration the start applies the first step of an empty program (0 V, 0 A).
+    Enter("alt+v", "3");
+    ASSERT_TRUE(WaitForSent("volt 3.000;curr 0.000;output 0")) << Wire();
+    Enter("alt+v", "4"); // the field still has the focus from the entry before
+    ASSERT_TRUE(WaitForSent("volt 4.000;curr 0.000;output 0")) << Wire();
+    Enter("alt+a", "0.25");
+    ASSERT_TRUE(WaitForSent("volt 4.000;curr 0.250;output 0")) << Wire();
+    Enter("alt+v", "1.2.3");
+    Enter("alt+v", "-");
+    Enter("alt+a", "e");
+    Enter("alt+v", "5");
+    ASSERT_TRUE(WaitForSent("volt 5.000;curr 0.250;output 0")) << Wire();
+    EXPECT_EQ(SetpointLines().join(" | ").toStdString(),
+              "volt 3.000;curr 0.000;output 0 | volt 4.000;curr 0.000;output 0 | "
+              "volt 4.000;curr 0.250;output 0 | volt 5.000;curr 0.250;output 0");
+}
+
+// A program loaded with the configuration, and the automatic connection: the step's values stand
+// before the supply is identified and go to it with the output switch.
+TEST_F(KeysXEndToEnd, ProgramStepFromTheConfigurationIsSentWithTheOutputSwitch)
+{
+    WriteConfiguration("[Device]\nAddress=" + sim->Path().toUtf8()
+                       + "\nPort=115200\nConnectAutomatically=1\n"
+                         "[Curve]\nDuration001=10\nVolt001=5000\nAmpe001=100\n");
+    StartIdentified({ProgramCopy::AsConfigured});
+    ASSERT_TRUE(in->Keys({"shift+F9"}));
+    ASSERT_TRUE(PumpUntil([&] { return !SetpointLines().isEmpty(); }, WaitMs)) << Wire();
+    EXPECT_EQ(SetpointLines().join(" | ").toStdString(), "volt 5.000;curr 0.100;output 1");
+}
+
+} // namespace
