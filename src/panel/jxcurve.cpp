@@ -311,9 +311,13 @@ void TJUXfrontF::vacurvesgValidateEntry(int aCol, int aRow, const QString &OldVa
 {
     Q_UNUSED(OldValue);
     Q_UNUSED(NewValue);
-    // While the program runs the step keeps its value; the next evaluation shows it again.
-    if (ProgramRunning)
+    // While the program runs the step keeps its value, and the cell shows it again at once: a
+    // refused text left standing would reach the table through the next GridToCurve.
+    if (ProgramRunning) {
+        if (aRow >= 1 && aRow <= MaxCurveSteps)
+            ShowStepCells(aRow);
         return;
+    }
     if (aRow >= 1 && aRow <= MaxCurveSteps && aCol >= DurationCol && aCol <= AmpCol) {
         TCurveStep &s = CurveTab[aRow];
         const QString text = CurveCell(aCol, aRow);
@@ -342,6 +346,12 @@ QColor TJUXfrontF::vacurvesgPrepareCanvas(int aCol, int aRow) const
 
 bool TJUXfrontF::GridToCurve()
 {
+    // While the program runs the table is the program and takes no edit: the grid shows it.
+    if (ProgramRunning) {
+        for (int i = 1; i <= std::min(CurveRows(), MaxCurveSteps); ++i)
+            ShowStepCells(i);
+        return true;
+    }
     for (int i = 1; i <= std::min(CurveRows(), MaxCurveSteps); ++i) {
         TCurveStep &s = CurveTab[i];
         s.Duration = ParseDuration(CurveCell(DurationCol, i));

@@ -140,7 +140,8 @@ public:
 
     // ---- U/I curve: grid (jxcurve.cpp), runner (jxcurverun.cpp), files (jxcurvefile.cpp) ----
     // Copies the grid's step rows into CurveTab. A V or A cell that holds no number stops it
-    // there with a warning naming the cell; false then, and the caller goes no further.
+    // there with a warning naming the cell; false then, and the caller goes no further. While
+    // the program runs the table stays as it is and the grid shows it again.
     bool GridToCurve();
     void insertvaClick();
     void appendvaClick();

@@ -1,4 +1,5 @@
 // U/I curve program files from the File menu: Load, Save and Save as.
+#include "configfixture.h"
 #include "curvefixture.h"
 #include "support/fifoguard.h"
 
@@ -141,6 +142,64 @@ TEST_F(CurveFiles, StepsFromAFileAreHeldLikeTypedSetpoints)
         Type(ui->amped, r.typedAmp);
         EXPECT_EQ(step.volt, VoltSetpoint);
         EXPECT_EQ(step.curr, CurrSetpoint);
+    }
+}
+
+// While the program runs a cell edit is refused, and no path takes it into the program: the cell
+// shows the step again at once, and every save writes the steps as they run.
+class RunningProgramEdits : public ConfigTest
+{
+protected:
+    void TypeInto(int col, int row, const QString &keys)
+    {
+        // The operator comes back to the main window (a question box may have been the last).
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        ui->vacurvesg->setFocus();
+        ui->vacurvesg->setCurrentCell(row - 1, col);
+        ui->vacurvesg->editItem(ui->vacurvesg->item(row - 1, col));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->clear();
+        QTest::keyClicks(editor, keys);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the editor hands its text back queued
+    }
+    static QByteArray Read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+};
+
+TEST_F(RunningProgramEdits, RefusedCellEditReachesNoSaveAndNoStep)
+{
+    const QString saved = DocsDir + "running.time";
+    const struct {
+        const char *path;
+        std::function<void(TJUXfrontF &)> save;
+        QString file;
+    } rows[] = {
+        {"Save actual Program", [](TJUXfrontF &w) { w.savetimesmnClick(); }, saved},
+        {"Save as", [](TJUXfrontF &w) { w.saveasmnClick(); }, saved},
+        {"Save Program Configuration", [](TJUXfrontF &w) { w.SaveConfiguration(); }, ConfigPath()},
+    };
+    ProgramFile = saved;
+    qputenv("JUX_TEST_FILE_DIALOG", saved.toUtf8());
+    BoxAnswerer yes(QMessageBox::Yes); // Save as overwrites the file of the row before
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.path);
+        SetGrid({{"10", "1", "0.1"}, {"10", "2", "0.2"}, {"10", "3", "0.3"}});
+        w->statstopmenuClick(); // Start
+        ASSERT_TRUE(ProgramRunning);
+        TypeInto(3, 3, "25");
+        EXPECT_EQ(Cell(3, 3), "3.000");
+        r.save(*w);
+        EXPECT_EQ(CurveTab[3].Volt, 3.0);
+        EXPECT_EQ(Cell(3, 3), "3.000");
+        EXPECT_TRUE(Read(r.file).contains("Volt003=3000\n")) << Read(r.file).toStdString();
+        w->statstopmenuClick(); // Stop
+        ASSERT_FALSE(ProgramRunning);
     }
 }
 

@@ -118,13 +118,15 @@ TEST_F(CurveEditing, CellsAreTakenIntoTheTable)
     EXPECT_EQ(CurveTab[1].Duration, 5400);
     EXPECT_EQ(ui->tottimel->text(), "1h 30m");
 
-    // While the program runs an edit changes nothing; the next evaluation shows the step again.
+    // While the program runs an edit changes nothing, and the cell shows the step again at once.
     ProgramRunning = true;
     TypeInto(3, 2, "7");
-    EXPECT_EQ(Cell(3, 2), "7");
-    EXPECT_EQ(CurveTab[2].Volt, 2.0);
-    w->EvaluateCurve();
+    EXPECT_EQ(typed, "7");
     EXPECT_EQ(Cell(3, 2), "2.000");
+    EXPECT_EQ(CurveTab[2].Volt, 2.0);
+    TypeInto(2, 2, "1h");
+    EXPECT_EQ(Cell(2, 2), "0m 20s");
+    EXPECT_EQ(CurveTab[2].Duration, 20);
 }
 
 TEST_F(CurveGrid, SelectingACellShowsItsStep)
