@@ -11,7 +11,11 @@
 #include "panel/radiogroup.h"
 #include "ui_jxfront.h"
 
+#include <QGroupBox>
+#include <QKeySequence>
 #include <QRadioButton>
+#include <QShortcutEvent>
+#include <QTabBar>
 #include <cstdio>
 #include <limits>
 
@@ -69,6 +73,30 @@ bool QueueRangeCommand(int function, const QWidget *group)
     return true;
 }
 
+// " &Range " and the "Mac&ro" tab share Alt+R, and Qt hands a shortcut with two owners to each
+// in turn: every other Alt+R would leave the multimeter page for the macros. While the range group
+// is shown, the key is its own; on any other page it opens the macros.
+class TRangeShortcutFirst : public QObject
+{
+public:
+    TRangeShortcutFirst(QObject *owner, QGroupBox *group) : QObject(owner), m_group(group) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::Shortcut
+            || static_cast<QShortcutEvent *>(e)->key() != QKeySequence::mnemonic(m_group->title())
+            || !m_group->isVisible() || !m_group->isEnabled())
+            return false;
+        // The group hands the focus on to its item, as its own shortcut does.
+        m_group->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+
+private:
+    QGroupBox *m_group;
+};
+
 // What the page shows of the multimeter, for the end-to-end tests that drive the built program
 // by X events: with JUX_TEST_TRACE_DMM set, each showing writes one line to stderr.
 void TraceDmmPage(const Ui::TJUXfrontF *ui)
@@ -100,6 +128,7 @@ void TJUXfrontF::ConnectDmmHandlers()
     auto *arrows = new TArrowChoice(this);
     arrows->Watch(ui->dmmRangRG);
     arrows->Watch(ui->dmmFuncRG);
+    ui->tabInfo->tabBar()->installEventFilter(new TRangeShortcutFirst(this, ui->dmmRangRG));
     connect(ui->dmmZeroTB, &QPushButton::clicked, this, &TJUXfrontF::dmmZeroTBClick);
     connect(ui->ThermistorCalcMN, &QAction::triggered, this, &TJUXfrontF::ThermistorCalcMNClick);
     connect(ui->FilterDMMreadingMN, &QAction::triggered, this,

@@ -219,8 +219,8 @@ TEST_F(DmmEndToEnd, ClicksWhileAListHoldsTheLinkAllReachTheSupplyInTurn)
     ClickRange(2);
     ClickRange(3);
     EXPECT_TRUE(WaitForListSent(before, 5)) << Commands(before).join('|').toStdString();
-    EXPECT_EQ(Commands(before), QStringList({"volt:dc:rang 1000", "volt:dc:rang:auto on", "",
-                                             "volt:dc:rang 2", "volt:dc:rang 20"}));
+    EXPECT_EQ(Commands(before).join('|').toStdString(),
+              "volt:dc:rang 1000|volt:dc:rang:auto on||volt:dc:rang 2|volt:dc:rang 20");
     EXPECT_TRUE(Shows(0, 3, "20")) << Page();
 }
 

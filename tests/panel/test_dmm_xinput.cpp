@@ -50,7 +50,7 @@ TEST(DmmXInput, ArrowKeysChooseTheRangeAfterAFunctionChange)
     qsizetype from = sim.Lines().size();
     ASSERT_TRUE(in.Keys({"alt+r", "Right"}));
     EXPECT_TRUE(PumpUntil([&] { return !Commands(sim, from).isEmpty(); }, WaitMs));
-    EXPECT_EQ(Commands(sim, from), QStringList{"volt:dc:rang 2"});
+    EXPECT_EQ(Commands(sim, from).join('|').toStdString(), "volt:dc:rang 2");
     ASSERT_FALSE(p.WaitFor(Shown(0, 2, DcItems), WaitMs).isEmpty()) << p.Trace();
 
     // The function group's shortcut, one step right: AC voltage, which the page then shows in
@@ -58,18 +58,19 @@ TEST(DmmXInput, ArrowKeysChooseTheRangeAfterAFunctionChange)
     from = sim.Lines().size();
     ASSERT_TRUE(in.Keys({"alt+u", "Right"}));
     EXPECT_TRUE(PumpUntil([&] { return !Commands(sim, from).isEmpty(); }, WaitMs));
-    EXPECT_EQ(Commands(sim, from), QStringList{"func:volt:ac"});
+    EXPECT_EQ(Commands(sim, from).join('|').toStdString(), "func:volt:ac");
     ASSERT_FALSE(p.WaitFor(Shown(1, 1, AcItems), WaitMs).isEmpty()) << p.Trace();
 
     // Back in the range group, two steps right from the checked 200m: "2", then "20", both sent
-    // in turn although the first holds the link for a second.
+    // in turn although the first holds the link for a second. Then once more by the shortcut
+    // (which the macro tab shares) and one step right: "200".
     from = sim.Lines().size();
-    ASSERT_TRUE(in.Keys({"alt+r", "Right", "Right"}));
-    const QStringList wanted{"volt:ac:rang 2", "volt:ac:rang 20"};
+    ASSERT_TRUE(in.Keys({"alt+r", "Right", "Right", "alt+r", "Right"}));
+    const QStringList wanted{"volt:ac:rang 2", "volt:ac:rang 20", "volt:ac:rang 200"};
     EXPECT_TRUE(PumpUntil([&] { return Commands(sim, from).size() >= wanted.size(); }, WaitMs))
         << Commands(sim, from).join('|').toStdString();
-    EXPECT_EQ(Commands(sim, from), wanted);
-    EXPECT_FALSE(p.WaitFor(Shown(1, 3, AcItems), WaitMs).isEmpty()) << p.Trace();
+    EXPECT_EQ(Commands(sim, from).join('|').toStdString(), wanted.join('|').toStdString());
+    EXPECT_FALSE(p.WaitFor(Shown(1, 4, AcItems), WaitMs).isEmpty()) << p.Trace();
 }
 
 } // namespace

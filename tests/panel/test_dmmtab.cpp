@@ -278,6 +278,11 @@ TEST_F(DmmTab, ArrowKeysChooseAndSendAfterTheFunctionChanged)
     Key(Qt::Key_Right);
     EXPECT_EQ(Queued().toStdString(), "volt:ac:rang 2");
     EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 2);
+    // Again by the shortcut, which the "Mac&ro" tab shares: on the multimeter page it stays
+    // the range group's.
+    Key(Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(ui->tabInfo->currentWidget(), ui->tabdmm);
+    EXPECT_EQ(QApplication::focusWidget(), GroupItems(ui->dmmRangRG)[2]);
     Key(Qt::Key_Right);
     EXPECT_EQ(Queued().toStdString(), "volt:ac:rang 20");
 
@@ -299,6 +304,11 @@ TEST_F(DmmTab, ArrowKeysChooseAndSendAfterTheFunctionChanged)
     Key(Qt::Key_Left);
     EXPECT_EQ(Queued().toStdString(), "func:curr:dc");
     EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), 2);
+
+    // On another page the shortcut opens the macros.
+    ui->tabInfo->setCurrentWidget(ui->Tabcurve);
+    Key(Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(ui->tabInfo->currentWidget(), ui->tabmacro);
 }
 
 // With no item checked (a function or range the page does not know), an arrow key selects the
