@@ -70,6 +70,9 @@ Tpsucomf::Tpsucomf(QWidget *parent) : QMainWindow(parent), ui(new Ui::Tpsucomf)
     m_waitingMeasure = new QTimer(this);
     m_waitingMeasure->setObjectName(QStringLiteral("waitingMeasure"));
     m_waitingMeasure->setInterval(WaitingMeasurePollMs);
+    m_waitingList = new QTimer(this);
+    m_waitingList->setObjectName(QStringLiteral("waitingList"));
+    m_waitingList->setInterval(WaitingMeasurePollMs);
 
     connect(ui->connectb, &QPushButton::clicked, this, &Tpsucomf::connectbClick);
     connect(ui->disconnectb, &QPushButton::clicked, this, &Tpsucomf::disconnectbClick);
@@ -85,6 +88,7 @@ Tpsucomf::Tpsucomf(QWidget *parent) : QMainWindow(parent), ui(new Ui::Tpsucomf)
     connect(ui->logingmi, &QAction::triggered, this, &Tpsucomf::logingmiClick);
     connect(ui->getdata, &QAction::triggered, this, &Tpsucomf::getdataClick);
     connect(m_waitingMeasure, &QTimer::timeout, this, &Tpsucomf::WaitingMeasureTick);
+    connect(m_waitingList, &QTimer::timeout, this, &Tpsucomf::WaitingListTick);
     ConnectAdjustmentPage();
     ui->centralwidget->installEventFilter(this);
     ui->commTS->installEventFilter(this);
@@ -188,9 +192,45 @@ void Tpsucomf::QueueSetpoints()
         PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::MeasureCountdown, 1);
 }
 
-void Tpsucomf::QueueCommandList(const QString &List)
+// A list takes seconds when its lines get no reply (the multimeter's set commands), and the slot
+// holds one command: an operator's second click in that time would replace the first, which the
+// supply then never gets. So lists queue up behind whatever the thread has not taken yet.
+bool Tpsucomf::QueueCommandList(const QString &List)
 {
-    PutPendingCmd(tcCmdList, List);
+    if (!Connected) {
+        // No loop runs: the next one starts with an empty slot, and nothing waits for it.
+        m_waitingLists.clear();
+        PutPendingCmd(tcCmdList, List);
+        return true;
+    }
+    if (m_waitingLists.isEmpty() && !HoldsUntakenCommand(PendingCmdCode())) {
+        PutPendingCmd(tcCmdList, List);
+        return true;
+    }
+    if (m_waitingLists.size() >= MaxWaitingLists)
+        return false;
+    m_waitingLists.append(List);
+    m_waitingList->start();
+    return true;
+}
+
+void Tpsucomf::WaitingListTick()
+{
+    if (!Connected || m_waitingLists.isEmpty()) {
+        m_waitingLists.clear();
+        m_waitingList->stop();
+        return;
+    }
+    if (HoldsUntakenCommand(PendingCmdCode()))
+        return;
+    PutPendingCmd(tcCmdList, m_waitingLists.takeFirst());
+    if (m_waitingLists.isEmpty())
+        m_waitingList->stop();
+}
+
+bool Tpsucomf::CommandListWaiting() const
+{
+    return Connected && (!m_waitingLists.isEmpty() || PendingCmdCode() == tcCmdList);
 }
 
 void Tpsucomf::RequestConnect()
@@ -267,6 +307,7 @@ void Tpsucomf::connectbClick()
 
 void Tpsucomf::disconnectbClick()
 {
+    m_waitingLists.clear();
     if (ClntThread) {
         ClntThread->Terminate();
         ClntThread = nullptr;

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace Ui {
@@ -25,8 +26,16 @@ public:
     void AddLogLine(const QString &Line);
     // The setpoint line as command tcSetpoints, while a connection's loop runs.
     void QueueSetpoints();
-    // LF-separated SCPI commands as command tcCmdList.
-    void QueueCommandList(const QString &List);
+    // LF-separated SCPI commands as command tcCmdList. While a connection's loop runs, a list
+    // never replaces a command that the thread has not taken yet: it waits behind it, and lists
+    // reach the thread in the order they came. False when MaxWaitingLists lists wait already:
+    // this one is refused, and the caller says so.
+    bool QueueCommandList(const QString &List);
+    static constexpr int MaxWaitingLists = 16;
+    // Whether a command list still waits for a running connection's thread (here or in the slot).
+    // The thread takes the slot on the main thread, so every reading handled while this holds
+    // was taken before the list was sent.
+    bool CommandListWaiting() const;
     // Post UncheckLogging, wait 300 ms, post Connect.
     void RequestConnect();
     // The multimeter zero and scaling edits from the shared values, with their highlights.
@@ -68,6 +77,7 @@ private:
     void WMCommRequest(const WinMsg &m);
     void MeasureOnce();
     void WaitingMeasureTick();
+    void WaitingListTick();
     void RestartDmmFilter();
     void SetConnectedLook(bool connected);
     void ConnectAdjustmentPage();
@@ -78,6 +88,9 @@ private:
     QPointer<TClntTcpTh> ClntThread;
     // Runs while a measurement waits for the thread to take the setpoint line ahead of it.
     QTimer *m_waitingMeasure;
+    // Command lists waiting for the slot, oldest first, and the timer that hands them on.
+    QStringList m_waitingLists;
+    QTimer *m_waitingList;
 };
 
 extern Tpsucomf *psucomf;

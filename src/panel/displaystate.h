@@ -15,7 +15,7 @@ extern std::int32_t LastCycleMs;
 extern std::int32_t LastStatusBits;
 // The next update turns it into a statistics reset.
 extern bool ClearStatRequest;
-// The multimeter range last shown in the range group, and the function whose range items the
-// group holds (both written when they are shown).
+// The multimeter range and function last shown on the page (both written when they are shown; a
+// function the page does not know, -1, leaves the range items as they were).
 extern double DmmLastRange;
 extern int DmmLastFunction;

@@ -184,6 +184,11 @@ QString DmmRangeCommand(int function, int index, bool autoFix)
     return QLatin1String(c->prefix) + ' ' + c->args[fixed];
 }
 
+bool RangeItemsOutdated(int reported, int shown)
+{
+    return reported >= dfVoltDc && reported <= dfCont && reported != shown;
+}
+
 TDmmRangeView DmmRangeView(int function, double range)
 {
     TDmmRangeView v;

@@ -36,6 +36,11 @@ QString DmmFunctionCommand(int index);
 // to be sent (no ranges for that function, or an index outside its items). With autoFix the
 // automatic voltage range first selects the top range.
 QString DmmRangeCommand(int function, int index, bool autoFix);
+// Whether a range click on the items of function `shown` comes too late: the supply has since
+// reported another function that the page lists, so the click gives way to that function's items
+// and sends nothing. A report that names no known function (-1: a reading the page cannot place)
+// leaves the items on screen standing, and the click sends their command.
+bool RangeItemsOutdated(int reported, int shown);
 // Hands the supply to local control, presses its display key and takes it back.
 extern const QString DmmDisplayKeyCommand;
 

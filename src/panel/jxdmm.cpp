@@ -8,9 +8,15 @@
 #include "panel/displaystate.h"
 #include "panel/dmmrules.h"
 #include "panel/jxfront.h"
+#include "panel/radiogroup.h"
 #include "ui_jxfront.h"
 
+#include <QGroupBox>
+#include <QKeySequence>
 #include <QRadioButton>
+#include <QShortcutEvent>
+#include <QTabBar>
+#include <cstdio>
 #include <limits>
 
 double DmmLastRange = 0;
@@ -24,27 +30,6 @@ constexpr int GroupMargin = 8;
 constexpr int GroupTop = 22;
 constexpr int RowHeight = 22;
 constexpr int ButtonHeight = 20;
-
-QList<QRadioButton *> RadioButtons(const QWidget *group)
-{
-    return group->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly);
-}
-
-// Selects the item of a radio group; an index outside its shown items selects none.
-void SetCheckedIndex(QWidget *group, int index)
-{
-    const QList<QRadioButton *> buttons = RadioButtons(group);
-    for (int i = 0; i < buttons.size(); ++i) {
-        QRadioButton *b = buttons[i];
-        const bool on = i == index && !b->isHidden();
-        if (b->isChecked() == on)
-            continue;
-        // An exclusive button cannot be unchecked by itself.
-        b->setAutoExclusive(false);
-        b->setChecked(on);
-        b->setAutoExclusive(true);
-    }
-}
 
 // The guard that keeps the click handlers out while code sets a control.
 class TagGuard
@@ -70,20 +55,62 @@ bool FunctionCommandWaiting()
     return Connected && PendingCmdCode() == tcCmdList;
 }
 
-void QueueDmmCommands(const QString &list)
+// False when the communication window refused the list: too many wait for the supply already.
+bool QueueDmmCommands(const QString &list)
 {
-    if (!list.isEmpty() && psucomf)
-        psucomf->QueueCommandList(list);
+    return list.isEmpty() || !psucomf || psucomf->QueueCommandList(list);
 }
 
 // The command of the range item picked in the group, for the function whose items it shows.
-void QueueRangeCommand(int function, const QWidget *group)
+bool QueueRangeCommand(int function, const QWidget *group)
 {
-    QueueDmmCommands(DmmRangeCommand(function, CheckedIndex(group), AutoFix));
-    // The next display update shows the range the supply reports even when it stays the same
-    // (a refused command, or Auto within the present range): the operator's pick alone is no
-    // range in force.
+    if (!QueueDmmCommands(DmmRangeCommand(function, CheckedIndex(group), AutoFix)))
+        return false;
+    // The display update after the command shows the range the supply reports even when it
+    // stays the same (a refused command, or Auto within the present range): the operator's pick
+    // alone is no range in force.
     DmmLastRange = std::numeric_limits<double>::quiet_NaN();
+    return true;
+}
+
+// " &Range " and the "Mac&ro" tab share Alt+R, and Qt hands a shortcut with two owners to each
+// in turn: every other Alt+R would leave the multimeter page for the macros. While the range group
+// is shown, the key is its own; on any other page it opens the macros.
+class TRangeShortcutFirst : public QObject
+{
+public:
+    TRangeShortcutFirst(QObject *owner, QGroupBox *group) : QObject(owner), m_group(group) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::Shortcut
+            || static_cast<QShortcutEvent *>(e)->key() != QKeySequence::mnemonic(m_group->title())
+            || !m_group->isVisible() || !m_group->isEnabled())
+            return false;
+        // The group hands the focus on to its item, as its own shortcut does.
+        m_group->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+
+private:
+    QGroupBox *m_group;
+};
+
+// What the page shows of the multimeter, for the end-to-end tests that drive the built program
+// by X events: with JUX_TEST_TRACE_DMM set, each showing writes one line to stderr.
+void TraceDmmPage(const Ui::TJUXfrontF *ui)
+{
+    static const bool tracing = !qEnvironmentVariableIsEmpty("JUX_TEST_TRACE_DMM");
+    if (!tracing)
+        return;
+    QStringList items;
+    for (const QRadioButton *b : RadioButtons(ui->dmmRangRG))
+        if (!b->isHidden())
+            items << b->text();
+    std::fprintf(stderr, "dmm: function %d, range %d of %s\n", CheckedIndex(ui->dmmFuncRG),
+                 CheckedIndex(ui->dmmRangRG), qPrintable(items.join(QLatin1Char(','))));
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -98,6 +125,10 @@ void TJUXfrontF::ConnectDmmHandlers()
     }
     for (QRadioButton *b : RadioButtons(ui->dmmFuncRG))
         connect(b, &QRadioButton::clicked, this, &TJUXfrontF::dmmFuncRGClick);
+    auto *arrows = new TArrowChoice(this);
+    arrows->Watch(ui->dmmRangRG);
+    arrows->Watch(ui->dmmFuncRG);
+    ui->tabInfo->tabBar()->installEventFilter(new TRangeShortcutFirst(this, ui->dmmRangRG));
     connect(ui->dmmZeroTB, &QPushButton::clicked, this, &TJUXfrontF::dmmZeroTBClick);
     connect(ui->ThermistorCalcMN, &QAction::triggered, this, &TJUXfrontF::ThermistorCalcMNClick);
     connect(ui->FilterDMMreadingMN, &QAction::triggered, this,
@@ -132,6 +163,7 @@ void TJUXfrontF::SetDmmRangeItems(std::int32_t function)
             b->setText(r.items[i]);
             b->show();
         }
+        m_dmmItemsFunction = function;
     }
     if (r.enabling != TDmmRangeItems::Unchanged)
         ui->dmmRangRG->setEnabled(r.enabling == TDmmRangeItems::Enable);
@@ -141,7 +173,10 @@ void TJUXfrontF::dmmFuncRGClick()
 {
     if (Tag(ui->dmmFuncRG) == 1)
         return;
-    QueueDmmCommands(DmmFunctionCommand(CheckedIndex(ui->dmmFuncRG)));
+    if (!QueueDmmCommands(DmmFunctionCommand(CheckedIndex(ui->dmmFuncRG)))) {
+        DmmChoiceRefused();
+        return;
+    }
     // The multimeter statistics start again with readings of the new function.
     PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::DmmStatsCountdown, 400);
 }
@@ -150,32 +185,65 @@ void TJUXfrontF::dmmRangRGClick()
 {
     if (Tag(ui->dmmRangRG) == 1)
         return;
-    const int function = DmmFunction;
     // The supply changed its function since the items were shown: the clicked item belongs to
     // the other function, so nothing is sent and the reported function's items are shown.
-    if (function != DmmLastFunction) {
+    if (RangeItemsOutdated(DmmFunction, m_dmmItemsFunction)) {
         ShowDmmRange();
         return;
     }
-    QueueRangeCommand(function, ui->dmmRangRG);
+    if (!QueueRangeCommand(m_dmmItemsFunction, ui->dmmRangRG))
+        DmmChoiceRefused();
+}
+
+// The operator's choice did not go out (too many commands wait for the supply): the page says so
+// and shows again what the supply reports, so no pick stands that nothing will send.
+void TJUXfrontF::DmmChoiceRefused()
+{
+    ui->frontstb->showMessage(QStringLiteral(
+        " Multimeter: not sent, earlier commands still wait for the supply; choose again "));
+    ShowDmmRange();
+    ShowDmmFunction();
+}
+
+void TJUXfrontF::FollowDmmReport()
+{
+    // A command list that the thread has not taken yet is newer than every reading shown now
+    // (the thread takes it on this thread, after the notices of the readings before it): the
+    // operator's pick stays, and arrow keys go on from it, until readings after it come in.
+    if (psucomf && psucomf->CommandListWaiting())
+        return;
+    // A new function is rebuilt even when it reports the same range number (200 mV and 200 mA
+    // both read 0.2): the items must be the reported function's before the next click.
+    const bool range = DmmLastRange != DmmRange || DmmLastFunction != DmmFunction;
+    const bool function = CheckedIndex(ui->dmmFuncRG) != DmmFunction;
+    if (range)
+        ShowDmmRange();
+    if (function)
+        ShowDmmFunction();
+    if (range || function)
+        TraceDmmPage(ui);
 }
 
 void TJUXfrontF::ShowDmmFunction()
 {
+    const bool focused = HoldsFocus(ui->dmmFuncRG);
     TagGuard guard(ui->dmmFuncRG);
     SetCheckedIndex(ui->dmmFuncRG, DmmFunction);
+    FocusFollowsCheck(ui->dmmFuncRG, focused);
 }
 
 void TJUXfrontF::ShowDmmRange()
 {
     const double range = DmmRange;
     const int function = DmmFunction;
+    const bool focused = HoldsFocus(ui->dmmRangRG);
     TagGuard guard(ui->dmmRangRG);
     SetDmmRangeItems(function);
     const TDmmRangeView v = DmmRangeView(function, range);
     SetCheckedIndex(ui->dmmRangRG, v.index);
     if (v.disable)
         ui->dmmRangRG->setEnabled(false);
+    FocusFollowsCheck(ui->dmmRangRG, focused);
     if (!v.thermistor && ui->ThermistorCalcMN->isChecked()) {
         ui->ThermistorCalcMN->setChecked(false);
         NtcMode = 0;
@@ -244,9 +312,11 @@ void TJUXfrontF::DispKeyMNClick()
 void TJUXfrontF::RestoreDmmFunction()
 {
     {
+        const bool focused = HoldsFocus(ui->dmmFuncRG);
         TagGuard guard(ui->dmmFuncRG);
         SetCheckedIndex(ui->dmmFuncRG, -1);
         SetCheckedIndex(ui->dmmFuncRG, DmmSetFunc);
+        FocusFollowsCheck(ui->dmmFuncRG, focused);
     }
     DmmFunction = DmmSetFunc;
     dmmFuncRGClick();
@@ -261,10 +331,12 @@ void TJUXfrontF::RestoreDmmRange()
         return;
     }
     {
+        const bool focused = HoldsFocus(ui->dmmRangRG);
         TagGuard guard(ui->dmmRangRG);
         SetCheckedIndex(ui->dmmRangRG, -1);
         SetDmmRangeItems(DmmSetFunc);
         SetCheckedIndex(ui->dmmRangRG, RestoredRangeIndex(DmmSetFunc, DmmSetRange, DmmSetAuto));
+        FocusFollowsCheck(ui->dmmRangRG, focused);
     }
     DmmFunction = DmmSetFunc;
     DmmLastFunction = DmmSetFunc;

@@ -106,6 +106,9 @@ public:
     // Connects the handlers above and installs the grid's delegate; the constructor calls it.
     void ConnectDisplayHandlers();
     // Called by the display update: the multimeter page (jxdmm.cpp) and the recording.
+    // FollowDmmReport shows the reported function and range where they changed, through
+    // ShowDmmRange and ShowDmmFunction.
+    void FollowDmmReport();
     void ShowDmmRange();
     void ShowDmmFunction();
     void AddMeasurementRecord(double Volt, double Amp, double DmmValue, std::uint32_t Flag,
@@ -207,6 +210,7 @@ private:
     void ConnectHandlers();
     void ShowDmmControls(bool dmm);
     void ConnectDmmHandlers();
+    void DmmChoiceRefused();
     void ConnectViewHandlers();
 
     // Layout helpers.
@@ -256,6 +260,7 @@ private:
     bool m_outputDoubleClick = false; // the Output panel's next release ends a double click
     bool m_changingFlags = false;     // the window is shown again after a border-icon change
     QPixmap m_splash;                 // the start-up picture, until the graph covers its place
+    int m_dmmItemsFunction = -1;      // the function whose items the range group shows; -1 none
 };
 
 extern TJUXfrontF *JUXfrontF;

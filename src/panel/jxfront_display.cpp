@@ -263,12 +263,7 @@ void ShowDmmReadout(TJUXfrontF *w, Ui::TJUXfrontF *ui, double dmm)
     // The page follows the meter's function and range also while the value reads as overload:
     // in thermistor mode every reading outside the thermistor's window does, so a meter moved
     // to another function would otherwise keep the thermistor mode and show overload for good.
-    // A new function is rebuilt even when it reports the same range number (200 mV and 200 mA
-    // both read 0.2): the items must be the reported function's before the next click.
-    if (DmmLastRange != range || DmmLastFunction != DmmFunction)
-        w->ShowDmmRange();
-    if (CheckedIndex(ui->dmmFuncRG) != DmmFunction)
-        w->ShowDmmFunction();
+    w->FollowDmmReport();
     if (!(dmm > InvalidReading)) {
         SetText(ui->statDMM, DmmReadoutText(dmm, 0, false, QString()));
         return;

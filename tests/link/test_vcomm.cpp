@@ -237,6 +237,51 @@ TEST_F(VcommTest, OptionItemsWriteTheSlot)
     EXPECT_EQ(LogLines().size(), lines);
 }
 
+// While a connection runs, a command list never replaces a command that the thread has not taken:
+// it waits behind it, and lists reach the thread in the order they came. A bounded number wait;
+// the next one is refused. Waiting lists end with the connection.
+TEST_F(VcommTest, CommandListsWaitTheirTurnBehindAnUntakenCommand)
+{
+    Connected = true;
+    VoltSetpoint = 3.0;
+    CurrSetpoint = 0.5;
+    Request(CommRequest::SendSetpoints);
+    EXPECT_TRUE(w->QueueCommandList(QStringLiteral("func:res")));
+    EXPECT_TRUE(w->QueueCommandList(QStringLiteral("res:rang 200")));
+    EXPECT_EQ(PendingCmdCode(), tcSetpoints);
+    EXPECT_TRUE(w->CommandListWaiting());
+    QTest::qWait(50);
+    EXPECT_EQ(FetchLikeThread(), tcSetpoints);
+    for (const char *list : {"func:res", "res:rang 200"}) {
+        SCOPED_TRACE(list);
+        ASSERT_TRUE(QTest::qWaitFor([] { return PendingCmdCode() == tcCmdList; }, 20000));
+        EXPECT_EQ(PendingCmdTextNow().toStdString(), list);
+        EXPECT_TRUE(w->CommandListWaiting());
+        EXPECT_EQ(FetchLikeThread(), tcCmdList);
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(PendingCmdCode(), tcMeasure);
+    EXPECT_FALSE(w->CommandListWaiting());
+
+    // One in the slot and MaxWaitingLists behind it; the next one is refused.
+    for (int i = 0; i <= Tpsucomf::MaxWaitingLists; ++i)
+        EXPECT_TRUE(w->QueueCommandList(QStringLiteral("list %1").arg(i))) << i;
+    EXPECT_FALSE(w->QueueCommandList(QStringLiteral("one too many")));
+    EXPECT_EQ(PendingCmdTextNow(), "list 0");
+
+    Connected = false; // the loop ended
+    EXPECT_FALSE(w->CommandListWaiting());
+    const auto *waiting = w->findChild<QTimer *>(QStringLiteral("waitingList"));
+    ASSERT_TRUE(waiting);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !waiting->isActive(); }, 20000));
+    PutPendingCmd(tcNone); // the next loop starts with nothing queued
+    Connected = true;
+    QTest::qWait(50);
+    EXPECT_EQ(PendingCmdCode(), tcNone);
+    EXPECT_TRUE(w->QueueCommandList(QStringLiteral("func:cap")));
+    EXPECT_EQ(PendingCmdTextNow(), "func:cap");
+}
+
 TEST_F(VcommTest, LogOpensWithTheSerialPorts)
 {
     QStringList names;

@@ -192,6 +192,38 @@ TEST_F(DmmEndToEnd, FunctionAndRangeReachTheSupplyAndThePageFollowsIt)
     EXPECT_TRUE(SaveScreenshot(main->grab(), "main_tabdmm.png"));
 }
 
+// A reading whose function the page does not know leaves the items on screen standing: a range
+// click in that time still reaches the supply.
+TEST_F(DmmEndToEnd, ARangeClickReachesTheSupplyWhileItNamesNoFunction)
+{
+    Start();
+    ClickFunction(4);
+    ASSERT_TRUE(Shows(4, 3, "20000")) << Page();
+    ASSERT_TRUE(sim->Control("dmmreply TEMP:C,+23.5C,AUTO,300C"));
+    ASSERT_TRUE(Shows(-1, -1, "-1")) << Page();
+    ClickRange(4);
+    EXPECT_TRUE(WaitForCommands({"res:rang 200e3"})) << Commands().join('|').toStdString();
+    ASSERT_TRUE(sim->Control("dmmreply"));
+    EXPECT_TRUE(Shows(4, 4, "200000")) << Page();
+}
+
+// The automatic range holds the link for three lines that get no reply; two clicks made in that
+// time both reach the supply, in the order they were made.
+TEST_F(DmmEndToEnd, ClicksWhileAListHoldsTheLinkAllReachTheSupplyInTurn)
+{
+    Start();
+    ASSERT_TRUE(Shows(0, 1, "0.2")) << Page();
+    const qsizetype before = sim->Lines().size();
+    ClickRange(0);
+    ASSERT_TRUE(WaitForCommands({"volt:dc:rang 1000"}));
+    ClickRange(2);
+    ClickRange(3);
+    EXPECT_TRUE(WaitForListSent(before, 5)) << Commands(before).join('|').toStdString();
+    EXPECT_EQ(Commands(before).join('|').toStdString(),
+              "volt:dc:rang 1000|volt:dc:rang:auto on||volt:dc:rang 2|volt:dc:rang 20");
+    EXPECT_TRUE(Shows(0, 3, "20")) << Page();
+}
+
 // After a change of function every range item sends what its label says. 200 mV of DC voltage
 // and 200 mA of DC current both report 0.2, so each change here keeps the reported range.
 TEST_F(DmmEndToEnd, AfterAFunctionChangeEachRangeItemSendsWhatItsLabelSays)

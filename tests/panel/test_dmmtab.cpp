@@ -62,6 +62,14 @@ protected:
     }
     void ClickFunction(int i) { ClickItem(GroupItems(ui->dmmFuncRG)[i]); }
     void ClickRange(int i) { ClickItem(GroupItems(ui->dmmRangRG)[i]); }
+    // A key as the operator presses it: to the widget that has the keyboard focus.
+    static void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::keyClick(focus, key, mods);
+        QCoreApplication::processEvents();
+    }
     // The supply reports a function and range, and the page shows them as the display does.
     void Report(int function, double range)
     {
@@ -215,6 +223,168 @@ TEST_F(DmmTab, RangeClickQueuesTheReportedFunctionsCommand)
     EXPECT_EQ(Queued(), "volt:ac:rang:auto on");
     ClickRange(3);
     EXPECT_EQ(Queued(), "volt:ac:rang 20");
+}
+
+// A reading that names no function the page knows (function -1) does not stand against the items
+// on screen: a range click sends their command. Only another known function makes the click
+// give way to that function's items.
+TEST_F(DmmTab, ARangeClickSendsForTheItemsShownWhileTheSupplyNamesNoFunction)
+{
+    const struct {
+        const char *what;
+        int function;
+        double range;
+        bool shownBetween; // a display update showed the reading before the click
+        int click;
+        const char *list;
+    } rows[] = {
+        {"published, not yet shown", 4, 20000, false, 4, "res:rang 200e3"},
+        {"shown", 4, 20000, true, 4, "res:rang 200e3"},
+        {"shown, voltage", 0, 2, true, 3, "volt:dc:rang 20"},
+        {"shown, Auto", 1, 0.2, true, 0, "volt:ac:rang 750\nvolt:ac:rang:auto on\n\n"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        ShowReading(r.function, r.range);
+        PutPendingCmd(tcNone, QString());
+        if (r.shownBetween) {
+            ShowReading(-1, -1);
+            EXPECT_EQ(CheckedIndex(ui->dmmRangRG), -1);
+        } else {
+            DmmFunction = -1;
+            DmmRange = -1;
+        }
+        ClickRange(r.click);
+        EXPECT_EQ(Queued().toStdString(), r.list);
+        EXPECT_EQ(CheckedIndex(ui->dmmRangRG), r.click);
+    }
+}
+
+// Arrow keys choose as a click does, in both groups. When the page checks an item from code,
+// the keyboard focus goes with the check, and the group's shortcut lands on it too.
+TEST_F(DmmTab, ArrowKeysChooseAndSendAfterTheFunctionChanged)
+{
+    ShowReading(0, 0.2);
+    ClickRange(2); // DC voltage, "2", by mouse: the focus is on it
+    EXPECT_EQ(Queued().toStdString(), "volt:dc:rang 2");
+    ShowReading(0, 2);
+    ClickFunction(1);
+    EXPECT_EQ(Queued().toStdString(), "func:volt:ac");
+    ShowReading(1, 0.2); // the page checks 200m from code
+    ASSERT_EQ(CheckedIndex(ui->dmmRangRG), 1);
+
+    Key(Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), GroupItems(ui->dmmRangRG)[1]);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Queued().toStdString(), "volt:ac:rang 2");
+    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 2);
+    // Again by the shortcut, which the "Mac&ro" tab shares: on the multimeter page it stays
+    // the range group's.
+    Key(Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(ui->tabInfo->currentWidget(), ui->tabdmm);
+    EXPECT_EQ(QApplication::focusWidget(), GroupItems(ui->dmmRangRG)[2]);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Queued().toStdString(), "volt:ac:rang 20");
+
+    // The supply moves its range by itself while the operator is in the group.
+    ShowReading(1, 200);
+    ASSERT_EQ(CheckedIndex(ui->dmmRangRG), 4);
+    EXPECT_EQ(QApplication::focusWidget(), GroupItems(ui->dmmRangRG)[4]);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(Queued().toStdString(), "volt:ac:rang 20");
+    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 3);
+
+    // The function group the same way, its check also moved from code.
+    Key(Qt::Key_U, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), GroupItems(ui->dmmFuncRG)[1]);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Queued().toStdString(), "func:curr:dc");
+    ShowReading(3, 0.2);
+    EXPECT_EQ(QApplication::focusWidget(), GroupItems(ui->dmmFuncRG)[3]);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(Queued().toStdString(), "func:curr:dc");
+    EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), 2);
+
+    // On another page the shortcut opens the macros.
+    ui->tabInfo->setCurrentWidget(ui->Tabcurve);
+    Key(Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(ui->tabInfo->currentWidget(), ui->tabmacro);
+}
+
+// With no item checked (a function or range the page does not know), an arrow key selects the
+// item it moves to. The range group, left before its check went, is entered at its first item;
+// the function group, which had the focus then, keeps it on the item chosen last.
+TEST_F(DmmTab, ArrowKeysChooseAlsoWhenNothingIsChecked)
+{
+    ShowReading(1, 0.2);
+    ClickRange(3);
+    ClickFunction(2);
+    ShowReading(-1, -1);
+    ASSERT_EQ(CheckedIndex(ui->dmmRangRG), -1);
+    ASSERT_EQ(CheckedIndex(ui->dmmFuncRG), -1);
+    EXPECT_EQ(QApplication::focusWidget(), GroupItems(ui->dmmFuncRG)[2]);
+    PutPendingCmd(tcNone, QString());
+
+    Key(Qt::Key_R, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), GroupItems(ui->dmmRangRG)[0]);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Queued().toStdString(), "volt:ac:rang 200e-3");
+    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 1);
+
+    Key(Qt::Key_U, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), GroupItems(ui->dmmFuncRG)[2]);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Queued().toStdString(), "func:curr:ac");
+    EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), 3);
+}
+
+// While a command list holds the link, the operator's clicks wait in turn; none replaces another,
+// and readings taken before the thread got them leave the picks shown.
+TEST_F(DmmTab, ClicksWhileAListRunsReachTheThreadInTurn)
+{
+    Connected = true;
+    ShowReading(0, 2);
+    PutPendingCmd(tcMeasure); // the thread has taken a list and runs it
+    ClickRange(3);
+    ClickRange(4);
+    ClickFunction(4);
+    EXPECT_EQ(Queued().toStdString(), "volt:dc:rang 20");
+    ShowReading(0, 2);
+    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 4);
+    EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), 4);
+    for (const char *next : {"volt:dc:rang 200", "func:res"}) {
+        SCOPED_TRACE(next);
+        PutPendingCmd(tcMeasure); // the thread takes what waits in the slot
+        EXPECT_TRUE(PumpUntil([&] { return Queued() == next; }, 15000)) << Queued().toStdString();
+    }
+    PutPendingCmd(tcMeasure);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Queued().toStdString(), "");
+    // Taken: the readings from now on come after the commands.
+    ShowReading(4, 20000);
+    EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), 4);
+    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 3);
+}
+
+// More clicks than may wait: the one too many is refused where the operator sees it, and the
+// page shows the reported function and range again.
+TEST_F(DmmTab, AClickBeyondTheWaitingCommandsIsRefusedVisibly)
+{
+    Connected = true;
+    ShowReading(0, 2);
+    PutPendingCmd(tcMeasure); // the thread runs a list
+    for (int i = 0; i <= Tpsucomf::MaxWaitingLists; ++i)
+        ClickRange(3);
+    EXPECT_EQ(Queued().toStdString(), "volt:dc:rang 20");
+    EXPECT_EQ(ui->frontstb->currentMessage(), "");
+    ClickRange(4);
+    EXPECT_TRUE(ui->frontstb->currentMessage().contains("not sent"))
+        << ui->frontstb->currentMessage().toStdString();
+    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 2);
+    ClickFunction(4);
+    EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), 0);
+    EXPECT_EQ(StatsCountdowns(400), 0);
+    EXPECT_EQ(Queued().toStdString(), "volt:dc:rang 20");
 }
 
 // The pick is shown until the next display update, which shows the range the supply reports,
