@@ -81,6 +81,7 @@ void TJUXfrontF::wideMNClick()
     setMaximumWidth(QWIDGETSIZE_MAX);
     QCoreApplication::processEvents();
     m_wideWaitsForFrame = true;
+    TracePlacement("layout: wide asked for");
     WhenFramed(this, [this] {
         m_wideWaitsForFrame = false;
         if (!Wide) // the narrow layout was chosen meanwhile
@@ -89,6 +90,7 @@ void TJUXfrontF::wideMNClick()
         PlaceLowerHalf(WideTabTop, WideStatusRowTop);
         setMaximumWidth(QWIDGETSIZE_MAX);
         ShowLayout(true);
+        TracePlacement(QStringLiteral("layout: wide %1x%2").arg(width()).arg(height()));
     });
 }
 

@@ -154,18 +154,22 @@ protected:
     QTemporaryDir home;
 };
 
-// Saved wide, the window comes up wide and mapped at every start, also while every core is busy:
-// the window manager frames it late then, after the layout has been asked for.
+// Saved wide, the window comes up wide and mapped at every start, also on a busy machine: two
+// busy loops per core from the moment the window is about to be shown, while the window manager
+// frames it and the program asks for the wide layout.
 TEST_F(WindowEndToEnd, WideStartHoldsOnABusyMachine)
 {
     Configure("[Program]\nWideWindow=1\n");
     WindowManagedDisplay x(home.path());
     ASSERT_TRUE(x.managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
-    const BusyMachine busy(2);
     for (int start = 1; start <= 3; ++start) {
         SCOPED_TRACE(start);
         auto p = Start(x);
-        EXPECT_TRUE(WaitForClient(x, {999, 580})) << Describe(x);
+        ASSERT_FALSE(p->WaitFor("beacon: ready at .*", 60000).isEmpty()) << p->Trace();
+        {
+            const BusyMachine busy(2);
+            ASSERT_TRUE(WaitForClient(x, {999, 580})) << Describe(x) << "\n" << p->Trace();
+        }
         End(p, x);
     }
 }
@@ -188,7 +192,7 @@ TEST_F(WindowEndToEnd, WideWindowFromTheMenuAfterAMove)
         ASSERT_TRUE(moved) << Describe(x);
         ASSERT_TRUE(in.ActivateWindow("JUX Controller"));
         ASSERT_TRUE(in.Keys({"alt+w", "Down", "Return"})); // View > Wide Window
-        EXPECT_TRUE(WaitForClient(x, {999, 580})) << Describe(x);
+        ASSERT_TRUE(WaitForClient(x, {999, 580})) << Describe(x);
         const auto wide = MainFrame(x);
         ASSERT_TRUE(wide) << Describe(x);
         EXPECT_EQ(wide->left, moved->left);
@@ -239,7 +243,7 @@ protected:
             const int left = r.left.value_or(normal->left), top = r.top.value_or(normal->top);
             ASSERT_FALSE(left == normal->left && top == normal->top);
             p = Start(x, r.args);
-            EXPECT_TRUE(PollUntil(
+            ASSERT_TRUE(PollUntil(
                 [&] {
                     const auto f = MainFrame(x);
                     return f && f->left == left && f->top == top;
