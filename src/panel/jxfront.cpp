@@ -21,7 +21,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QThread>
 #include <QTime>
 #include <QTimer>
@@ -159,14 +158,17 @@ void TJUXfrontF::FormCreate()
 void TJUXfrontF::showEvent(QShowEvent *e)
 {
     QMainWindow::showEvent(e);
-    if (!e->spontaneous() && !m_changingFlags)
+    if (!e->spontaneous())
         FormShow();
 }
 
 void TJUXfrontF::FormShow()
 {
     SetSetpoints(VoltSetpoint, CurrSetpoint);
-    ui->tabInfo->setCurrentWidget(ui->Tabcurve);
+    // Start-up puts the Info page in front when it does not know what to connect to: the first
+    // showing leaves the help there for the newcomer.
+    if (FirstShowDone || ui->tabInfo->currentWidget() != ui->infisheet)
+        ui->tabInfo->setCurrentWidget(ui->Tabcurve);
     // A folder that does not exist leaves a dialog in the current folder: on a first run the
     // documents folder is made here, so that programs are kept there from the first save on.
     QDir().mkpath(DocsDir);
@@ -176,11 +178,7 @@ void TJUXfrontF::FormShow()
     if (!FirstShowDone)
         PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::StartMainTimer, 0);
     FirstShowDone = true;
-    if (const QScreen *s = screen()) {
-        const int workHeight = s->availableGeometry().height();
-        if (workHeight < frameGeometry().height())
-            resize(width(), workHeight);
-    }
+    FitFrameToWorkArea();
     FixedScale = ui->fixedscalemn->isChecked();
     AdaptiveScale = ui->adaptfixmn->isChecked();
     ApplyColorScheme();
@@ -190,8 +188,8 @@ void TJUXfrontF::FormShow()
     QPalette reading = ui->statDMM->palette();
     reading.setColor(QPalette::WindowText, BgrColor(ColorDmm));
     ui->statDMM->setPalette(reading);
-    if (!Wide && (windowFlags() & Qt::WindowMaximizeButtonHint))
-        setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    if (!Wide)
+        SetMaximizeButton(false);
 }
 
 void TJUXfrontF::closeEvent(QCloseEvent *e)

@@ -220,6 +220,7 @@ private:
     void PlaceLowerHalf(int tabTop, int statusRowTop);
     void ShowLayout(bool wide);
     void SetMaximizeButton(bool on);
+    void FitFrameToWorkArea();
     TPeerPlacement PeerPlacement(LParam peerLeft) const;
     TLayoutPlaces LayoutPlaces() const;
     void PaintSplash();
@@ -258,7 +259,7 @@ private:
     int m_ampWheel = 0;
     unsigned m_outputSwitches = 0;    // output switches carried out so far
     bool m_outputDoubleClick = false; // the Output panel's next release ends a double click
-    bool m_changingFlags = false;     // the window is shown again after a border-icon change
+    bool m_wideWaitsForFrame = false; // the wide size is asked for once the window is framed
     QPixmap m_splash;                 // the start-up picture, until the graph covers its place
     int m_dmmItemsFunction = -1;      // the function whose items the range group shows; -1 none
 };

@@ -17,6 +17,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QUrl>
+#include <QWindow>
 
 namespace {
 
@@ -60,7 +61,7 @@ void TJUXfrontF::ApplyColorScheme()
 
 void TJUXfrontF::narrowMNClick()
 {
-    if (Wide) {
+    if (Wide && !m_wideWaitsForFrame) {
         WideWidth = width();
         WideHeight = height();
     }
@@ -71,15 +72,40 @@ void TJUXfrontF::narrowMNClick()
     ShowLayout(false);
 }
 
+// The wide size is asked for once the window manager has framed the window: one that is still
+// mapping it (the configuration asks for the wide layout while the window is being shown, and a
+// busy machine makes that take long) keeps the size it maps the window with.
 void TJUXfrontF::wideMNClick()
 {
     Wide = true;
     setMaximumWidth(QWIDGETSIZE_MAX);
     QCoreApplication::processEvents();
-    resize(WideWidth, WideHeight);
-    PlaceLowerHalf(WideTabTop, WideStatusRowTop);
-    setMaximumWidth(QWIDGETSIZE_MAX);
-    ShowLayout(true);
+    m_wideWaitsForFrame = true;
+    TracePlacement("layout: wide asked for");
+    WhenFramed(this, [this] {
+        m_wideWaitsForFrame = false;
+        if (!Wide) // the narrow layout was chosen meanwhile
+            return;
+        resize(WideWidth, WideHeight);
+        PlaceLowerHalf(WideTabTop, WideStatusRowTop);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        ShowLayout(true);
+        TracePlacement(QStringLiteral("layout: wide %1x%2").arg(width()).arg(height()));
+    });
+}
+
+// A screen lower than the window gets the whole frame, title bar included, into its work area;
+// the frame is known once the window manager has framed the window.
+void TJUXfrontF::FitFrameToWorkArea()
+{
+    WhenFramed(this, [this] {
+        const QScreen *s = screen();
+        if (!s)
+            return;
+        const int over = frameGeometry().height() - s->availableGeometry().height();
+        if (over > 0)
+            resize(width(), height() - over);
+    });
 }
 
 // The status row and the lower half at the layout's heights.
@@ -101,18 +127,22 @@ void TJUXfrontF::ShowLayout(bool wide)
     FormChangeBounds();
 }
 
-// A change of the border icons makes the toolkit show the window anew; that is no new showing
-// of the window for its own handlers.
+// The border icons change on the window system's window in place. A change of the widget's
+// flags would hide the window and show it anew: a window manager that is still mapping it may
+// then leave it unmapped, and loses a size asked for meanwhile.
 void TJUXfrontF::SetMaximizeButton(bool on)
 {
-    if (bool(windowFlags() & Qt::WindowMaximizeButtonHint) == on)
+    Qt::WindowFlags flags = windowFlags();
+    if (bool(flags & Qt::WindowMaximizeButtonHint) == on)
         return;
-    const bool visible = isVisible();
-    m_changingFlags = true;
-    setWindowFlag(Qt::WindowMaximizeButtonHint, on);
-    if (visible)
-        show();
-    m_changingFlags = false;
+    flags.setFlag(Qt::WindowMaximizeButtonHint, on);
+    QWindow *native = windowHandle();
+    if (!native) {
+        setWindowFlags(flags);
+        return;
+    }
+    overrideWindowFlags(flags);
+    native->setFlags(flags);
 }
 
 // The lower half is anchored to the bottom of the window.

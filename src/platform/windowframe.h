@@ -10,3 +10,7 @@ class QWidget;
 // client area for the whole window, so its frame geometry is wrong and a move by the frame puts
 // the title bar above the place asked for. act goes with the window if it never comes.
 void WhenFramed(QWidget *window, std::function<void()> act);
+
+// Runs act once window has been shown and framed: as WhenFramed when it is shown already, else
+// after its next showing has been framed. act goes with the window if it never comes.
+void WhenShownAndFramed(QWidget *window, std::function<void()> act);

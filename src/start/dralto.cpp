@@ -11,6 +11,7 @@
 #include "platform/colors.h"
 #include "platform/messagebox.h"
 #include "platform/testclose.h"
+#include "platform/windowframe.h"
 #include "record/jxgraf.h"
 #include "record/jxsavethu.h"
 #include "ui_jxfront.h"
@@ -39,18 +40,27 @@ int positionValue(const QString &text)
 }
 
 // The main window where the command line puts it, moved as little as needed to keep it reachable
-// on the screen nearest to that place.
+// on the screen nearest to that place. An edge that is not given is where the window manager puts
+// the window at a start without either: with one edge, the window moves once it has been placed
+// and framed.
 void placeMainWindow(const QString &left, const QString &upper)
 {
-    QPoint wanted = JUXfrontF->pos();
-    if (!left.isEmpty())
-        wanted.setX(positionValue(left));
-    if (!upper.isEmpty())
-        wanted.setY(positionValue(upper));
-    QList<QRect> areas;
-    for (const QScreen *screen : QGuiApplication::screens())
-        areas << screen->availableGeometry();
-    JUXfrontF->move(ReachablePosition(wanted, JUXfrontF->size(), areas));
+    TJUXfrontF *const window = JUXfrontF;
+    const auto place = [window, left, upper] {
+        QPoint wanted = window->pos();
+        if (!left.isEmpty())
+            wanted.setX(positionValue(left));
+        if (!upper.isEmpty())
+            wanted.setY(positionValue(upper));
+        QList<QRect> areas;
+        for (const QScreen *screen : QGuiApplication::screens())
+            areas << screen->availableGeometry();
+        window->move(ReachablePosition(wanted, window->frameGeometry().size(), areas));
+    };
+    if (!left.isEmpty() && !upper.isEmpty())
+        place();
+    else
+        WhenShownAndFramed(window, place);
 }
 
 void applyValueOptions()

@@ -6,6 +6,7 @@
 #include "record/jxgraf.h"
 #include "start/dralto.h"
 #include "support/pump.h"
+#include "support/sharedstate.h"
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
 
@@ -29,6 +30,7 @@ class StartupTest : public ::testing::Test
 protected:
     void start(const QStringList &args)
     {
+        ResetSharedState();
         InitModules();
         SetCommandLine(args);
         CreateAndStart();
@@ -72,6 +74,30 @@ TEST_F(StartupTest, WithoutAPortTheHelpTextShowsAndTheDefaultPortIsSet)
     EXPECT_EQ(JUXfrontF->windowTitle(), "JUX Controller");
 }
 
+// The first showing brings the program's page up, except on a start that does not know what to
+// connect to: the newcomer reads the help first.
+TEST_F(StartupTest, FirstShowingKeepsTheHelpTextInView)
+{
+    struct Case {
+        QStringList args;
+        bool help;
+    } cases[] = {{{"/n"}, true}, {{"/n", "/a", "com5"}, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        start(c.args);
+        JUXfrontF->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(JUXfrontF));
+        EXPECT_EQ(JUXfrontF->ui->tabInfo->currentWidget(),
+                  c.help ? JUXfrontF->ui->infisheet : JUXfrontF->ui->Tabcurve);
+        EXPECT_EQ(JUXfrontF->ui->psuinfost->text().startsWith("Connect to an PSU first."), c.help);
+        // A later showing is the program's again.
+        JUXfrontF->hide();
+        JUXfrontF->show();
+        EXPECT_EQ(JUXfrontF->ui->tabInfo->currentWidget(), JUXfrontF->ui->Tabcurve);
+        TearDown();
+    }
+}
+
 TEST_F(StartupTest, PositionOptions)
 {
     struct Case {
@@ -81,7 +107,9 @@ TEST_F(StartupTest, PositionOptions)
         int top;
     };
     const Case cases[] = {
-        {{"/l", "abc"}, true, 10, -1},   {{"/l", "-5"}, true, -5, -1},
+        // The offscreen screen keeps a shown window's client area off its left edge: a left
+        // edge below 0 alone, placed once shown, is seen under a window manager (WindowEndToEnd).
+        {{"/l", "abc"}, true, 10, -1},   {{"/l", "-5", "/u", "30"}, true, -5, 30},
         {{"//left=300"}, true, 300, -1}, {{"/l"}, false, -1, -1},
         {{"/u", "40"}, true, -1, 40},    {{"//upper=xyz"}, true, -1, 10},
         {{"/u"}, false, -1, -1},         {{"/l", "120", "/u", "30"}, true, 120, 30},
@@ -90,6 +118,11 @@ TEST_F(StartupTest, PositionOptions)
         SCOPED_TRACE(c.args.join(' ').toStdString());
         start(c.args);
         EXPECT_EQ(PosFromCmdLine, c.fromCmdLine);
+        // One edge alone is placed once the window has been shown and framed.
+        if (c.left == -1 || c.top == -1) {
+            JUXfrontF->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(JUXfrontF));
+        }
         if (c.left != -1) {
             EXPECT_EQ(JUXfrontF->x(), c.left);
         }
