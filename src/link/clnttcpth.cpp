@@ -410,8 +410,9 @@ void TClntTcpTh::SendCmd(const QString &text)
 
 QString TClntTcpTh::RecvReply()
 {
-    QString late;
-    QString reply = RecvFirstLine(late);
+    QString reply = RecvCounted();
+    if (LastErr <= 0)
+        m_dmmLineOwed = false; // a late meter line would have come first
     if (DmmPresent) {
         // The multimeter's line follows the supply's; join whatever has come in.
         Sleep(MultiLineSettleMs);
@@ -428,7 +429,7 @@ QString TClntTcpTh::RecvPollReply()
     if (!DmmPresent)
         return RecvReply();
     QString late;
-    QString reply = RecvFirstLine(late);
+    QString reply = RecvPollFirstLine(late);
     if (LastErr > 0) {
         Sleep(MultiLineSettleMs);
         JoinWaitingLines(reply);
@@ -468,10 +469,11 @@ QString TClntTcpTh::RecvCounted()
     return line;
 }
 
-// The first line of a reply. A multimeter line that a poll stopped waiting for comes ahead of
-// whatever the supply sends next: it is never taken for the reply, but set aside in `late` and
-// the line after it read. Once any line has come, no line of an earlier poll is on its way.
-QString TClntTcpTh::RecvFirstLine(QString &late)
+// The first line of a poll's reply, the supply's reading. A multimeter line that an earlier poll
+// stopped waiting for comes ahead of it: it is never taken for the reading, but set aside in
+// `late` and the line after it read. Once any line has come, no line of an earlier poll is on its
+// way any more (the supply answers in order).
+QString TClntTcpTh::RecvPollFirstLine(QString &late)
 {
     const QString line = RecvCounted();
     if (LastErr > 0 || !m_dmmLineOwed)

@@ -81,7 +81,7 @@ private:
     void CountProgramSecond(std::int64_t now);
 
     QString RecvCounted();
-    QString RecvFirstLine(QString &late);
+    QString RecvPollFirstLine(QString &late);
     void JoinWaitingLines(QString &reply);
     QString TakeReply(const QString &reply);
 
