@@ -45,7 +45,7 @@ void TClntTcpTh::Measure(std::int64_t pollStart)
     }
     SendCmd(DmmPresent ? QStringLiteral("MEAS:ALL:INFO?;CONF:ALL?")
                        : QStringLiteral("MEAS:ALL:INFO?"));
-    const QString reply = RecvReply();
+    const QString reply = RecvPollReply();
     if (reply.isEmpty())
         return; // nothing moves: the next pass polls again
 

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QMutexLocker>
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -20,6 +21,13 @@ constexpr int CmdListRecvMs = 1050;
 constexpr int FlushPacketMs = 300;
 constexpr int IdnWaitMs = 500;
 constexpr int MultiLineSettleMs = 20;
+// How long a poll waits for the multimeter's line once the supply's has come: a slow link or a
+// busy machine puts it well past the settle above. After DmmLineMissLimit polls in a row whose
+// line did not come in that time (a supply that no longer sends it, or always late), a poll waits
+// only the settle, until a line comes within it again; a late line is still taken by the next
+// poll.
+constexpr int DmmLineWaitMs = 300;
+constexpr int DmmLineMissLimit = 3;
 constexpr int ClosePollMs = 10;
 constexpr int MinStartupChars = 5;
 // A supply that keeps sending while its reply is joined must not grow it without end.
@@ -402,7 +410,50 @@ void TClntTcpTh::SendCmd(const QString &text)
 
 QString TClntTcpTh::RecvReply()
 {
-    QString reply = m_port->RecvString(RecvTimeoutMs);
+    QString reply = RecvCounted();
+    if (LastErr <= 0)
+        m_dmmLineOwed = false; // a late meter line would have come first
+    if (DmmPresent) {
+        // The multimeter's line follows the supply's; join whatever has come in.
+        Sleep(MultiLineSettleMs);
+        JoinWaitingLines(reply);
+    }
+    return TakeReply(reply);
+}
+
+// The multimeter's line is waited for until it comes, within a bound. When it does not come in
+// time the reading goes without it, or with the line of an earlier poll that came first now:
+// the newest the meter has sent.
+QString TClntTcpTh::RecvPollReply()
+{
+    if (!DmmPresent)
+        return RecvReply();
+    QString late;
+    QString reply = RecvPollFirstLine(late);
+    if (LastErr > 0) {
+        Sleep(MultiLineSettleMs);
+        JoinWaitingLines(reply);
+        return TakeReply(reply);
+    }
+    const bool settleOnly = m_dmmLineMisses >= DmmLineMissLimit;
+    const QString meter = m_port->RecvString(settleOnly ? MultiLineSettleMs : DmmLineWaitMs);
+    if (m_port->LastError() == 0) {
+        m_dmmLineMisses = 0;
+        reply += QLatin1Char(',') + meter;
+        JoinWaitingLines(reply);
+    } else {
+        m_dmmLineMisses = std::min(m_dmmLineMisses + 1, DmmLineMissLimit);
+        m_dmmLineOwed = true;
+        if (!late.isEmpty())
+            reply += QLatin1Char(',') + late;
+    }
+    return TakeReply(reply);
+}
+
+// One line, with the error counting of a reply.
+QString TClntTcpTh::RecvCounted()
+{
+    QString line = m_port->RecvString(RecvTimeoutMs);
     LastErr = m_port->LastError();
     if (LastErr > 0) {
         ++ErrCount;
@@ -415,15 +466,37 @@ QString TClntTcpTh::RecvReply()
     } else {
         ErrCount = 0;
     }
-    if (DmmPresent) {
-        // The multimeter's line follows the supply's; join whatever has come in.
-        Sleep(MultiLineSettleMs);
-        while (m_port->WaitingDataEx() > 1 && reply.size() < JoinedReplyMaxChars) {
-            reply += QLatin1Char(',') + m_port->RecvString(RecvTimeoutMs);
-            if (m_port->LastError() != 0)
-                break; // a line that never ends must not keep us here
-        }
+    return line;
+}
+
+// The first line of a poll's reply, the supply's reading. A multimeter line that an earlier poll
+// stopped waiting for comes ahead of it: it is never taken for the reading, but set aside in
+// `late` and the line after it read. Once any line has come, no line of an earlier poll is on its
+// way any more (the supply answers in order).
+QString TClntTcpTh::RecvPollFirstLine(QString &late)
+{
+    const QString line = RecvCounted();
+    if (LastErr > 0 || !m_dmmLineOwed)
+        return line;
+    m_dmmLineOwed = false;
+    if (!IsDmmLine(line))
+        return line;
+    late = line;
+    RecvChars += line.size();
+    return RecvCounted();
+}
+
+void TClntTcpTh::JoinWaitingLines(QString &reply)
+{
+    while (m_port->WaitingDataEx() > 1 && reply.size() < JoinedReplyMaxChars) {
+        reply += QLatin1Char(',') + m_port->RecvString(RecvTimeoutMs);
+        if (m_port->LastError() != 0)
+            break; // a line that never ends must not keep us here
     }
+}
+
+QString TClntTcpTh::TakeReply(const QString &reply)
+{
     RecvChars += reply.size();
     return NormaliseReply(reply);
 }

@@ -53,6 +53,8 @@ public:
 
     void SendCmd(const QString &text);
     QString RecvReply();
+    // The measurement poll's reply (Measure): on a multimeter model with the meter's line.
+    QString RecvPollReply();
     void ReadLimits();
     void ClosePort();
     void CopyToGui();
@@ -78,6 +80,11 @@ private:
     void TakeMainRequests();
     void CountProgramSecond(std::int64_t now);
 
+    QString RecvCounted();
+    QString RecvPollFirstLine(QString &late);
+    void JoinWaitingLines(QString &reply);
+    QString TakeReply(const QString &reply);
+
     void Log(const QString &text);
     void LogWithErr(const QString &text);
     void ThreeBeeps();
@@ -101,4 +108,9 @@ private:
     // count then.
     int m_slotRefill = -1;
     std::uint32_t m_slotWrites = 0;
+    // A poll stopped waiting for its multimeter line, which may still come ahead of the next
+    // reply.
+    bool m_dmmLineOwed = false;
+    // Polls in a row whose multimeter line did not come within the wait for it.
+    int m_dmmLineMisses = 0;
 };

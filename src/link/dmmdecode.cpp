@@ -70,6 +70,15 @@ void ApplyFunctionTable(TDmmState &st)
     }
 }
 
+bool NoFields(QStringView rest)
+{
+    for (QChar c : rest) {
+        if (c != u',' && !c.isSpace())
+            return false;
+    }
+    return true;
+}
+
 QString WithoutOhm(QStringView value)
 {
     QString v = value.toString();
@@ -174,10 +183,18 @@ double DmmRangeOf(QStringView text)
     return range;
 }
 
+bool IsDmmLine(QStringView line)
+{
+    const QStringView first = TakeField(line).trimmed();
+    return !first.isEmpty() && ReplyNumber(first) == InvalidReading;
+}
+
 QStringList DecodeDmm(TDmmState &st, QStringView rest, const QString &reply,
                       const TDmmSettings &set)
 {
     TakeField(rest); // the supply's mode
+    if (NoFields(rest))
+        return {}; // what the meter showed last still stands
     st.raw = rest.toString();
     st.unit = Utf8Prefix(AsciiUpperText(TakeField(rest)), DmmUnitMaxBytes);
     st.function = -1;

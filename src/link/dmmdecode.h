@@ -34,9 +34,14 @@ struct TDmmSettings {
 
 // Decodes the multimeter fields. rest is the poll's working text from the supply's mode field
 // (field 7) on, reply the whole normalised reply. Returns the log texts it raised ("DMM Range
-// Error: [...]" and the like), without the error-number prefix.
+// Error: [...]" and the like), without the error-number prefix. A reply without multimeter
+// fields (the meter's line did not come with it) changes nothing and raises nothing.
 QStringList DecodeDmm(TDmmState &st, QStringView rest, const QString &reply,
                       const TDmmSettings &set);
+
+// Whether a received line is the multimeter's (function, value, range, ...) rather than the
+// supply's reading, which begins with its voltage: its first field is there and is no number.
+bool IsDmmLine(QStringView line);
 
 // The product of the unit prefixes present in a value field (after "Ohm" was removed): M, K,
 // m, u, n; 1 when none.

@@ -15,8 +15,20 @@ char QueueMark;
 } // namespace
 #endif
 
+namespace {
+
+std::atomic<std::uint64_t> HandOvers{0};
+
+} // namespace
+
+std::uint64_t MainThreadHandOvers()
+{
+    return HandOvers.load(std::memory_order_relaxed);
+}
+
 void MarkQueuedForMainThread()
 {
+    HandOvers.fetch_add(1, std::memory_order_relaxed);
 #if defined(__SANITIZE_THREAD__)
     __tsan_release(&QueueMark);
 #endif

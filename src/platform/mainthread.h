@@ -6,6 +6,7 @@
 // the main thread runs it. Waiting for the main thread uses the standard library's mutex and
 // condition variable, which the sanitizer follows.
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,10 @@ bool InMainThreadBatch();
 // (window messages): the sender marks before it queues, the main thread before it handles.
 void MarkQueuedForMainThread();
 void MarkTakenByMainThread();
+
+// Hand-overs queued for the main thread so far (each wakes it once): batches, blocking calls,
+// messages posted outside a batch.
+std::uint64_t MainThreadHandOvers();
 
 // Opens once and stays open; Wait() returns once it is open.
 class TOneTimeGate

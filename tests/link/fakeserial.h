@@ -4,6 +4,7 @@
 // recorded and answered by the test's responder; the replies queue up as received lines.
 #include "platform/seriallink.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 class FakeWire
 {
@@ -29,10 +32,31 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(m);
-            for (const QString &l : lines)
-                input.push_back(l);
+            for (const QString &l : lines) {
+                int delay = 0;
+                for (const auto &[start, ms] : delays) {
+                    if (l.startsWith(start))
+                        delay = ms;
+                }
+                input.push_back({l, delay});
+            }
         }
         cv.notify_all();
+    }
+    // Reply lines that begin with `start` come ms after the line before them (a slow meter or
+    // link), on the reader's time: a read that waits at least that long gets the line, a shorter
+    // one gets nothing but uses up its time, and a look at what is waiting does not see it. The
+    // supply answers in order, so a line sent to it lets every late line arrive first. 0: none.
+    void delayReplies(const QString &start, int ms)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        delays.emplace_back(start, ms);
+    }
+    // The time-out of every line read, in order.
+    QList<int> recvTimeouts()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return recvWaits;
     }
     QStringList sentLines()
     {
@@ -56,9 +80,16 @@ public:
         return int(sent.count(line));
     }
 
+    struct Line {
+        QString text;
+        int delayMs = 0; // still to come after this many milliseconds of reading
+    };
+
     std::mutex m;
     std::condition_variable cv;
-    std::deque<QString> input;
+    std::deque<Line> input;
+    std::vector<std::pair<QString, int>> delays;
+    QList<int> recvWaits;
     QStringList sent;
     QStringList events;
     Responder responder;
@@ -115,6 +146,8 @@ public:
             }
             w->sent << line;
             w->events << QStringLiteral("send ") + line;
+            for (FakeWire::Line &l : w->input)
+                l.delayMs = 0;
             r = w->responder;
             setErr(0, {});
         }
@@ -128,16 +161,19 @@ public:
             setErr(5, QStringLiteral("Input/output error"));
             return {};
         }
+        w->recvWaits << timeoutMs;
         w->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                        [this] { return !w->input.empty() || w->unplugged; });
-        if (w->input.empty()) {
-            setErr(9997, QStringLiteral("Timeout during operation"));
-            return {};
+        if (!w->input.empty() && w->input.front().delayMs > timeoutMs) {
+            w->input.front().delayMs -= timeoutMs;
+        } else if (!w->input.empty()) {
+            const QString line = w->input.front().text;
+            w->input.pop_front();
+            setErr(0, {});
+            return line;
         }
-        const QString line = w->input.front();
-        w->input.pop_front();
-        setErr(0, {});
-        return line;
+        setErr(9997, QStringLiteral("Timeout during operation"));
+        return {};
     }
     QString RecvPacket(int timeoutMs) override
     {
@@ -145,8 +181,8 @@ public:
         w->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                        [this] { return !w->input.empty(); });
         QString all;
-        while (!w->input.empty()) {
-            all += w->input.front() + QStringLiteral("\r\n");
+        while (!w->input.empty() && w->input.front().delayMs == 0) {
+            all += w->input.front().text + QStringLiteral("\r\n");
             w->input.pop_front();
         }
         setErr(all.isEmpty() ? 9997 : 0,
@@ -158,15 +194,19 @@ public:
         std::unique_lock<std::mutex> lock(w->m);
         if (w->throwOnCanRead)
             throw std::runtime_error("port gone");
-        return w->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                              [this] { return !w->input.empty(); });
+        return w->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
+            return !w->input.empty() && w->input.front().delayMs == 0;
+        });
     }
     int WaitingDataEx() override
     {
         std::lock_guard<std::mutex> lock(w->m);
         int bytes = 0;
-        for (const QString &l : w->input)
-            bytes += int(l.toUtf8().size()) + 2;
+        for (const FakeWire::Line &l : w->input) {
+            if (l.delayMs > 0)
+                break;
+            bytes += int(l.text.toUtf8().size()) + 2;
+        }
         return bytes;
     }
     void Purge() override

@@ -4,6 +4,7 @@
 #include "linkthread.h"
 
 #include "link/graphhist.h"
+#include "platform/mainthread.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -164,6 +165,23 @@ TEST_F(LinkPass, GraphAndDisplayFlagsHoldBackSamplesAndNotifications)
         EXPECT_EQ(link->main.count(MainNotify::GraphUpdate) - graph, r.graph);
         EXPECT_EQ(GraphSamples() - samples, r.samples);
         EXPECT_DOUBLE_EQ(PsuVolt.load(), 4.987); // published all the same
+    }
+}
+
+// A reading reaches the main thread in one piece: its notifications (quick and full update, graph)
+// wake the main thread once, however many there are.
+TEST_F(LinkPass, EachReadingIsOneHandOverToTheMainThread)
+{
+    GraphAddMs = 25;
+    ASSERT_TRUE(ConnectAndWaitForTheLoop(Supply(SpeIdn)));
+    ASSERT_TRUE(PollAfter(85));
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const std::uint64_t handOvers = MainThreadHandOvers();
+        const qsizetype msgs = link->main.msgs.size();
+        ASSERT_TRUE(PollAfter(200)); // a graph sample, a quick and a full update
+        EXPECT_EQ(MainThreadHandOvers() - handOvers, 1u);
+        EXPECT_EQ(link->main.msgs.size() - msgs, 3);
     }
 }
 

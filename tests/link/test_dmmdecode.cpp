@@ -53,7 +53,6 @@ TEST(DmmDecode, FunctionSuffixAndRange)
         {"VOLT:DC,abc,AUTO,2V", 0, "V=", X, -1, true, "DMM Value Error: ["},
         {"VOLT:DC,+OL,AUTO,2V", 0, "V=", X, -1, true, nullptr},
         {"VOLT:DC,,AUTO,2V", 0, "V=", X, -1, true, "DMM Value Error: ["},
-        {"", -1, "", X, -1, false, "DMM Value Error: ["},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.part);
@@ -82,6 +81,51 @@ TEST(DmmDecode, RawPartAndLongUnknownFunction)
     Decode(st, "some:very:long:function:name,+1V,AUTO,2V");
     EXPECT_EQ(st.unit, "SOME:VERY:LONG:FUNCT"); // upper case, first 20 bytes
     EXPECT_EQ(st.function, -1);
+}
+
+// A reply that came without the meter's line (it was late, or the meter sent none) says nothing
+// about the meter: its function, range, value and the rest stand as the last line left them, and
+// nothing is logged.
+TEST(DmmDecode, ReplyWithoutMultimeterFieldsKeepsTheMeter)
+{
+    TDmmState st;
+    st.filt = 3;
+    Decode(st, "VOLT:AC,+200.0mV,AUTO,200mV");
+    const TDmmState before = st;
+    for (const char *missing : {"", ","}) {
+        SCOPED_TRACE(missing);
+        EXPECT_TRUE(Decode(st, missing).isEmpty());
+        EXPECT_EQ(st.function, 1);
+        EXPECT_EQ(st.unit, "V~");
+        EXPECT_EQ(st.range, 0.2);
+        EXPECT_EQ(st.value, before.value);
+        EXPECT_EQ(st.filt, before.filt);
+        EXPECT_EQ(st.raw, before.raw);
+        EXPECT_EQ(st.autoRange, before.autoRange);
+        EXPECT_EQ(st.lastGood, before.lastGood);
+    }
+}
+
+// The meter's line and the supply's reading told apart by their first field.
+TEST(DmmDecode, MultimeterLineIsToldFromTheSupplysReading)
+{
+    const struct {
+        const char *line;
+        bool meter;
+    } rows[] = {
+        {"VOLT:DC,+0.0006V,AUTO,2V", true},
+        {"RES,OL,AUTO,200k Ohm", true},
+        {"FREQ,+50.00Hz,AUTO,x", true},
+        {"5.000,0.500,2.500,OFF,OFF,OFF,1", false},
+        {"-0.001,0.000,0.000", false},
+        {"", false},
+        {",VOLT:DC", false},
+        {" 12.5 ,x", false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.line);
+        EXPECT_EQ(IsDmmLine(QString::fromUtf8(r.line)), r.meter);
+    }
 }
 
 TEST(DmmDecode, RepairZeroScalingAndFilter)

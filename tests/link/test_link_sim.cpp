@@ -139,6 +139,35 @@ TEST_F(LinkSim, IdentifiesPollsAndReturnsToLocal)
     }
 }
 
+// The meter's line late on a real line, past the old fixed 20 ms settle and past the poll's wait
+// for it: no reading is an error, no late line is taken for the next reply, and the meter goes
+// on showing its function, range and value. The first line of a reply may wait behind a late
+// one, so the read time-out is long: a busy machine must not make this a time-out.
+TEST_F(LinkSim, LateMultimeterLineIsNeitherLostNorAnError)
+{
+    RecvTimeoutMs = 10000;
+    for (const int delay : {100, 450}) {
+        SCOPED_TRACE(delay);
+        PsuSim sim({"--model", "SPM3103", "--dmm-delay", QString::number(delay)});
+        ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+        link.reset();
+        link = std::make_unique<LinkHarness>();
+        link->Start(sim.Path(), 115200);
+        ASSERT_TRUE(link->WaitLog("PSU Port: "));
+        ASSERT_TRUE(SwitchOn());
+        const int polls = int(sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?"));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?") >= polls + 8; }, 60000));
+        EXPECT_EQ(link->comm.countLog("rror"), 0) << Log().join('\n').toStdString();
+        EXPECT_EQ(DmmFunction.load(), 0);
+        EXPECT_EQ(DmmUnit.get().toStdString(), "V=");
+        EXPECT_DOUBLE_EQ(DmmRange.load(), 20);
+        EXPECT_DOUBLE_EQ(DmmValue.load(), 5);
+        EXPECT_DOUBLE_EQ(PsuVolt.load(), 5);
+        ASSERT_TRUE(link->Stop());
+    }
+}
+
 TEST_F(LinkSim, StartUpFailuresOnARealLine)
 {
     const struct {

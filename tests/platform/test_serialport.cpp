@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryFile>
 #include <QTest>
+#include <algorithm>
+#include <atomic>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -265,6 +267,41 @@ TEST_F(BarePort, SendPacketWaitingAndPurge)
     EXPECT_EQ(port.RecvString(100), "");
     pty.Write("fresh\n");
     EXPECT_EQ(port.RecvString(20000), "fresh");
+}
+
+// A line many times what the terminal holds (some 12 KiB), to a reader that takes it 512 bytes at
+// a time: the port's writes come back short, then find no room (EAGAIN); it waits for room and
+// goes on where it stopped, so the line arrives whole and in order.
+TEST_F(BarePort, LineLongerThanTheTerminalHoldsReachesASlowReaderWhole)
+{
+    QByteArray line;
+    for (int i = 0; line.size() < 256 * 1024; ++i)
+        line += QByteArray::number(i).rightJustified(7, '0') + ',';
+    line += '\n';
+    std::atomic<int> error{-1};
+    std::thread writer([&] {
+        port.SendString(QString::fromLatin1(line));
+        error = port.LastError();
+    });
+    QByteArray got;
+    while (got.size() < line.size()) {
+        pollfd p{pty.master, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0)
+            break;
+        char buf[512];
+        const ssize_t n = ::read(pty.master, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        got.append(buf, n);
+    }
+    writer.join();
+    EXPECT_EQ(error, 0);
+    ASSERT_EQ(got.size(), line.size());
+    EXPECT_TRUE(got == line) << "first difference at byte "
+                             << std::mismatch(got.begin(), got.end(), line.begin()).first
+                                    - got.begin();
+    pollfd p{pty.master, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0); // nothing more
 }
 
 // The device vanishing while a read waits: the read ends at once with an error, and later calls

@@ -26,6 +26,8 @@ form (SYST:REM, SYSTem:REMote), several may be joined by ";".
   --firmware TEXT     firmware text (default FV:V5.2.0)
   --load OHMS         resistive load, 0 a short circuit (default 10): V = min(Vset, Iset*R)
   --latency MS        delay of every reply
+  --dmm-delay MS      the multimeter's line ("CONF:ALL?") goes out MS later than the reply
+                      before it (a slow meter or link); the replies after it wait behind it
   --silent            read and log everything, never answer
   --garbage N         every Nth reply is replaced by garbage
   --hangup-after N    after the Nth received line (and its replies) close the terminal, as a
@@ -43,6 +45,7 @@ Control commands, one per line written to the --control FIFO (echo "load 5" > PA
 acknowledged on standard output with "ok <command>" or "bad <command>" once it is in force:
   load OHMS           change the load
   latency MS          change the reply delay
+  dmmdelay MS         change the delay of the multimeter's line (0: none)
   silent 0|1          stop or resume answering
   garbage N           every Nth reply garbage (0: off)
   hangup              close the terminal now (after the replies already due)
@@ -93,6 +96,7 @@ bool TakeOption(const std::string &name, const char *value, SimOptions &o, std::
     else if (name == "--firmware") o.id.firmware = value;
     else if (name == "--load") ok = ToDouble(value, o.load);
     else if (name == "--latency") ok = ToLong(value, n) && n <= 600000, o.latencyMs = int(n);
+    else if (name == "--dmm-delay") ok = ToLong(value, n) && n <= 600000, o.dmmDelayMs = int(n);
     else if (name == "--garbage") ok = ToLong(value, n) && n <= 1000000, o.garbageEvery = int(n);
     else if (name == "--hangup-after") ok = ToLong(value, o.hangupAfter);
     else if (name == "--flood") o.flood = value;

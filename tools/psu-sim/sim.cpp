@@ -1,5 +1,6 @@
 #include "sim.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -232,13 +233,16 @@ void Sim::Received(const std::string &line)
         std::fflush(log_);
     }
     ++lines_;
-    for (const std::string &reply : supply_.Handle(line))
-        QueueReply(reply);
+    const std::vector<std::string> replies = supply_.Handle(line);
+    for (size_t i = 0; i < replies.size(); ++i)
+        QueueReply(replies[i], int(i) == supply_.DmmLineIndex() ? opt_.dmmDelayMs : 0);
     if (opt_.hangupAfter > 0 && lines_ >= opt_.hangupAfter)
         hangupDue_ = true;
 }
 
-void Sim::QueueReply(const std::string &text)
+// Replies go out in order: one that is held back holds back those after it too, as on a real
+// line.
+void Sim::QueueReply(const std::string &text, int extraDelayMs)
 {
     if (opt_.silent)
         return;
@@ -246,7 +250,10 @@ void Sim::QueueReply(const std::string &text)
     std::string bytes = text;
     if (opt_.garbageEvery > 0 && replies_ % opt_.garbageEvery == 0)
         bytes = "?#%&@!~*" + std::to_string(replies_) + "^$";
-    out_.push_back({Now() + opt_.latencyMs, bytes + opt_.eol});
+    std::int64_t due = Now() + opt_.latencyMs;
+    if (extraDelayMs > 0)
+        due = std::max(due, out_.empty() ? 0 : out_.back().due) + extraDelayMs;
+    out_.push_back({due, bytes + opt_.eol});
 }
 
 void Sim::SendDue()
@@ -353,6 +360,8 @@ bool Sim::Control(const std::string &line)
         supply_.SetLoad(v);
     else if (cmd == "latency" && ParseLong(arg, n) && n <= INT_MAX)
         opt_.latencyMs = int(n);
+    else if (cmd == "dmmdelay" && ParseLong(arg, n) && n <= INT_MAX)
+        opt_.dmmDelayMs = int(n);
     else if (cmd == "silent" && (arg == "0" || arg == "1"))
         opt_.silent = arg == "1";
     else if (cmd == "garbage" && ParseLong(arg, n) && n <= INT_MAX)

@@ -16,6 +16,7 @@ struct SimOptions {
     Identity id;
     double load = 10;
     int latencyMs = 0;
+    int dmmDelayMs = 0; // the multimeter's line goes out this much later than the line before it
     bool silent = false;
     int garbageEvery = 0; // 0: never
     long hangupAfter = 0; // 0: never
@@ -49,7 +50,7 @@ private:
     void ReadTerminal();
     void TakeLines();
     void Received(const std::string &line);
-    void QueueReply(const std::string &text);
+    void QueueReply(const std::string &text, int extraDelayMs);
     void SendDue();
     void FloodMore();
     bool RepliesTaken();

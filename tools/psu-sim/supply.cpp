@@ -170,6 +170,7 @@ std::string Supply::MeasInfo() const
 std::vector<std::string> Supply::Handle(const std::string &line)
 {
     std::vector<std::string> replies;
+    dmmLine_ = -1;
     for (const std::string &part : Split(line, ';')) {
         const std::string cmd = Trim(part);
         if (!cmd.empty() && !Command(cmd, replies))
@@ -282,6 +283,7 @@ bool Supply::DmmCommand(const std::vector<std::string> &nodes, bool query, const
     int mode;
     Measure(volt, amp, mode);
     if (query && Is(nodes, "CONFigure:ALL")) {
+        dmmLine_ = int(replies.size());
         replies.push_back(dmmReply_ ? *dmmReply_ : dmm_.Line(volt));
         return true;
     }

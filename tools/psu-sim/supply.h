@@ -33,6 +33,8 @@ public:
 
     // One received line (without its line end); the reply lines it causes.
     std::vector<std::string> Handle(const std::string &line);
+    // Which of the lines of the last Handle is the multimeter's ("CONF:ALL?"); -1 when none.
+    int DmmLineIndex() const { return dmmLine_; }
 
     void Reset();
     void SetLoad(double ohms) { load_ = ohms; }
@@ -67,6 +69,7 @@ private:
     bool output_ = false, remote_ = false, dmmRefuse_ = false;
     bool ovp_ = false, ocp_ = false, otp_ = false;
     std::optional<std::string> measReply_, dmmReply_;
+    int dmmLine_ = -1;
 };
 
 // Numbers as the supply writes them: "%.3f" in the C locale.
