@@ -20,8 +20,9 @@ TEST(SetpointRules, ParsesTypedTextAsNumberOrNone)
         SCOPED_TRACE(r.text);
         const std::optional<double> v = ParseSetpointText(QString::fromUtf8(r.text));
         ASSERT_EQ(v.has_value(), !std::isnan(r.value));
-        if (v)
+        if (v) {
             EXPECT_DOUBLE_EQ(*v, r.value);
+        }
     }
 }
 
