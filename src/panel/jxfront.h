@@ -108,8 +108,10 @@ public:
     // Called by the display update: the multimeter page (jxdmm.cpp) and the recording.
     void ShowDmmRange();
     void ShowDmmFunction();
+    // ReadingNo: the link's number of the reading (PsuReadingNo), which tells a new reading from
+    // one already taken.
     void AddMeasurementRecord(double Volt, double Amp, double DmmValue, std::uint32_t Flag,
-                              const QString &DmmUnit);
+                              const QString &DmmUnit, std::uint64_t ReadingNo);
     // ---- end of display update and statistics ----
 
     // ---- multimeter page (jxdmm.cpp); ShowDmmRange and ShowDmmFunction above ----
