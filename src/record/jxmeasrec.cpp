@@ -54,15 +54,19 @@ void TellReadingsAreNotStored(const QString &file)
             .arg(file));
 }
 
-// The reading found the buffer full, and the hand-off did not empty it.
+// The reading found the buffer full, and the hand-off did not empty it. The status bar gives the
+// run's count when such readings begin and with each new attempt, not at every reading (which
+// would wipe every other message off it).
 QString NotStored(const QString &shown)
 {
     const QString file = CurrentMeasSource().fileName;
     CountNotStored(1, file);
-    if (!DroppingReadings) {
-        DroppingReadings = true;
+    const bool begins = !DroppingReadings;
+    DroppingReadings = true;
+    if (begins)
         TellReadingsAreNotStored(file);
-    }
+    if (!begins && shown.isEmpty())
+        return {};
     return (shown.isEmpty() ? QStringLiteral(" Measurement buffer full") : shown)
            + QStringLiteral(", %1 records not stored").arg(NotStoredTotal);
 }

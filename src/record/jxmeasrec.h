@@ -19,7 +19,8 @@ extern bool DroppingReadings;
 // last) and hands the buffer to the writer when its time has come or it is full. ReadingNo is the
 // link's number of the reading (PsuReadingNo): a reading is taken once, however many display
 // updates pass it. A reading that finds the buffer full and cannot hand it off is not stored: it
-// is counted, the status bar shows the run's count, and a box tells when such readings begin.
+// is counted, and when such readings begin a box tells it and the status bar shows the run's
+// count, as it does with each later attempt.
 // Returns the status-bar text, empty when there is none.
 QString TakeMeasurementRecord(double Volt, double Amp, double DmmValue, std::uint32_t Flag,
                               const QString &DmmUnit, std::uint64_t ReadingNo);

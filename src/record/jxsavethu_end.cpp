@@ -95,6 +95,8 @@ void DropRecordsOfLastConnection()
     const int keep = EndedRecordCount();
     CountNotStored(MeasIdx + 1 - keep, CurrentMeasSource().fileName);
     MeasIdx = keep - 1;
+    // The records from now on come from the supply just identified, as the shared state now
+    // describes it.
     IdentifiedSource.reset();
     IdentifiedSource = CurrentMeasSource();
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +66,20 @@ bool WriteAll(int fd, const char *data, qsizetype size)
         data += n;
         size -= n;
     }
+    return true;
+}
+
+// The last error text a writer told on stderr: each end's attempt meets the same fault again, and
+// once is enough there.
+std::mutex ToldMutex;
+QString LastTold;
+
+bool NewToTell(const QString &text)
+{
+    const std::lock_guard<std::mutex> lock(ToldMutex);
+    if (text == LastTold)
+        return false;
+    LastTold = text;
     return true;
 }
 
@@ -148,8 +163,10 @@ void TSaveLogTH::ReportOpenError(const QString &text) const
         WarnBox(text);
         return;
     }
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    std::fflush(stderr);
+    if (NewToTell(text)) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        std::fflush(stderr);
+    }
     LogFromWriter(QStringLiteral("Measurements to file ") + QString(text).replace(u'\n', u' '));
 }
 

@@ -116,9 +116,10 @@ TEST_F(MeasRecord, FullBufferWaitsForTheWriterNotForEveryReading)
     Add(8888);
     EXPECT_EQ(Status(), " Writing data to measurement file -1, 1 records not stored");
     NextRetryTick = GetTickMs() + 1000000; // the next attempt is not due yet
+    ui->frontstb->clearMessage();
     Add(8888);
     Add(8888);
-    EXPECT_EQ(Status(), " Measurement buffer full, 3 records not stored");
+    EXPECT_EQ(Status(), ""); // no message at every reading
     EXPECT_EQ(MeasIdx, MeasBufSize - 1);
     EXPECT_EQ(MeasBuf[MeasBufSize - 1].volt, 7777);
     EXPECT_TRUE(LogHas("thread conflict"));
@@ -167,7 +168,7 @@ TEST_F(MeasRecord, FullDiskIsTriedAgainWithinSecondsWhileReadingsAreNotStored)
         Add(-1);
     EXPECT_EQ(attempts(), 2);
     EXPECT_EQ(MeasIdx, MeasBufSize - 1);
-    EXPECT_EQ(Status(), " Measurement buffer full, 200 records not stored");
+    EXPECT_EQ(Status(), " Measurement buffer full, 1 records not stored");
 
     // Its time has come: one attempt, then none again until the next is due.
     NextRetryTick = GetTickMs() - 1;
@@ -175,13 +176,14 @@ TEST_F(MeasRecord, FullDiskIsTriedAgainWithinSecondsWhileReadingsAreNotStored)
         Add(-1);
     EXPECT_EQ(attempts(), 3);
     EXPECT_TRUE(LogHas(", 200 records not stored"));
-    EXPECT_EQ(Status(), " Measurement buffer full, 250 records not stored");
+    EXPECT_EQ(Status(), " Writing data to measurement file 1, 201 records not stored");
     WaitForWriter();
 
     // The disk has room again: the next attempt ends the loss.
     ASSERT_TRUE(QFile::remove(File()));
     NextRetryTick = GetTickMs() - 1;
     Add(-1);
+    EXPECT_EQ(Status(), " Writing data to measurement file 1, 251 records not stored");
     EXPECT_TRUE(LogHas(", 50 records not stored"));
     ASSERT_TRUE(PumpUntil([&] { return Numbers(File()).size() >= 2 * MeasBufSize; }, 15000));
     WaitForWriter();

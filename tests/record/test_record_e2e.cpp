@@ -393,8 +393,10 @@ TEST(RecordProgram, TerminationSignalSoonAfterTheStartWritesTheRecordsOrTellsAnd
             prog.start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"});
             ASSERT_TRUE(prog.waitForStarted(5000));
         }
+        // The supply has answered polls, and their readings are on their way to the buffer (a busy
+        // main thread may take several of them as one, the newest).
         ASSERT_TRUE(
-            PumpUntil([&] { return sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?") >= 5; }, 30000));
+            PumpUntil([&] { return sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?") >= 10; }, 30000));
         ::kill(pid_t(prog.processId()), SIGTERM);
         const bool ended = prog.waitForFinished(60000);
         if (!ended)
@@ -406,7 +408,7 @@ TEST(RecordProgram, TerminationSignalSoonAfterTheStartWritesTheRecordsOrTellsAnd
         if (r.fault == Fault::None) {
             const QStringList files = MeasurementFiles(docs);
             EXPECT_EQ(files.size(), 1) << err.toStdString();
-            EXPECT_GE(Records(ReadAll(files.value(0))).size(), 3);
+            EXPECT_GE(Records(ReadAll(files.value(0))).size(), 1);
             EXPECT_FALSE(err.contains("could not be written")) << err.toStdString();
         } else {
             EXPECT_TRUE(err.contains("measurement records could not be written to the file:\n"))
