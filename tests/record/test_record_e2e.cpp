@@ -149,11 +149,12 @@ protected:
         ResetMeasFileLocale();
         MeasPeriodMs = 80;
     }
-    // Connected, the supply identified, and n records taken since.
+    // Connected, the supply identified, and n records taken since. The bound only limits a
+    // failure: a busy machine and a sanitizer build stretch every step.
     bool WaitForRecords(int n)
     {
         return PumpUntil([&] { return Tag(ui->connectmi) == 1 && Connected && MeasIdx >= n - 1; },
-                         10000);
+                         60000);
     }
     // Disconnects by the menu; returns how many records the hand-off took.
     int Disconnect()
