@@ -344,78 +344,94 @@ TEST(RecordProgram, TimedHandOffThenTerminationSignalLeaveEveryRecordInTheFile)
 // The real program, recording every reading, ended by SIGTERM a few seconds after its start, well
 // inside the 51.84 s in which no timed hand-off writes: the records reach the file. Where they
 // cannot (the measurement folder is a file, a disk that takes nothing more), the program says so
-// on stderr and ends all the same: no box waits for a click.
-TEST(RecordProgram, TerminationSignalSoonAfterTheStartWritesTheRecordsOrTellsAndEnds)
-{
-    enum class Fault { None, FolderIsAFile, FullDisk };
-    struct Row {
-        const char *why;
-        Fault fault;
-    } rows[] = {
-        {"a folder for the file", Fault::None},
-        {"the measurement folder is a file", Fault::FolderIsAFile},
-        {"a disk that takes nothing more", Fault::FullDisk},
-    };
-    for (const Row &r : rows) {
-        SCOPED_TRACE(r.why);
-        QTemporaryDir home;
-        ASSERT_TRUE(home.isValid());
-        const QString docs = home.path() + "/Documents";
-        const QString cfg = home.path() + "/config";
-        ASSERT_TRUE(QDir().mkpath(docs + "/brindlow/JUX-PSU")
-                    && QDir().mkpath(cfg + "/brindlow/JUX-PSU"));
-        QFile ini(cfg + "/brindlow/JUX-PSU/JUX-PSU.ini");
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Device]\r\nSaveMeasEvery=0\r\nResetOnConnect=0\r\n");
-        ini.close();
-        if (r.fault == Fault::FolderIsAFile) {
-            QFile blocker(docs + "/brindlow/JUX-PSU/Measured");
-            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-        }
+// on stderr and ends all the same: no box waits for a click. One program per case.
+enum class EndFault { None, FolderIsAFile, FullDisk };
 
-        PsuSim sim({"--model", "SPM3103", "--serial", "T2"});
-        ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
-        QProcess prog;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", cfg);
-        env.insert("XDG_DOCUMENTS_DIR", docs);
-        env.insert("LC_ALL", "de_DE.UTF-8");
-        env.remove("JUX_TEST_DIALOG_ANSWER"); // a box would wait for a click
-        prog.setProcessEnvironment(env);
-        {
-            // The program inherits the limit: its measurement file's comment lines do not fit.
-            std::optional<FileSizeLimit> limit;
-            if (r.fault == Fault::FullDisk) {
-                limit.emplace(120);
-                ASSERT_TRUE(limit->InForce());
-            }
-            prog.start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"});
-            ASSERT_TRUE(prog.waitForStarted(5000));
+const char *EndFaultName(EndFault f)
+{
+    switch (f) {
+    case EndFault::None: return "AFolderForTheFile";
+    case EndFault::FolderIsAFile: return "TheFolderIsAFile";
+    case EndFault::FullDisk: return "ADiskThatTakesNothingMore";
+    }
+    return "";
+}
+
+void PrintTo(EndFault f, std::ostream *os)
+{
+    *os << EndFaultName(f);
+}
+
+class RecordProgramEnd : public ::testing::TestWithParam<EndFault>
+{};
+
+TEST_P(RecordProgramEnd, TerminationSignalSoonAfterTheStartWritesTheRecordsOrTellsAndEnds)
+{
+    const EndFault fault = GetParam();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString docs = home.path() + "/Documents";
+    const QString cfg = home.path() + "/config";
+    ASSERT_TRUE(QDir().mkpath(docs + "/brindlow/JUX-PSU")
+                && QDir().mkpath(cfg + "/brindlow/JUX-PSU"));
+    QFile ini(cfg + "/brindlow/JUX-PSU/JUX-PSU.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Device]\r\nSaveMeasEvery=0\r\nResetOnConnect=0\r\n");
+    ini.close();
+    if (fault == EndFault::FolderIsAFile) {
+        QFile blocker(docs + "/brindlow/JUX-PSU/Measured");
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+
+    PsuSim sim({"--model", "SPM3103", "--serial", "T2"});
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    QProcess prog;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", cfg);
+    env.insert("XDG_DOCUMENTS_DIR", docs);
+    env.insert("LC_ALL", "de_DE.UTF-8");
+    env.remove("JUX_TEST_DIALOG_ANSWER"); // a box would wait for a click
+    prog.setProcessEnvironment(env);
+    {
+        // The program inherits the limit: its measurement file's comment lines do not fit.
+        std::optional<FileSizeLimit> limit;
+        if (fault == EndFault::FullDisk) {
+            limit.emplace(120);
+            ASSERT_TRUE(limit->InForce());
         }
-        // The supply has answered polls, and their readings are on their way to the buffer (a busy
-        // main thread may take several of them as one, the newest).
-        ASSERT_TRUE(
-            PumpUntil([&] { return sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?") >= 10; }, 30000));
-        ::kill(pid_t(prog.processId()), SIGTERM);
-        const bool ended = prog.waitForFinished(60000);
-        if (!ended)
-            prog.kill();
-        ASSERT_TRUE(ended);
-        const QString err = QString::fromUtf8(prog.readAllStandardError());
-        EXPECT_EQ(prog.exitStatus(), QProcess::NormalExit) << err.toStdString();
-        EXPECT_EQ(prog.exitCode(), 0) << err.toStdString();
-        if (r.fault == Fault::None) {
-            const QStringList files = MeasurementFiles(docs);
-            EXPECT_EQ(files.size(), 1) << err.toStdString();
-            EXPECT_GE(Records(ReadAll(files.value(0))).size(), 1);
-            EXPECT_FALSE(err.contains("could not be written")) << err.toStdString();
-        } else {
-            EXPECT_TRUE(err.contains("measurement records could not be written to the file:\n"))
-                << err.toStdString();
-        }
+        prog.start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"});
+        ASSERT_TRUE(prog.waitForStarted(5000));
+    }
+    // The supply has answered polls, and their readings are on their way to the buffer (a busy
+    // main thread may take several of them as one, the newest).
+    ASSERT_TRUE(
+        PumpUntil([&] { return sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?") >= 10; }, 30000));
+    ::kill(pid_t(prog.processId()), SIGTERM);
+    const bool ended = prog.waitForFinished(60000);
+    if (!ended)
+        prog.kill();
+    ASSERT_TRUE(ended);
+    const QString err = QString::fromUtf8(prog.readAllStandardError());
+    EXPECT_EQ(prog.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(prog.exitCode(), 0) << err.toStdString();
+    if (fault == EndFault::None) {
+        const QStringList files = MeasurementFiles(docs);
+        EXPECT_EQ(files.size(), 1) << err.toStdString();
+        EXPECT_GE(Records(ReadAll(files.value(0))).size(), 1);
+        EXPECT_FALSE(err.contains("could not be written")) << err.toStdString();
+    } else {
+        EXPECT_TRUE(err.contains("measurement records could not be written to the file:\n"))
+            << err.toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, RecordProgramEnd,
+                         ::testing::Values(EndFault::None, EndFault::FolderIsAFile,
+                                           EndFault::FullDisk),
+                         [](const ::testing::TestParamInfo<EndFault> &info) {
+                             return std::string(EndFaultName(info.param));
+                         });
 
 } // namespace
