@@ -63,6 +63,7 @@ std::atomic<double> DmmRange{0};
 std::atomic<bool> DmmAuto{false};
 SharedText DmmUnit, DmmRaw;
 std::atomic<std::uint32_t> PsuStatusWord{0};
+std::atomic<std::uint64_t> PsuReadingNo{0};
 std::atomic<int> ProgramSeconds{0};
 std::atomic<double> PowerPeak{0};
 

@@ -144,6 +144,10 @@ extern std::atomic<double> DmmRange; // in the function's unit, -1 none
 extern std::atomic<bool> DmmAuto;
 extern SharedText DmmUnit, DmmRaw;
 extern std::atomic<std::uint32_t> PsuStatusWord;
+// Counts the readings the link thread has published, each with its values under CommLock: a
+// reading read together with its number is told apart from the one before, however many display
+// updates show it.
+extern std::atomic<std::uint64_t> PsuReadingNo;
 extern std::atomic<int> ProgramSeconds;
 extern std::atomic<double> PowerPeak;
 

@@ -9,6 +9,7 @@ std::unique_ptr<CmdLineOptions> commandLine = std::make_unique<CmdLineOptions>(Q
 
 // QCoreApplication::quit does nothing before the loop runs, so the wish is kept here too.
 bool quitRequested = false;
+int unattendedDepth = 0;
 
 } // namespace
 
@@ -36,4 +37,19 @@ bool QuitRequested()
 void ForgetQuitRequest()
 {
     quitRequested = false;
+}
+
+UnattendedEnd::UnattendedEnd()
+{
+    ++unattendedDepth;
+}
+
+UnattendedEnd::~UnattendedEnd()
+{
+    --unattendedDepth;
+}
+
+bool EndIsUnattended()
+{
+    return quitRequested || unattendedDepth > 0;
 }

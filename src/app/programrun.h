@@ -15,3 +15,18 @@ void QuitProgram();
 // Whether QuitProgram was called since the last ForgetQuitRequest (the start of a run).
 bool QuitRequested();
 void ForgetQuitRequest();
+
+// While one lives, the program's end goes on with nobody to answer a box: a termination signal or
+// the end of the desktop session is being handled. Then what the end has to tell goes to stderr,
+// and nothing waits for a click (a logout would hang on it).
+class UnattendedEnd
+{
+public:
+    UnattendedEnd();
+    ~UnattendedEnd();
+    UnattendedEnd(const UnattendedEnd &) = delete;
+    UnattendedEnd &operator=(const UnattendedEnd &) = delete;
+};
+// Whether nobody may be there to answer a box: while an UnattendedEnd lives, and for the rest of
+// the run once QuitProgram was called (the program ends without its window being closed).
+bool EndIsUnattended();

@@ -175,4 +175,5 @@ void TClntTcpTh::CopyToGui()
     EnergyWh = r.elec.energy;
     ChargeAh = r.elec.charge;
     PsuStatusWord = static_cast<std::uint32_t>(r.status);
+    PsuReadingNo.fetch_add(1);
 }

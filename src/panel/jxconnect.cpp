@@ -164,11 +164,11 @@ void TJUXfrontF::opendatadirmnClick()
 }
 
 void TJUXfrontF::AddMeasurementRecord(double Volt, double Amp, double DmmValue, std::uint32_t Flag,
-                                      const QString &DmmUnit)
+                                      const QString &DmmUnit, std::uint64_t ReadingNo)
 {
     if (Tag(ui->connectmi) != 1)
         return;
-    const QString handOff = TakeMeasurementRecord(Volt, Amp, DmmValue, Flag, DmmUnit);
+    const QString handOff = TakeMeasurementRecord(Volt, Amp, DmmValue, Flag, DmmUnit, ReadingNo);
     if (!handOff.isEmpty())
         ui->frontstb->showMessage(handOff);
 }

@@ -122,6 +122,8 @@ void TJUXfrontF::ConnectHandlers()
 void TJUXfrontF::FormCreate()
 {
     m_sessionEnd = new SessionEndWatcher(this, [this](SessionEndCause cause) {
+        // Nobody may be there to answer a box: what the end has to tell goes to stderr.
+        const UnattendedEnd unattended;
         AppEndSession();
         // A signal means the program is to end; the desktop session ends it by itself.
         if (cause == SessionEndCause::Signal)
@@ -222,7 +224,8 @@ void TJUXfrontF::AppEndSession()
     SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Disconnect, 0);
     Delay(50);
     // The session may end the process right after this: the last records reach their file first.
-    WriteWaitingRecordsAtEnd(true);
+    // Nobody may be there for a box: what cannot be written is told on stderr.
+    WriteWaitingRecordsAtEnd(false);
 }
 
 void TJUXfrontF::exitmnClick()

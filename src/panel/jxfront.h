@@ -111,8 +111,10 @@ public:
     void FollowDmmReport();
     void ShowDmmRange();
     void ShowDmmFunction();
+    // ReadingNo: the link's number of the reading (PsuReadingNo), which tells a new reading from
+    // one already taken.
     void AddMeasurementRecord(double Volt, double Amp, double DmmValue, std::uint32_t Flag,
-                              const QString &DmmUnit);
+                              const QString &DmmUnit, std::uint64_t ReadingNo);
     // ---- end of display update and statistics ----
 
     // ---- multimeter page (jxdmm.cpp); ShowDmmRange and ShowDmmFunction above ----

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QMutexLocker>
 #include <QRadioButton>
 #include <QStyledItemDelegate>
 #include <clocale>
@@ -181,17 +182,24 @@ struct TReading {
     double res = 0;
     double dmm = 0;
     std::uint32_t status = 0;
+    QString dmmUnit;
+    std::uint64_t number = 0; // the link's number of the reading
 };
 
 // One snapshot of the published values, so that the guard and every step see the same reading.
+// The link publishes them together under CommLock: taken under it, they are one reading's, and
+// its number is theirs.
 TReading TakeReading()
 {
     TReading r;
+    QMutexLocker lock(&CommLock);
     r.volt = PsuVolt;
     r.rawCurr = PsuCurr;
     r.curr = UseFiltCurr ? PsuCurrFilt.load() : r.rawCurr;
     r.status = PsuStatusWord;
     r.dmm = DmmValue;
+    r.dmmUnit = DmmUnit.get();
+    r.number = PsuReadingNo;
     r.power = r.volt * r.curr;
     return r;
 }
@@ -350,7 +358,7 @@ void TJUXfrontF::UpdateDisplay(bool Full, int CycleMs)
     LastCycleMs = CycleMs;
     ShowOutputControls(ui, r.status);
     if (SaveMeasEvery >= 0)
-        AddMeasurementRecord(r.volt, DisplayCurrent, r.dmm, r.status, DmmUnit.get());
+        AddMeasurementRecord(r.volt, DisplayCurrent, r.dmm, r.status, r.dmmUnit, r.number);
     if (ui->vatittlemn->isChecked())
         ShowTaskbarTitle(this, TaskbarTitleText(r.power, r.volt, r.curr));
     if (ClearStatRequest) {

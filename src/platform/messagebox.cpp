@@ -126,6 +126,11 @@ void ShowModelessWarningBox(const QString &caption, const QString &text)
     answered->Wait();
 }
 
+QMessageBox *ShowModelessWarningBoxAndGoOn(const QString &caption, const QString &text)
+{
+    return showModelessWarning(caption, text);
+}
+
 void ShowQuestionInfoBox(const QString &caption, const QString &text)
 {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok);

@@ -11,6 +11,9 @@ void ShowWarningBox(const QString &caption, const QString &text);
 // thread shows it and goes on with its work while only the calling thread waits; on the main
 // thread the wait keeps handling its events.
 void ShowModelessWarningBox(const QString &caption, const QString &text);
+// The same box, shown without the wait: the caller goes on at once. Main thread. The box deletes
+// itself once answered; the caller may keep it in a QPointer to show one at a time.
+class QMessageBox *ShowModelessWarningBoxAndGoOn(const QString &caption, const QString &text);
 
 // Runs a modal message box (a question to the operator). For end-to-end tests,
 // JUX_TEST_DIALOG_ANSWER (yes, no or ok) makes every box of this module, the warning box too,

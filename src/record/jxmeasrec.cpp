@@ -4,26 +4,71 @@
 
 #include "app/commonvars.h"
 #include "app/msgwu.h"
+#include "app/programrun.h"
 #include "link/dmmdecode.h"
 #include "platform/datetime.h"
+#include "platform/messagebox.h"
 #include "record/jxsavethu.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <cstring>
 
 std::int64_t LastMeasTick = 0;
+std::int64_t NextRetryTick = 0;
+bool DroppingReadings = false;
 
 namespace {
 
 constexpr std::int64_t FlushEveryMs = 300000;
+// While readings are not stored, a freed disk ends the loss within this time.
+constexpr std::int64_t RetryWhileFullMs = 3000;
 constexpr int UnitBytes = 4;
 
+// The number of the last reading taken; readings are numbered from 1.
+std::uint64_t LastReadingNo = 0;
+// The box that told that readings are not stored, while it is open: one at a time.
+QPointer<QMessageBox> NotStoredBox;
+
 // Tries one hand-off and returns its result for the status bar; the next timed attempt comes five
-// minutes later whatever this one gave.
+// minutes later whatever this one gave, the next one of a full buffer a few seconds later.
 QString FlushMeasurements()
 {
     NextFlushTick = GetTickMs() + FlushEveryMs;
+    NextRetryTick = GetTickMs() + RetryWhileFullMs;
     const int r = StartSaveLog();
     return QStringLiteral(" Writing data to measurement file ") + QString::number(r);
+}
+
+void TellReadingsAreNotStored(const QString &file)
+{
+    if (NotStoredBox || EndIsUnattended())
+        return;
+    NotStoredBox = ShowModelessWarningBoxAndGoOn(
+        MainCaption.get(),
+        QStringLiteral(
+            "%1 measurement records not stored: the buffer is full, and its records have "
+            "not reached the file:\n%2\nUntil they do, readings are not stored; the "
+            "status bar counts them.")
+            .arg(NotStoredTotal)
+            .arg(file));
+}
+
+// The reading found the buffer full, and the hand-off did not empty it. The status bar gives the
+// run's count when such readings begin and with each new attempt, not at every reading (which
+// would wipe every other message off it).
+QString NotStored(const QString &shown)
+{
+    const QString file = CurrentMeasSource().fileName;
+    CountNotStored(1, file);
+    const bool begins = !DroppingReadings;
+    DroppingReadings = true;
+    if (begins)
+        TellReadingsAreNotStored(file);
+    if (!begins && shown.isEmpty())
+        return {};
+    return (shown.isEmpty() ? QStringLiteral(" Measurement buffer full") : shown)
+           + QStringLiteral(", %1 records not stored").arg(NotStoredTotal);
 }
 
 void StoreRecord(TMeasRecord &rec, double volt, double amp, double dmm, std::uint32_t flag,
@@ -42,21 +87,26 @@ void StoreRecord(TMeasRecord &rec, double volt, double amp, double dmm, std::uin
 } // namespace
 
 QString TakeMeasurementRecord(double Volt, double Amp, double DmmValue, std::uint32_t Flag,
-                              const QString &DmmUnit)
+                              const QString &DmmUnit, std::uint64_t ReadingNo)
 {
+    // The quick and the full display update both pass the reading they show, and a main thread
+    // that fell behind passes the newest reading with every notification it catches up on.
+    if (ReadingNo == LastReadingNo)
+        return {};
     if (GetTickMs() < LastMeasTick + std::int64_t(SaveMeasEvery) * 1000)
         return {};
     LastMeasTick = GetTickMs();
+    LastReadingNo = ReadingNo;
     QString shown;
-    // A full buffer that could not be handed off waits for the timed attempt (or for a writer
-    // that has written everything), not for every reading; meanwhile a new record is not kept,
-    // but counted, and the 3601 older ones wait whole.
-    if (MeasIdx >= MeasBufSize - 1 && GetTickMs() > NextFlushTick)
+    // A full buffer that could not be handed off is tried again within seconds (or at the timed
+    // attempt), not at every reading: a writer that ends with everything written hands it off at
+    // once itself. Meanwhile a new reading is not kept, but counted, and the 3601 older records
+    // wait whole.
+    if (MeasIdx >= MeasBufSize - 1 && (GetTickMs() > NextFlushTick || GetTickMs() > NextRetryTick))
         shown = FlushMeasurements();
-    if (MeasIdx >= MeasBufSize - 1) {
-        ++NotStoredRecords;
-        return shown;
-    }
+    if (MeasIdx >= MeasBufSize - 1)
+        return NotStored(shown);
+    DroppingReadings = false;
     ++MeasIdx;
     StoreRecord(MeasBuf[size_t(MeasIdx)], Volt, Amp, DmmValue, Flag, DmmUnit);
     if (GetTickMs() > NextFlushTick || MeasIdx == MeasBufSize - 1)

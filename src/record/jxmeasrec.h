@@ -8,9 +8,19 @@
 
 // GetTickMs at which the last record was taken; 0 at start.
 extern std::int64_t LastMeasTick;
+// While the buffer is full and readings are not stored, the GetTickMs after which the next reading
+// tries the hand-off again; every attempt of the sampling step moves it a few seconds ahead.
+extern std::int64_t NextRetryTick;
+// Whether the readings are not stored now (the buffer is full); the first of a run of them shows
+// a box.
+extern bool DroppingReadings;
 
 // Takes one reading into the measurement buffer when one is due (SaveMeasEvery seconds after the
-// last) and hands the buffer to the writer when its time has come or it is full. Returns the
-// status-bar text of such a hand-off, empty when there was none.
+// last) and hands the buffer to the writer when its time has come or it is full. ReadingNo is the
+// link's number of the reading (PsuReadingNo): a reading is taken once, however many display
+// updates pass it. A reading that finds the buffer full and cannot hand it off is not stored: it
+// is counted, and when such readings begin a box tells it and the status bar shows the run's
+// count, as it does with each later attempt.
+// Returns the status-bar text, empty when there is none.
 QString TakeMeasurementRecord(double Volt, double Amp, double DmmValue, std::uint32_t Flag,
-                              const QString &DmmUnit);
+                              const QString &DmmUnit, std::uint64_t ReadingNo);

@@ -2,6 +2,7 @@
 #include "record/jxsavethu.h"
 
 #include "app/msgwu.h"
+#include "app/programrun.h"
 #include "link/vcomm.h"
 #include "platform/datetime.h"
 #include "record/measfile.h"
@@ -20,7 +21,10 @@ std::vector<TSaveSegment> SaveSegments;
 int SaveKeptFrom = 0;
 std::vector<TEndedConnection> EndedConnections;
 int NotStoredRecords = 0;
+int NotStoredTotal = 0;
+QString NotStoredFile;
 int WritersStarted = 0;
+std::optional<TMeasSource> IdentifiedSource;
 
 namespace {
 
@@ -56,7 +60,7 @@ void KeepUnwrittenInFront()
     for (size_t i = 0; i < SaveSegments.size(); ++i) {
         if (SaveSegmentEnd(i) > from)
             segments.push_back(
-                {SaveSegments[i].fileName, std::max(SaveSegments[i].first, from) - from});
+                {SaveSegments[i].source, std::max(SaveSegments[i].first, from) - from});
     }
     std::move(SaveBuf.begin() + from, SaveBuf.begin() + SaveLastIdx + 1, SaveBuf.begin());
     SaveSegments = std::move(segments);
@@ -64,10 +68,10 @@ void KeepUnwrittenInFront()
     SaveKeptFrom = 0;
 }
 
-void AddSegment(const QString &fileName, int first)
+void AddSegment(const TMeasSource &source, int first)
 {
-    if (SaveSegments.empty() || SaveSegments.back().fileName != fileName)
-        SaveSegments.push_back({fileName, first});
+    if (SaveSegments.empty() || SaveSegments.back().source != source)
+        SaveSegments.push_back({source, first});
 }
 
 // MeasBuf lost its first n records to SaveBuf.
@@ -78,26 +82,26 @@ void ShiftEndedConnections(int n)
     std::erase_if(EndedConnections, [](const TEndedConnection &e) { return e.end <= 0; });
 }
 
-// Appends as many records of MeasBuf as SaveBuf has room for, those of ended connections as
-// records of their own files and the rest as records of fileName; those that do not fit move to
-// the front of MeasBuf for the next hand-off.
-void TakeMeasBuf(const QString &fileName)
+// Appends as many records of MeasBuf as SaveBuf has room for, those of ended connections with
+// their own sources and the rest with source; those that do not fit move to the front of MeasBuf
+// for the next hand-off. Only a source with records in this hand-off gets a segment.
+void TakeMeasBuf(const TMeasSource &source)
 {
     const int take = std::min(MeasBufSize - (SaveLastIdx + 1), MeasIdx + 1);
     int from = 0;
     for (const TEndedConnection &e : EndedConnections) {
         if (from < take)
-            AddSegment(e.fileName, SaveLastIdx + 1 + from);
+            AddSegment(e.source, SaveLastIdx + 1 + from);
         from = e.end;
     }
     if (from < take)
-        AddSegment(fileName, SaveLastIdx + 1 + from);
+        AddSegment(source, SaveLastIdx + 1 + from);
     std::copy_n(MeasBuf.begin(), take, SaveBuf.begin() + SaveLastIdx + 1);
     SaveLastIdx += take;
     std::move(MeasBuf.begin() + take, MeasBuf.begin() + MeasIdx + 1, MeasBuf.begin());
     MeasIdx -= take;
     ShiftEndedConnections(take);
-    SaveFileName = fileName;
+    SaveFileName = source.fileName;
 }
 
 // The folders of this hand-off: the base folder, the supply's folder when files go per supply,
@@ -106,13 +110,47 @@ void CreateFolders(const QString &folder)
 {
     QStringList dirs{MeasFolder(DocsDir, false, {}, {}), folder};
     for (const TSaveSegment &s : SaveSegments)
-        dirs << QFileInfo(s.fileName).path();
+        dirs << QFileInfo(s.source.fileName).path();
     dirs.removeDuplicates();
     for (const QString &dir : dirs)
         CreateFolder(dir);
 }
 
+// The guards of the timed hand-offs do not hold back the records of an end.
+int HandOff(bool atEnd)
+{
+    if (SaveMeasEvery < 0)
+        return -2;
+    if (!atEnd && AppStartTime + StartGuardDays > NowDays())
+        return -3;
+    const bool busy = SaveBusy;
+    if (MeasIdx + 1 + (busy ? 0 : KeptRecordCount()) < (atEnd ? 1 : LeastRecords))
+        return -4;
+    if (busy) {
+        Log(QStringLiteral("Measurements to file Error: thread conflict..."));
+        return -1;
+    }
+    KeepUnwrittenInFront();
+    const TMeasSource source = CurrentMeasSource();
+    TakeMeasBuf(source);
+    CreateFolders(QFileInfo(source.fileName).path());
+    auto *writer = new TSaveLogTH(MeasFileLocale(), !EndIsUnattended() && !QuietEnd);
+    Writer = writer;
+    ++WritersStarted;
+    SaveBusy = true;
+    writer->start(QThread::TimeCriticalPriority);
+    QString line = QStringLiteral("Measurements to file: ") + QString::number(SaveLastIdx) + u' '
+                   + SaveFileName;
+    if (NotStoredRecords > 0)
+        line += QStringLiteral(", %1 records not stored").arg(NotStoredRecords);
+    NotStoredRecords = 0;
+    Log(line);
+    return 1;
+}
+
 } // namespace
+
+bool QuietEnd = false;
 
 int SaveSegmentEnd(size_t i)
 {
@@ -135,35 +173,30 @@ QString CurrentMeasFile()
            + MeasFileName(AppStartTime);
 }
 
+TMeasSource CurrentMeasSource()
+{
+    if (IdentifiedSource)
+        return *IdentifiedSource;
+    return {CurrentMeasFile(), MainCaption.get(), IdnText.get(), DmmPresent};
+}
+
+void CountNotStored(int n, const QString &file)
+{
+    if (n <= 0)
+        return;
+    NotStoredRecords += n;
+    NotStoredTotal += n;
+    NotStoredFile = file;
+}
+
 int StartSaveLog()
 {
-    if (SaveMeasEvery < 0)
-        return -2;
-    if (AppStartTime + StartGuardDays > NowDays())
-        return -3;
-    const bool busy = SaveBusy;
-    if (MeasIdx + 1 + (busy ? 0 : KeptRecordCount()) < LeastRecords)
-        return -4;
-    if (busy) {
-        Log(QStringLiteral("Measurements to file Error: thread conflict..."));
-        return -1;
-    }
-    KeepUnwrittenInFront();
-    const QString file = CurrentMeasFile();
-    TakeMeasBuf(file);
-    CreateFolders(QFileInfo(file).path());
-    auto *writer = new TSaveLogTH(MeasFileLocale());
-    Writer = writer;
-    ++WritersStarted;
-    SaveBusy = true;
-    writer->start(QThread::TimeCriticalPriority);
-    QString line = QStringLiteral("Measurements to file: ") + QString::number(SaveLastIdx) + u' '
-                   + SaveFileName;
-    if (NotStoredRecords > 0)
-        line += QStringLiteral(", %1 records not stored").arg(NotStoredRecords);
-    NotStoredRecords = 0;
-    Log(line);
-    return 1;
+    return HandOff(false);
+}
+
+int StartSaveLogAtEnd()
+{
+    return HandOff(true);
 }
 
 bool WaitForMeasurementWriter(int maxMs)

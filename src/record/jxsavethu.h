@@ -16,6 +16,7 @@
 #include <QThread>
 #include <array>
 #include <atomic>
+#include <optional>
 #include <vector>
 
 // The writer's copy of the records, oldest first: SaveBuf[0..SaveLastIdx].
@@ -24,11 +25,28 @@ extern int SaveLastIdx;
 // The file of the newest hand-off's records.
 extern QString SaveFileName;
 
-// The records of SaveBuf from first up to the next segment's first go to fileName. Several
-// segments appear only when records kept from an earlier hand-off belong to another file (another
-// supply's folder).
-struct TSaveSegment {
+// Where a batch of records comes from, fixed before they are written: the file they go to and
+// what that file begins with when it is new (the title, the supply's identification, and whether
+// the supply has a multimeter, which also decides the fields of each record line).
+struct TMeasSource {
     QString fileName;
+    QString caption;
+    QString idn;
+    bool dmmColumns = false;
+    bool operator==(const TMeasSource &) const = default;
+};
+// The source of the records taken from now on: that of the supply identified last (taken by
+// DropRecordsOfLastConnection), or the shared state as it stands while none has been identified.
+// Main thread.
+TMeasSource CurrentMeasSource();
+// The source taken at the last identification; empty before the first. Main thread.
+extern std::optional<TMeasSource> IdentifiedSource;
+
+// The records of SaveBuf from first up to the next segment's first come from source. Several
+// segments appear when the hand-off carries records kept from an earlier one or those of ended
+// connections, whose supply (and perhaps file) was another.
+struct TSaveSegment {
+    TMeasSource source;
     int first = 0;
 };
 extern std::vector<TSaveSegment> SaveSegments;
@@ -45,20 +63,27 @@ extern int SaveKeptFrom;
 int KeptRecordCount();
 
 // MeasBuf records of connections whose end came while a writer still ran: those before end (and
-// from the previous entry's end on) belong to fileName, fixed when their connection ended. They
+// from the previous entry's end on) come from source, fixed when their connection ended. They
 // stay over the next supply's identification and go to their file with the next hand-off. Main
 // thread.
 struct TEndedConnection {
-    QString fileName;
+    TMeasSource source;
     int end = 0;
 };
 extern std::vector<TEndedConnection> EndedConnections;
 int EndedRecordCount();
 
-// Records taken but never stored (a full buffer that could not be handed off, a connection's rest
+// Readings taken but never stored (a full buffer that could not be handed off, a connection's rest
 // dropped at the next identification) since the last accepted hand-off, whose log line gives
 // their number. Main thread.
 extern int NotStoredRecords;
+// The same readings over the whole run, never reset: the figure the user sees, in the status bar
+// while it grows and in the end report. Main thread.
+extern int NotStoredTotal;
+// The file the last of them were meant for.
+extern QString NotStoredFile;
+// Counts n readings that are not stored; they were meant for file.
+void CountNotStored(int n, const QString &file);
 
 // Tries to hand the measurement buffer to a new writer thread. Main thread.
 //   1  a writer took the records (those kept from a failed writer first)
@@ -68,39 +93,47 @@ extern int NotStoredRecords;
 //  -4  refused: fewer than three records wait
 // A refused hand-off leaves every record where it is.
 int StartSaveLog();
+// The hand-off at an end, of a connection or of the program: the guards of the timed hand-offs
+// (-3, -4) do not hold records back there, so -4 only means that no record waits.
+int StartSaveLogAtEnd();
 
 // Writers started so far: tells one writer from the next. Main thread.
 extern int WritersStarted;
 
-// The measurement file of this program run for the identified supply.
+// The measurement file of this program run for the supply as the shared state describes it.
 QString CurrentMeasFile();
 
 // A writer has ended (main thread): what waited for it goes on at once, provided it wrote every
 // record: the records of ended connections, and a full buffer. After a writer that could not
-// write, they wait for the next timed attempt (or the end of the program) instead.
+// write, they wait for the next attempt (or the end of the program) instead.
 void HandOffAfterWriter();
 
 // The hand-off when a connection ends. Refused because a writer still runs, it keeps the records
-// for their own file (EndedConnections); they go as soon as a writer has written everything.
+// with their source (EndedConnections); they go as soon as a writer has written everything.
 int HandOffAtConnectionEnd();
 
 // A supply has been identified: the last connection's records that no hand-off took are dropped
-// (and counted), but not those of EndedConnections. Main thread.
+// (and counted), but not those of EndedConnections; the records from now on come from this
+// supply (IdentifiedSource). Main thread.
 void DropRecordsOfLastConnection();
 
 // Waits while a writer runs, serving the main thread's events meanwhile (the writer's warning box
 // and log lines need them), for at most maxMs. True when no writer is left. Main thread.
 bool WaitForMeasurementWriter(int maxMs = 5000);
 
-// The end of the program: hands on what waits, once more after each writer that got further, until
-// every record is in its file or a writer got nowhere. Records left unwritten are reported with
-// their number and file on stderr and, with box, in a warning box. Records that a rule holds back
-// (recording off, the program's first 51.84 s, fewer than three) are not reported. The same
-// number is not reported twice in a row (EndTold), and a writer that outlasted one wait here is
-// not waited for again. Main thread.
+// The end of the program: hands on what waits (the guards of the timed hand-offs do not hold it
+// back), once more after each writer that got further, until every record is in its file or a
+// writer got nowhere. Records left unwritten, and the readings of the run that were never stored,
+// are reported with their number and file on stderr and, with box, in a warning box; never in a
+// box while the end is unattended (EndIsUnattended), nor from a writer that this end starts.
+// Records held back because recording is switched off are not reported. The same number is not
+// reported twice in a row (EndTold), and a writer that outlasted one wait here is not waited for
+// again. Main thread.
 void WriteWaitingRecordsAtEnd(bool box);
 // The number of unwritten records the end reported last; 0 before.
 extern int EndTold;
+// Set while the end reports without a box: the writers it starts report on stderr too.
+extern bool QuietEnd;
 
 // The locale whose date and time formats the record times use: the system's unless a test has
 // chosen one. Main thread.
@@ -112,21 +145,25 @@ void ResetMeasFileLocale();
 class TSaveLogTH : public QThread
 {
 public:
-    explicit TSaveLogTH(const QLocale &timeLocale);
+    // box: a file that cannot be opened is reported in a warning box that the writer waits for;
+    // otherwise on stderr.
+    TSaveLogTH(const QLocale &timeLocale, bool box);
 
 protected:
     void run() override;
 
 private:
     void Execute();
-    // Opens fileName for appending, creating it with its comment lines when it does not exist
-    // yet; -1 when that fails (reported).
-    int OpenFile(const QString &fileName);
-    // Writes SaveBuf[first..last] to fileName; returns the index of the first record not written
-    // (last + 1 when all were).
-    int WriteSegment(const QString &fileName, int first, int last);
+    // Opens the source's file for appending, creating it with the source's comment lines when it
+    // does not exist yet; -1 when that fails (reported).
+    int OpenFile(const TMeasSource &source);
+    void ReportOpenError(const QString &text) const;
+    // Writes SaveBuf[first..last] to the source's file; returns the index of the first record not
+    // written (last + 1 when all were).
+    int WriteSegment(const TMeasSource &source, int first, int last);
     // Returns the index of the first record not written (last + 1 when all were).
-    int WriteRecords(int fd, const QString &fileName, int first, int last);
+    int WriteRecords(int fd, const TMeasSource &source, int first, int last);
 
     TMeasTimeText m_timeText;
+    bool m_box;
 };

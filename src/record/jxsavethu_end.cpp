@@ -1,6 +1,7 @@
 // The records that wait for a writer: at the end of a connection, after each writer, and at the
 // end of the program, where those that cannot be written are reported.
 #include "app/msgwu.h"
+#include "app/programrun.h"
 #include "record/jxsavethu.h"
 
 #include <QFileInfo>
@@ -29,28 +30,43 @@ int WaitingRecords()
     return MeasIdx + 1 + KeptRecordCount();
 }
 
-// The file of the first record that is not written.
-QString FileOfFirstWaitingRecord()
+void ReportUnwritten(int count, const QString &file, bool box)
+{
+    const QString text =
+        QStringLiteral("%1 measurement records could not be written to the file:\n").arg(count)
+        + file;
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fflush(stderr);
+    if (box)
+        WarnBox(text);
+}
+
+// QuietEnd for as long as one lives, when the end has no box.
+class QuietEndScope
+{
+public:
+    explicit QuietEndScope(bool quiet) : m_was(QuietEnd) { QuietEnd = QuietEnd || quiet; }
+    ~QuietEndScope() { QuietEnd = m_was; }
+    QuietEndScope(const QuietEndScope &) = delete;
+    QuietEndScope &operator=(const QuietEndScope &) = delete;
+
+private:
+    bool m_was;
+};
+
+// The file of the first record that waits to be written (that of the records taken now when none
+// waits).
+QString WaitingRecordsFile()
 {
     if (SaveBusy)
         return SaveFileName;
     const int firstKept = SaveLastIdx + 1 - KeptRecordCount();
     for (size_t i = 0; firstKept <= SaveLastIdx && i < SaveSegments.size(); ++i) {
         if (SaveSegmentEnd(i) > firstKept)
-            return SaveSegments[i].fileName;
+            return SaveSegments[i].source.fileName;
     }
-    return EndedConnections.empty() ? CurrentMeasFile() : EndedConnections.front().fileName;
-}
-
-void ReportUnwritten(int count, bool box)
-{
-    const QString text =
-        QStringLiteral("%1 measurement records could not be written to the file:\n").arg(count)
-        + FileOfFirstWaitingRecord();
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    std::fflush(stderr);
-    if (box)
-        WarnBox(text);
+    return EndedConnections.empty() ? CurrentMeasSource().fileName
+                                    : EndedConnections.front().source.fileName;
 }
 
 } // namespace
@@ -59,42 +75,52 @@ void HandOffAfterWriter()
 {
     if (SaveBusy || KeptRecordCount() > 0)
         return;
-    if (EndedRecordCount() > 0 || MeasIdx >= MeasBufSize - 1)
+    // The records of an ended connection are those of an end.
+    if (EndedRecordCount() > 0)
+        StartSaveLogAtEnd();
+    else if (MeasIdx >= MeasBufSize - 1)
         StartSaveLog();
 }
 
 int HandOffAtConnectionEnd()
 {
-    const int r = StartSaveLog();
+    const int r = StartSaveLogAtEnd();
     if (r == -1 && MeasIdx + 1 > EndedRecordCount())
-        EndedConnections.push_back({CurrentMeasFile(), MeasIdx + 1});
+        EndedConnections.push_back({CurrentMeasSource(), MeasIdx + 1});
     return r;
 }
 
 void DropRecordsOfLastConnection()
 {
     const int keep = EndedRecordCount();
-    NotStoredRecords += MeasIdx + 1 - keep;
+    CountNotStored(MeasIdx + 1 - keep, CurrentMeasSource().fileName);
     MeasIdx = keep - 1;
+    // The records from now on come from the supply just identified, as the shared state now
+    // describes it.
+    IdentifiedSource.reset();
+    IdentifiedSource = CurrentMeasSource();
 }
 
 void WriteWaitingRecordsAtEnd(bool box)
 {
+    box = box && !EndIsUnattended();
+    const QuietEndScope quiet(!box);
     bool idle = WaitAtEnd();
     int result = 1;
     int before = -1;
     while (idle && WaitingRecords() > 0 && WaitingRecords() != before) {
         before = WaitingRecords();
-        result = StartSaveLog();
+        result = StartSaveLogAtEnd();
         if (result != 1)
             break;
         idle = WaitAtEnd();
     }
-    // A rule that refuses the hand-off (-2 to -4) holds the buffer's records back on purpose.
-    const int unwritten = !idle ? SaveLastIdx + 1 + MeasIdx + 1
-                                : KeptRecordCount() + (result <= -2 ? 0 : MeasIdx + 1);
+    // Recording switched off (-2) holds the buffer's records back on purpose.
+    const int waiting = !idle ? SaveLastIdx + 1 + MeasIdx + 1
+                              : KeptRecordCount() + (result == -2 ? 0 : MeasIdx + 1);
+    const int unwritten = waiting + NotStoredTotal;
     if (unwritten == 0 || unwritten == EndTold)
         return;
     EndTold = unwritten;
-    ReportUnwritten(unwritten, box);
+    ReportUnwritten(unwritten, waiting > 0 ? WaitingRecordsFile() : NotStoredFile, box);
 }

@@ -8,8 +8,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +69,20 @@ bool WriteAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
+// The last error text a writer told on stderr: each end's attempt meets the same fault again, and
+// once is enough there.
+std::mutex ToldMutex;
+QString LastTold;
+
+bool NewToTell(const QString &text)
+{
+    const std::lock_guard<std::mutex> lock(ToldMutex);
+    if (text == LastTold)
+        return false;
+    LastTold = text;
+    return true;
+}
+
 qint64 FileSize(int fd)
 {
     struct stat st = {};
@@ -75,7 +91,7 @@ qint64 FileSize(int fd)
 
 } // namespace
 
-TSaveLogTH::TSaveLogTH(const QLocale &timeLocale) : m_timeText(timeLocale)
+TSaveLogTH::TSaveLogTH(const QLocale &timeLocale, bool box) : m_timeText(timeLocale), m_box(box)
 {
     setStackSize(WriterStackBytes);
     connect(this, &QThread::finished, this, &QObject::deleteLater);
@@ -93,7 +109,10 @@ void TSaveLogTH::Execute()
     for (size_t i = 0; i < SaveSegments.size(); ++i) {
         const TSaveSegment &s = SaveSegments[i];
         const int last = SaveSegmentEnd(i) - 1;
-        const int next = WriteSegment(s.fileName, s.first, last);
+        // A source without records gets no file.
+        if (last < s.first)
+            continue;
+        const int next = WriteSegment(s.source, s.first, last);
         if (next <= last) {
             keptFrom = next;
             break;
@@ -104,8 +123,9 @@ void TSaveLogTH::Execute()
     SaveBusy = false;
 }
 
-int TSaveLogTH::OpenFile(const QString &fileName)
+int TSaveLogTH::OpenFile(const TMeasSource &source)
 {
+    const QString &fileName = source.fileName;
     const QByteArray path = QFile::encodeName(fileName);
     bool exists = ::access(path.constData(), F_OK) == 0;
     int fd = -1;
@@ -118,13 +138,13 @@ int TSaveLogTH::OpenFile(const QString &fileName)
         fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) {
         const QString op = exists ? QStringLiteral("APPEND") : QStringLiteral("ReWrite");
-        WarnBox(QStringLiteral("Error in file operation ") + op + QStringLiteral(": ")
-                + SystemErrorText(errno) + u'\n' + fileName);
+        ReportOpenError(QStringLiteral("Error in file operation ") + op + QStringLiteral(": ")
+                        + SystemErrorText(errno) + u'\n' + fileName);
         return -1;
     }
     if (exists)
         return fd;
-    const QByteArray head = MeasHeaderLines(MainCaption.get(), IdnText.get(), DmmPresent);
+    const QByteArray head = MeasHeaderLines(source.caption, source.idn, source.dmmColumns);
     if (WriteAll(fd, head.constData(), head.size()))
         return fd;
     // A file without its comment lines would later be appended to as it stands.
@@ -135,13 +155,29 @@ int TSaveLogTH::OpenFile(const QString &fileName)
     return -1;
 }
 
-int TSaveLogTH::WriteSegment(const QString &fileName, int first, int last)
+// With nobody to answer a box (the program ends unattended), the text goes to stderr and to the
+// traffic log, and the writer goes on at once.
+void TSaveLogTH::ReportOpenError(const QString &text) const
 {
-    const int fd = OpenFile(fileName);
+    if (m_box) {
+        WarnBox(text);
+        return;
+    }
+    if (NewToTell(text)) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        std::fflush(stderr);
+    }
+    LogFromWriter(QStringLiteral("Measurements to file ") + QString(text).replace(u'\n', u' '));
+}
+
+int TSaveLogTH::WriteSegment(const TMeasSource &source, int first, int last)
+{
+    const QString &fileName = source.fileName;
+    const int fd = OpenFile(source);
     if (fd < 0)
         return first;
     const qint64 recordsFrom = FileSize(fd);
-    const int failedFrom = WriteRecords(fd, fileName, first, last);
+    const int failedFrom = WriteRecords(fd, source, first, last);
     if (::close(fd) == 0)
         return failedFrom;
     // The file system may not hold what it took: none of this hand-off's records counts as
@@ -156,7 +192,7 @@ int TSaveLogTH::WriteSegment(const QString &fileName, int first, int last)
 
 // On a failed block the file is cut back to where the block began, so no half line stays behind
 // and the block's records go out whole with the next hand-off.
-int TSaveLogTH::WriteRecords(int fd, const QString &fileName, int first, int last)
+int TSaveLogTH::WriteRecords(int fd, const TMeasSource &source, int first, int last)
 {
     QByteArray block;
     block.reserve(BlockBytes + 256);
@@ -164,7 +200,7 @@ int TSaveLogTH::WriteRecords(int fd, const QString &fileName, int first, int las
     for (int i = first; i <= last; ++i) {
         const TMeasRecord &r = SaveBuf[size_t(i)];
         if (r.time > MeasEarliestTime)
-            block += MeasRecordLine(r, DmmPresent, m_timeText);
+            block += MeasRecordLine(r, source.dmmColumns, m_timeText);
         if (block.size() < BlockBytes && i < last)
             continue;
         const qint64 before = FileSize(fd);
@@ -173,7 +209,7 @@ int TSaveLogTH::WriteRecords(int fd, const QString &fileName, int first, int las
             if (before >= 0 && ::ftruncate(fd, before) != 0) {
                 // A device or a vanished file: nothing to take back.
             }
-            LogKept(err, blockFirst, fileName);
+            LogKept(err, blockFirst, source.fileName);
             return blockFirst;
         }
         block.clear();

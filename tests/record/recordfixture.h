@@ -3,6 +3,7 @@
 // communication window for the log lines, and helpers that fill the buffer and read the file.
 #include "app/commonvars.h"
 #include "link/vcomm.h"
+#include "record/jxmeasrec.h"
 #include "record/jxsavethu.h"
 #include "support/pump.h"
 #include "support/sharedstate.h"
@@ -139,7 +140,20 @@ inline void ForgetEarlierRecords()
     SaveSegments.clear();
     EndedConnections.clear();
     NotStoredRecords = 0;
+    NotStoredTotal = 0;
+    NotStoredFile.clear();
+    IdentifiedSource.reset();
+    DroppingReadings = false;
+    NextRetryTick = 0;
     EndTold = 0;
+}
+
+// A number for each reading a test hands to the sampling step, never the same twice in a test
+// program.
+inline std::uint64_t NextReadingNo()
+{
+    static std::uint64_t n = 1000000;
+    return ++n;
 }
 
 class RecordTest : public ::testing::Test

@@ -34,7 +34,7 @@ protected:
     }
     void Add(double volt = 1.0, const QString &unit = QStringLiteral("mV"))
     {
-        w->AddMeasurementRecord(volt, 0.5, 2.25, 0x41, unit);
+        w->AddMeasurementRecord(volt, 0.5, 2.25, 0x41, unit, NextReadingNo());
     }
     QString Status() const { return ui->frontstb->currentMessage(); }
 
@@ -100,9 +100,10 @@ TEST_F(MeasRecord, TimedHandOffTriesEveryFiveMinutesWhetherRefusedOrNot)
 
 // A full buffer hands off at once. While that is refused the 3601 records wait and newer ones
 // are not kept but counted, with no new attempt at every reading: the end of the running writer
-// (or the timed attempt) hands them off.
+// (or the next attempt, a few seconds later by the program's clock) hands them off.
 TEST_F(MeasRecord, FullBufferWaitsForTheWriterNotForEveryReading)
 {
+    BoxCatcher boxes;
     AppStartTime = NowDays();
     Fill(MeasBufSize - 1);
     Add(7777);
@@ -113,9 +114,12 @@ TEST_F(MeasRecord, FullBufferWaitsForTheWriterNotForEveryReading)
     AppStartTime = 45366.25;
     NextFlushTick = GetTickMs() - 1;
     Add(8888);
-    EXPECT_EQ(Status(), " Writing data to measurement file -1");
+    EXPECT_EQ(Status(), " Writing data to measurement file -1, 1 records not stored");
+    NextRetryTick = GetTickMs() + 1000000; // the next attempt is not due yet
+    ui->frontstb->clearMessage();
     Add(8888);
     Add(8888);
+    EXPECT_EQ(Status(), ""); // no message at every reading
     EXPECT_EQ(MeasIdx, MeasBufSize - 1);
     EXPECT_EQ(MeasBuf[MeasBufSize - 1].volt, 7777);
     EXPECT_TRUE(LogHas("thread conflict"));
@@ -134,12 +138,13 @@ TEST_F(MeasRecord, FullBufferWaitsForTheWriterNotForEveryReading)
     EXPECT_EQ(written.back(), 7777);
 }
 
-// On a full disk a full buffer is tried once, then no more often than the timed hand-off, which
-// the program's clock decides (moved on here by the test): readings meanwhile are not kept but
-// counted in the next hand-off's log line, and once the disk has room every record that waited
-// reaches the file, in order and once.
-TEST_F(MeasRecord, FullDiskIsTriedNoMoreOftenThanTheTimedHandOff)
+// On a full disk a full buffer is tried again a few seconds after each attempt by the program's
+// clock (moved on here by the test), not at every reading: readings meanwhile are not kept but
+// counted where the user looks, and once the disk has room the next attempt ends the loss and
+// every record that waited reaches the file, in order and once.
+TEST_F(MeasRecord, FullDiskIsTriedAgainWithinSecondsWhileReadingsAreNotStored)
 {
+    BoxCatcher boxes;
     ASSERT_TRUE(QDir().mkpath(Folder()));
     ASSERT_TRUE(QFile::link("/dev/full", File()));
     const auto attempts = [&] {
@@ -152,39 +157,63 @@ TEST_F(MeasRecord, FullDiskIsTriedNoMoreOftenThanTheTimedHandOff)
     ASSERT_EQ(KeptRecordCount(), MeasBufSize);
     Fill(MeasBufSize - 1, MeasBufSize);
     Add(2 * MeasBufSize - 1); // fills it again: handed off with no room beside the kept ones
+    const std::int64_t attempted = GetTickMs();
     WaitForWriter();
     EXPECT_EQ(MeasIdx, MeasBufSize - 1);
     EXPECT_EQ(attempts(), 2);
+    EXPECT_LE(NextRetryTick, attempted + 5000);
 
+    NextRetryTick = GetTickMs() + 1000000; // not yet
     for (int i = 0; i < 200; ++i)
         Add(-1);
     EXPECT_EQ(attempts(), 2);
     EXPECT_EQ(MeasIdx, MeasBufSize - 1);
+    EXPECT_EQ(Status(), " Measurement buffer full, 1 records not stored");
 
-    // Five minutes later by the program's clock: one attempt, then none again.
-    NextFlushTick = GetTickMs() - 1;
+    // Its time has come: one attempt, then none again until the next is due.
+    NextRetryTick = GetTickMs() - 1;
     for (int i = 0; i < 50; ++i)
         Add(-1);
     EXPECT_EQ(attempts(), 3);
     EXPECT_TRUE(LogHas(", 200 records not stored"));
+    EXPECT_EQ(Status(), " Writing data to measurement file 1, 201 records not stored");
     WaitForWriter();
 
+    // The disk has room again: the next attempt ends the loss.
     ASSERT_TRUE(QFile::remove(File()));
-    NextFlushTick = GetTickMs() - 1;
+    NextRetryTick = GetTickMs() - 1;
     Add(-1);
+    EXPECT_EQ(Status(), " Writing data to measurement file 1, 251 records not stored");
     EXPECT_TRUE(LogHas(", 50 records not stored"));
     ASSERT_TRUE(PumpUntil([&] { return Numbers(File()).size() >= 2 * MeasBufSize; }, 15000));
     WaitForWriter();
     EXPECT_EQ(Numbers(File()), Range(0, 2 * MeasBufSize));
+    Add(-1);
+    EXPECT_EQ(MeasIdx, 0);
+    EXPECT_FALSE(DroppingReadings);
+
+    // One box told when the readings began to be lost; the end report counts them.
+    EXPECT_EQ(boxes.texts.size(), 1);
+    testing::internal::CaptureStderr();
+    WriteWaitingRecordsAtEnd(false);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("251 measurement records could not be written to the file:\n"
+                       + File().toStdString()),
+              std::string::npos)
+        << err;
 }
 
+// The guards of the timed hand-offs do not hold back the records of a connection's end: two
+// records are handed off too.
 TEST_F(MeasRecord, DisconnectHandsOffWhatRemains)
 {
     Fill(2);
     PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::Disconnected, 2);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Status(), " Writing data to measurement file -4");
-    EXPECT_EQ(MeasIdx, 1);
+    EXPECT_EQ(Status(), " Writing data to measurement file 1");
+    EXPECT_EQ(MeasIdx, -1);
+    WaitForWriter();
+    EXPECT_EQ(Numbers(File()), Range(0, 2));
 
     // The next supply's identification starts afresh.
     const std::int64_t before = GetTickMs();
@@ -194,12 +223,12 @@ TEST_F(MeasRecord, DisconnectHandsOffWhatRemains)
     EXPECT_GE(NextFlushTick, before + 66000);
 
     SetTag(ui->connectmi, 1);
-    Fill(4);
+    Fill(4, 2);
     PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::Disconnected, 2);
     QCoreApplication::processEvents();
     EXPECT_EQ(Status(), " Writing data to measurement file 1");
     WaitForWriter();
-    EXPECT_EQ(Numbers(File()), Range(0, 4));
+    EXPECT_EQ(Numbers(File()), Range(0, 6));
 }
 
 // The end of the desktop session or a termination signal goes through the disconnect and returns
@@ -257,8 +286,9 @@ TEST_F(MeasRecord, RecordsOfAConnectionThatEndedWhileAWriterRanReachTheirOwnFile
     EXPECT_EQ(Numbers(second), Range(8, 11));
 }
 
-// Records that cannot be written at the end are reported with their number and file: in a box
-// while the main window is up and on stderr in any case, and the same records once.
+// Records that cannot be written at the end are reported with their number and file, on stderr,
+// and the same records once. The end of the session reports in no box: nobody may be there to
+// answer it (closing the window does, below).
 TEST_F(MeasRecord, RecordsThatCannotBeWrittenAtTheEndAreReported)
 {
     BoxCatcher boxes;
@@ -269,11 +299,10 @@ TEST_F(MeasRecord, RecordsThatCannotBeWrittenAtTheEndAreReported)
     w->AppEndSession();
     std::string err = testing::internal::GetCapturedStderr();
     const QString text = "5 measurement records could not be written to the file:\n" + File();
-    EXPECT_EQ(boxes.texts, QStringList{text});
+    EXPECT_EQ(boxes.texts.join(" | ").toStdString(), "");
     EXPECT_NE(err.find(text.toStdString()), std::string::npos) << err;
 
-    // The program's own end after it tells nothing twice; with newer records it tells again, and
-    // without a window only on stderr.
+    // The program's own end after it tells nothing twice; with newer records it tells again.
     testing::internal::CaptureStderr();
     WriteWaitingRecordsAtEnd(false);
     err = testing::internal::GetCapturedStderr();
@@ -286,7 +315,7 @@ TEST_F(MeasRecord, RecordsThatCannotBeWrittenAtTheEndAreReported)
                        + File().toStdString()),
               std::string::npos)
         << err;
-    EXPECT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.texts.size(), 0);
 
     ASSERT_TRUE(QFile::remove(File()));
     WriteWaitingRecordsAtEnd(false);

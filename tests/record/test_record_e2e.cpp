@@ -10,6 +10,7 @@
 #include "record/jxgraf.h"
 #include "record/jxsavethu.h"
 #include "start/dralto.h"
+#include "support/filesizelimit.h"
 #include "support/psusim.h"
 #include "support/pump.h"
 #include "support/screenshot.h"
@@ -29,6 +30,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -147,11 +149,12 @@ protected:
         ResetMeasFileLocale();
         MeasPeriodMs = 80;
     }
-    // Connected, the supply identified, and n records taken since.
+    // Connected, the supply identified, and n records taken since. The bound only limits a
+    // failure: a busy machine and a sanitizer build stretch every step.
     bool WaitForRecords(int n)
     {
         return PumpUntil([&] { return Tag(ui->connectmi) == 1 && Connected && MeasIdx >= n - 1; },
-                         10000);
+                         60000);
     }
     // Disconnects by the menu; returns how many records the hand-off took.
     int Disconnect()
@@ -246,6 +249,21 @@ TEST_F(RecordEndToEnd, SupplyWithMultimeterAndTheLiveGraph)
     EXPECT_GT(ExpectRecordFields(records, supply, "1.5\tV=", true), 0);
 }
 
+// With a record at every reading, each reading the supply gave is stored once: the quick and the
+// full display update of a reading, and a main thread that handles several notifications of the
+// newest reading at once, store it once. So the file never holds more records than polls.
+TEST_F(RecordEndToEnd, EachReadingIsStoredOnce)
+{
+    Start({"--model", "SPE3103", "--serial", "ONCE"}, {SpeReply});
+    ASSERT_TRUE(WaitForRecords(30));
+    const int n = Disconnect();
+    const QList<QByteArray> records = Records(ReadAll(file));
+    const qsizetype polls = sim->Lines().count(QStringLiteral("MEAS:ALL:INFO?"));
+    EXPECT_EQ(records.size(), n);
+    EXPECT_GE(records.size(), 30);
+    EXPECT_LE(records.size(), polls);
+}
+
 } // namespace
 
 namespace {
@@ -322,5 +340,98 @@ TEST(RecordProgram, TimedHandOffThenTerminationSignalLeaveEveryRecordInTheFile)
     ExpectRecords(records.mid(0, firstLast), "\t12.345\t1.234\t1090\t2.5\tV=", true);
     ExpectRecords(records.mid(firstLast), "\t7.777\t0.500\t65\t2.5\tV=", true);
 }
+
+// The real program, recording every reading, ended by SIGTERM a few seconds after its start, well
+// inside the 51.84 s in which no timed hand-off writes: the records reach the file. Where they
+// cannot (the measurement folder is a file, a disk that takes nothing more), the program says so
+// on stderr and ends all the same: no box waits for a click. One program per case.
+enum class EndFault { None, FolderIsAFile, FullDisk };
+
+const char *EndFaultName(EndFault f)
+{
+    switch (f) {
+    case EndFault::None: return "AFolderForTheFile";
+    case EndFault::FolderIsAFile: return "TheFolderIsAFile";
+    case EndFault::FullDisk: return "ADiskThatTakesNothingMore";
+    }
+    return "";
+}
+
+void PrintTo(EndFault f, std::ostream *os)
+{
+    *os << EndFaultName(f);
+}
+
+class RecordProgramEnd : public ::testing::TestWithParam<EndFault>
+{};
+
+TEST_P(RecordProgramEnd, TerminationSignalSoonAfterTheStartWritesTheRecordsOrTellsAndEnds)
+{
+    const EndFault fault = GetParam();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString docs = home.path() + "/Documents";
+    const QString cfg = home.path() + "/config";
+    ASSERT_TRUE(QDir().mkpath(docs + "/brindlow/JUX-PSU")
+                && QDir().mkpath(cfg + "/brindlow/JUX-PSU"));
+    QFile ini(cfg + "/brindlow/JUX-PSU/JUX-PSU.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Device]\r\nSaveMeasEvery=0\r\nResetOnConnect=0\r\n");
+    ini.close();
+    if (fault == EndFault::FolderIsAFile) {
+        QFile blocker(docs + "/brindlow/JUX-PSU/Measured");
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+
+    PsuSim sim({"--model", "SPM3103", "--serial", "T2"});
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    QProcess prog;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", cfg);
+    env.insert("XDG_DOCUMENTS_DIR", docs);
+    env.insert("LC_ALL", "de_DE.UTF-8");
+    env.remove("JUX_TEST_DIALOG_ANSWER"); // a box would wait for a click
+    prog.setProcessEnvironment(env);
+    {
+        // The program inherits the limit: its measurement file's comment lines do not fit.
+        std::optional<FileSizeLimit> limit;
+        if (fault == EndFault::FullDisk) {
+            limit.emplace(120);
+            ASSERT_TRUE(limit->InForce());
+        }
+        prog.start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"});
+        ASSERT_TRUE(prog.waitForStarted(5000));
+    }
+    // The supply has answered polls, and their readings are on their way to the buffer (a busy
+    // main thread may take several of them as one, the newest).
+    ASSERT_TRUE(
+        PumpUntil([&] { return sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?") >= 10; }, 30000));
+    ::kill(pid_t(prog.processId()), SIGTERM);
+    const bool ended = prog.waitForFinished(60000);
+    if (!ended)
+        prog.kill();
+    ASSERT_TRUE(ended);
+    const QString err = QString::fromUtf8(prog.readAllStandardError());
+    EXPECT_EQ(prog.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(prog.exitCode(), 0) << err.toStdString();
+    if (fault == EndFault::None) {
+        const QStringList files = MeasurementFiles(docs);
+        EXPECT_EQ(files.size(), 1) << err.toStdString();
+        EXPECT_GE(Records(ReadAll(files.value(0))).size(), 1);
+        EXPECT_FALSE(err.contains("could not be written")) << err.toStdString();
+    } else {
+        EXPECT_TRUE(err.contains("measurement records could not be written to the file:\n"))
+            << err.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RecordProgramEnd,
+                         ::testing::Values(EndFault::None, EndFault::FolderIsAFile,
+                                           EndFault::FullDisk),
+                         [](const ::testing::TestParamInfo<EndFault> &info) {
+                             return std::string(EndFaultName(info.param));
+                         });
 
 } // namespace

@@ -1,0 +1,363 @@
+// Readings that are not stored, and the ends where records used to be lost: each reading is one
+// record however many display updates show it; every reading dropped is counted where the user
+// looks; an end writes what the timed hand-offs' guards hold back; each batch of records keeps its
+// own supply's header; a termination signal ends without waiting for a click.
+#include "app/msgwu.h"
+#include "app/programrun.h"
+#include "panel/jxfront.h"
+#include "platform/datetime.h"
+#include "platform/sessionend.h"
+#include "record/jxmeasrec.h"
+#include "recordfixture.h"
+#include "ui_jxfront.h"
+
+#include <QFileInfo>
+#include <QStatusBar>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+
+namespace {
+
+// A folder nobody may write into: its mode says so, and for root, whom modes do not stop, the
+// file system's immutable flag. Gone with this object.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        if (::chmod(m_path.constData(), 0555) != 0)
+            return;
+        if (::access(m_path.constData(), W_OK) != 0) {
+            m_ok = true;
+            return;
+        }
+        m_immutable = SetImmutable(true);
+        m_ok = m_immutable;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_immutable)
+            SetImmutable(false);
+        ::chmod(m_path.constData(), 0755);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+    bool InForce() const { return m_ok; }
+
+private:
+    bool SetImmutable(bool on)
+    {
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    QByteArray m_path;
+    bool m_ok = false;
+    bool m_immutable = false;
+};
+
+class RecordLoss : public RecordTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordTest::SetUp();
+        w = std::make_unique<TJUXfrontF>();
+        ui = w->ui;
+        SetTag(ui->connectmi, 1);
+        LastMeasTick = 0;
+        NextFlushTick = GetTickMs() + 1000000;
+    }
+    void TearDown() override
+    {
+        if (w)
+            SetTag(ui->connectmi, 2);
+        w.reset();
+        ForgetQuitRequest();
+        DirForSN = false;
+        RecordTest::TearDown();
+    }
+    // One reading of the link, taken by the sampling step.
+    void Add(double volt)
+    {
+        w->AddMeasurementRecord(volt, 0.5, 2.25, 0x41, QStringLiteral("mV"), NextReadingNo());
+    }
+    QString Status() const { return ui->frontstb->currentMessage(); }
+    void Notify(MainNotify code)
+    {
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, code, code == MainNotify::Disconnected ? 2 : 0);
+        QCoreApplication::processEvents();
+    }
+    // The identification of another supply, as the link thread leaves it for the main window.
+    void Identify(const QString &model, const QString &serial, bool dmm)
+    {
+        IdnText = "OWON," + model + "," + serial + ",FV";
+        ModelText = model;
+        SerialText = serial;
+        DmmPresent = dmm;
+        SetTag(ui->connectmi, 1);
+        Notify(MainNotify::DeviceInfo);
+    }
+    QString FileOf(const QString &model, const QString &serial) const
+    {
+        return Folder() + "/" + model + "/" + serial + "/2024-03-15_06-00-00_000.txt";
+    }
+    static std::string EndReport()
+    {
+        testing::internal::CaptureStderr();
+        WriteWaitingRecordsAtEnd(false);
+        return testing::internal::GetCapturedStderr();
+    }
+
+    std::unique_ptr<TJUXfrontF> w;
+    Ui::TJUXfrontF *ui = nullptr;
+};
+
+// The link publishes a reading; the main window shows it through a number of quick and full
+// display updates (a main thread that fell behind handles many notifications of the newest one).
+// With a record at every reading, each reading is one record.
+TEST_F(RecordLoss, EachReadingIsOneRecordHoweverManyUpdatesShowIt)
+{
+    SaveMeasEvery = 0;
+    struct Row {
+        double volt;
+        int quick;
+        int full;
+    } rows[] = {{1, 1, 1}, {2, 1, 0}, {3, 0, 1}, {4, 11, 11}, {5, 2, 0}};
+    for (const Row &r : rows) {
+        PsuVolt = r.volt;
+        PsuCurr = 0.5;
+        PsuStatusWord = 0x41;
+        PsuReadingNo.fetch_add(1);
+        for (int i = 0; i < r.quick; ++i)
+            PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::QuickUpdate, 80);
+        for (int i = 0; i < r.full; ++i)
+            PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::FullUpdate, 80);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(MeasIdx, 4);
+    for (int i = 0; i <= MeasIdx; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(MeasBuf[size_t(i)].volt, i + 1);
+    }
+}
+
+// A full buffer that a running writer keeps from its hand-off: the one reading that is not stored
+// is counted in the status bar, in the box that tells that dropping has begun, in the next
+// hand-off's log line and in the end report.
+TEST_F(RecordLoss, ExactlyOneReadingNotStoredIsCountedWhereTheUserLooks)
+{
+    BoxCatcher boxes;
+    Fill(MeasBufSize);
+    SaveBusy = true; // a writer still writes
+    Add(7777);
+    EXPECT_EQ(MeasIdx, MeasBufSize - 1);
+    EXPECT_TRUE(Status().endsWith(", 1 records not stored")) << Status().toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.isEmpty(); }, 3000));
+    EXPECT_TRUE(boxes.texts[0].contains(File())) << boxes.texts[0].toStdString();
+    EXPECT_EQ(boxes.captions[0], "JUX Controller");
+
+    SaveBusy = false;
+    HandOffAfterWriter(); // what the writer's end runs
+    EXPECT_TRUE(LogHas("Measurements to file: 3600 " + File() + ", 1 records not stored"));
+    WaitForWriter();
+    EXPECT_EQ(Numbers(File()), Range(0, MeasBufSize));
+    const std::string err = EndReport();
+    EXPECT_NE(err.find("1 measurement records could not be written to the file:\n"
+                       + File().toStdString()),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(boxes.texts.size(), 1);
+}
+
+// Records of the last connection that no hand-off took (recording was switched off before its
+// end) are dropped when the next supply is identified: they are counted.
+TEST_F(RecordLoss, RecordsDroppedAtAnIdentificationAreCounted)
+{
+    Fill(2);
+    SaveMeasEvery = -1;
+    Notify(MainNotify::Disconnected);
+    EXPECT_EQ(Status(), " Writing data to measurement file -2");
+    SaveMeasEvery = 0;
+    Identify("SPE3103", "24371986", false);
+    EXPECT_EQ(MeasIdx, -1);
+
+    Fill(3, 2);
+    ASSERT_EQ(StartSaveLog(), 1);
+    EXPECT_TRUE(LogHas("Measurements to file: 2 " + File() + ", 2 records not stored"));
+    WaitForWriter();
+    const std::string err = EndReport();
+    EXPECT_NE(err.find("2 measurement records could not be written to the file:\n"
+                       + File().toStdString()),
+              std::string::npos)
+        << err;
+}
+
+// With folders per supply: the records of a connection that ended while a writer ran go to their
+// supply's file after that writer; a hand-off that carries only them opens no file for the supply
+// identified since.
+TEST_F(RecordLoss, HandOffOfAnEndedConnectionAloneOpensNoFileForTheNextSupply)
+{
+    DirForSN = true;
+    const QString first = FileOf("SPE3103", "24371986");
+    const QString second = FileOf("SPM3103", "777");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(first).path()));
+    {
+        FifoReader fifo(first);
+        ASSERT_TRUE(fifo.Made());
+        Fill(3);
+        ASSERT_EQ(StartSaveLog(), 1);
+        Fill(5, 3);
+        Notify(MainNotify::Disconnected);
+        EXPECT_EQ(Status(), " Writing data to measurement file -1");
+        Identify("SPM3103", "777", true);
+        EXPECT_EQ(EndedRecordCount(), 5);
+        fifo.Start();
+        ASSERT_TRUE(PumpUntil([] { return !SaveBusy && EndedRecordCount() == 0; }, 15000));
+        WaitForWriter();
+        EXPECT_EQ(NumbersFrom(fifo, 8), Range(0, 8));
+    }
+    EXPECT_FALSE(QFileInfo::exists(second));
+}
+
+// The end of a connection and the end of the program write what the timed hand-offs' guards
+// hold back: records of the program's first 51.84 s, and fewer than three.
+TEST_F(RecordLoss, AnEndWritesTheRecordsTheGuardsHoldBack)
+{
+    struct Row {
+        const char *why;
+        bool startGuard;
+        int records;
+        bool programEnd;
+    } rows[] = {
+        {"connection end in the first 51.84 s", true, 5, false},
+        {"connection end with two records", false, 2, false},
+        {"program end in the first 51.84 s", true, 4, true},
+        {"program end with one record", false, 1, true},
+    };
+    int row = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.why);
+        // A start time of its own gives each row a file of its own.
+        AppStartTime = r.startGuard ? NowDays() - 0.0001 * ++row : 45366.25 + 0.01 * ++row;
+        SetTag(ui->connectmi, 1);
+        Fill(r.records);
+        if (r.programEnd) {
+            EndReport();
+        } else {
+            Notify(MainNotify::Disconnected);
+            EXPECT_EQ(Status(), " Writing data to measurement file 1");
+        }
+        WaitForWriter();
+        EXPECT_EQ(MeasIdx, -1);
+        EXPECT_EQ(Numbers(CurrentMeasFile()), Range(0, r.records));
+    }
+}
+
+// Each batch of records carries the header text and the columns of the supply that took them,
+// whatever supply is connected when they are written: here the records of a multimeter supply
+// whose connection ended while another supply's writer ran are written after a supply without a
+// multimeter has been identified.
+TEST_F(RecordLoss, RecordsKeepTheirOwnSuppliesHeaderAndColumns)
+{
+    DirForSN = true;
+    const QString earlier = FileOf("SPE3103", "24371986");
+    const QString meter = FileOf("SPM3103", "777");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(earlier).path()));
+    {
+        FifoReader fifo(earlier);
+        ASSERT_TRUE(fifo.Made());
+        Fill(3);
+        ASSERT_EQ(StartSaveLog(), 1);
+        Identify("SPM3103", "777", true);
+        Fill(4, 3);
+        Notify(MainNotify::Disconnected);
+        EXPECT_EQ(Status(), " Writing data to measurement file -1");
+        Identify("SPE3103", "24371986", false);
+        fifo.Start();
+        ASSERT_TRUE(PumpUntil([&] { return Numbers(meter).size() == 4; }, 15000));
+        WaitForWriter();
+    }
+    EXPECT_EQ(Read(meter), "# Title: \tJUX Controller\r\n"
+                           "# PSU IDN: \tOWON,SPM3103,777,FV\r\n"
+                           "# date time\tVoltage V\tCurrent A\tFlag DEC\tDMM Value\tDMM Unit\r\n"
+                           "15.03.24 12:00:03\t3.000\t0.250\t65\t1.5\tmV\r\n"
+                           "15.03.24 12:00:04\t4.000\t0.250\t65\t1.5\tmV\r\n"
+                           "15.03.24 12:00:05\t5.000\t0.250\t65\t1.5\tmV\r\n"
+                           "15.03.24 12:00:06\t6.000\t0.250\t65\t1.5\tmV\r\n");
+}
+
+// A termination signal while the records cannot be written ends the program's part without a box
+// that waits for a click: what could not be written is told on stderr.
+TEST_F(RecordLoss, TerminationSignalTellsOnStderrAndWaitsForNoClick)
+{
+    enum class Fault { FolderIsAFile, FullDisk, PipeNobodyReads, ReadOnlyFolder };
+    struct Row {
+        const char *why;
+        Fault fault;
+    } rows[] = {
+        {"the file's folder is a file", Fault::FolderIsAFile},
+        {"a full disk", Fault::FullDisk},
+        {"a pipe nobody reads", Fault::PipeNobodyReads},
+        {"a read-only folder", Fault::ReadOnlyFolder},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.why);
+        QTemporaryDir docsOfRow;
+        ASSERT_TRUE(docsOfRow.isValid());
+        DocsDir = docsOfRow.path() + "/";
+        std::unique_ptr<FifoReader> fifo;
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        QFile blocker(Folder());
+        switch (r.fault) {
+        case Fault::FolderIsAFile:
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            blocker.close();
+            break;
+        case Fault::FullDisk:
+            ASSERT_TRUE(QDir().mkpath(Folder()));
+            ASSERT_TRUE(QFile::link("/dev/full", File()));
+            break;
+        case Fault::PipeNobodyReads:
+            ASSERT_TRUE(QDir().mkpath(Folder()));
+            fifo = std::make_unique<FifoReader>(File());
+            ASSERT_TRUE(fifo->Made());
+            break;
+        case Fault::ReadOnlyFolder:
+            ASSERT_TRUE(QDir().mkpath(Folder()));
+            readOnly = std::make_unique<ReadOnlyFolder>(Folder());
+            if (!readOnly->InForce())
+                GTEST_SKIP() << "no folder can be made read-only here";
+            break;
+        }
+        BoxCatcher boxes;
+        SetTag(ui->connectmi, 1);
+        Fill(5);
+        testing::internal::CaptureStderr();
+        RaiseTerminationSignalForTest();
+        const bool ended = PumpUntil([] { return QuitRequested(); }, 60000);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(boxes.texts.join(" | ").toStdString(), "");
+        EXPECT_NE(err.find("5 measurement records could not be written to the file:\n"
+                           + File().toStdString()),
+                  std::string::npos)
+            << err;
+        fifo.reset(); // lets a writer that waits in the open go
+        ASSERT_TRUE(WritersSettled());
+        readOnly.reset();
+        ForgetQuitRequest();
+        ForgetEarlierRecords();
+    }
+}
+
+} // namespace
