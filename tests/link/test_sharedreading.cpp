@@ -45,6 +45,24 @@ TEST(GraphHistory, OldestRecordFallsOutOfAFullHistory)
     ClearGraphHistory();
 }
 
+// A clear leaves nothing of the samples before it, also when the history had wrapped round.
+TEST(GraphHistory, ClearedSamplesDoNotComeBack)
+{
+    ClearGraphHistory();
+    for (int k = 1; k <= GraphBufSize + 5; ++k)
+        PushGraphSample(SampleOf(k));
+    ClearGraphHistory();
+    for (int k = 1; k <= 3; ++k)
+        PushGraphSample(SampleOf(100000 + k));
+    std::vector<TGraphSample> copy(GraphBufSize);
+    std::int64_t count = 0;
+    ASSERT_EQ(CopyGraphHistory(copy.data(), GraphBufSize, &count), 3);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(copy[0].time, 100003);
+    EXPECT_EQ(copy[2].time, 100001);
+    ClearGraphHistory();
+}
+
 // The thread shifts the history and the front panel clears it while the graph reads it.
 TEST(GraphHistory, ReaderNeverSeesAHalfWrittenRecord)
 {
