@@ -84,7 +84,7 @@ TEST_F(GraphWindow, EachTraceAtItsPixelsNewestAtTheRight)
         EXPECT_EQ(GraphMax[t], 10);
         EXPECT_EQ(GraphMin[t], 0);
         EXPECT_EQ(Pixel(40, 1), TraceRgb[t]);   // newer half at the top row
-        EXPECT_EQ(Pixel(49, 1), TraceRgb[t]);   // the newest sample at x = GraphCount - 1
+        EXPECT_EQ(Pixel(49, 1), TraceRgb[t]);   // the newest sample at x = samples - 1
         EXPECT_EQ(Pixel(10, 101), TraceRgb[t]); // older half on row H - 2
         EXPECT_EQ(Pixel(40, 101), Background());
         EXPECT_EQ(Pixel(10, 1), Background());
