@@ -40,10 +40,6 @@ const QString NoPortHelpText =
                    "To save program configuration and Serial port name, click on menu\r\n"
                    "[Save Program Configuration] in [Tools] on Communication screen.\r\n");
 
-std::array<TGraphSample, GraphBufSize> GraphBuf{};
-std::int64_t GraphCount = 0;
-QMutex GraphLock;
-
 std::array<TMeasRecord, MeasBufSize> MeasBuf{};
 int MeasIdx = -1;
 std::int64_t NextFlushTick = 0;

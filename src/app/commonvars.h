@@ -108,11 +108,8 @@ struct TGraphSample {
     double res = 0;
     double dmm = 0;
 };
+// Records of the graph history, which link/graphhist keeps.
 constexpr int GraphBufSize = 8193;
-// Newest first. Writers and readers hold GraphLock while they touch GraphBuf or GraphCount.
-extern std::array<TGraphSample, GraphBufSize> GraphBuf;
-extern std::int64_t GraphCount; // samples since the last clear
-extern QMutex GraphLock;
 
 struct TMeasRecord {
     double time = 0;    // day count

@@ -2,6 +2,7 @@
 #include "record/jxgraf.h"
 
 #include "app/commonvars.h"
+#include "link/graphhist.h"
 #include "platform/monofont.h"
 #include "ui_jxgraf.h"
 
@@ -183,12 +184,7 @@ void TNgrafF::UpdateGraph()
 {
     if (!isVisible())
         return;
-    std::int64_t count;
-    {
-        QMutexLocker lock(&GraphLock);
-        count = GraphCount;
-    }
-    if (const std::optional<int> min = GraphScrollMinimum(ui->GrafIM->width(), count))
+    if (const std::optional<int> min = GraphScrollMinimum(ui->GrafIM->width(), GraphHistoryCount()))
         ui->GrafHistScB->setMinimum(*min);
     if (!GraphPaused)
         Redraw();

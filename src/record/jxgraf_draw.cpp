@@ -3,12 +3,12 @@
 #include "app/commonvars.h"
 #include "app/msgwu.h"
 #include "app/numtexts.h"
+#include "link/graphhist.h"
 #include "platform/colors.h"
 #include "platform/datetime.h"
 #include "record/jxgraf.h"
 #include "ui_jxgraf.h"
 
-#include <QMutexLocker>
 #include <QPainter>
 
 namespace {
@@ -104,22 +104,23 @@ void TNgrafF::DrawGraph(int w, int h)
     ui->GrafIM->update();
 }
 
-// The history is the communication thread's: one short hold of its lock copies what this redraw
-// shows, so no sample is seen half written, half shifted or half cleared, and the thread waits
-// no longer than one copy of at most one image width of samples.
+// The history is the communication thread's: one short hold of it copies what this redraw shows,
+// so no sample is seen half written or half cleared, the view and its samples come from one
+// moment, and the thread waits no longer than one copy of at most one image width of samples.
 void TNgrafF::TakeView(int w)
 {
     const int scrollPos = ui->GrafHistScB->value();
-    QMutexLocker lock(&GraphLock);
-    const TGraphView view = GraphViewFor(w, GraphCount, scrollPos);
-    GraphLast = view.last;
-    GraphOffset = view.offset;
-    std::copy_n(GraphBuf.begin() + GraphOffset, GraphLast + 1, m_shown.begin());
-    m_haveSpan = GraphLast >= 0;
-    if (m_haveSpan) {
-        m_spanNewest = GraphBuf[0].time;
-        m_spanOldest = GraphBuf[size_t(GraphLast)].time;
-    }
+    ReadGraphHistory([&](const TGraphHistoryView &h) {
+        const TGraphView view = GraphViewFor(w, h.Count(), scrollPos);
+        GraphLast = view.last;
+        GraphOffset = view.offset;
+        h.Copy(GraphOffset, GraphLast + 1, m_shown.data());
+        m_haveSpan = GraphLast >= 0;
+        if (m_haveSpan) {
+            m_spanNewest = h.At(0).time;
+            m_spanOldest = h.At(GraphLast).time;
+        }
+    });
 }
 
 void TNgrafF::ComputeScales(int h)

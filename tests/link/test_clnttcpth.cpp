@@ -86,10 +86,7 @@ TEST_F(LinkThread, MultimeterModelPollsBothAndPublishesTheMeter)
     EXPECT_EQ(DmmFunction.load(), 0);
     EXPECT_TRUE(DmmAuto.load());
     TGraphSample newest;
-    {
-        QMutexLocker lock(&GraphLock);
-        newest = GraphBuf[0];
-    }
+    ASSERT_EQ(CopyGraphHistory(&newest, 1), 1);
     EXPECT_DOUBLE_EQ(newest.volt, 4.987);
     EXPECT_DOUBLE_EQ(newest.dmm, 0.0006);
 }

@@ -3,6 +3,7 @@
 #include "app/commonvars.h"
 #include "link/graphhist.h"
 
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -42,6 +43,62 @@ TEST(GraphHistory, OldestRecordFallsOutOfAFullHistory)
     EXPECT_EQ(count, GraphBufSize + 5);
     EXPECT_EQ(copy.front().time, GraphBufSize + 5);
     EXPECT_EQ(copy.back().time, 6);
+    ClearGraphHistory();
+}
+
+// A reader's view of a history that has wrapped round: any stretch of records, newest first, with
+// the count of the same moment; nothing past the oldest record held.
+TEST(GraphHistory, ViewCopiesAnyStretchNewestFirst)
+{
+    ClearGraphHistory();
+    const int pushed = 2 * GraphBufSize + 17;
+    for (int k = 1; k <= pushed; ++k)
+        PushGraphSample(SampleOf(k));
+    const struct {
+        int first, n, copied;
+    } cases[] = {{0, 1, 1},
+                 {0, GraphBufSize, GraphBufSize},
+                 {5, 40, 40},
+                 {GraphBufSize - 30, 20, 20},
+                 {GraphBufSize - 3, 10, 3},
+                 {GraphBufSize, 4, 0},
+                 {7, 0, 0}};
+    ReadGraphHistory([&](const TGraphHistoryView &h) {
+        EXPECT_EQ(h.Count(), pushed);
+        EXPECT_EQ(h.Held(), GraphBufSize);
+        EXPECT_EQ(h.At(0).time, pushed);
+        EXPECT_EQ(h.At(GraphBufSize - 1).time, pushed - GraphBufSize + 1);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << "first " << c.first << ", n " << c.n);
+            std::vector<TGraphSample> copy(size_t(std::max(c.n, 1)));
+            ASSERT_EQ(h.Copy(c.first, c.n, copy.data()), c.copied);
+            for (int j = 0; j < c.copied; ++j)
+                ASSERT_EQ(copy[size_t(j)].time, pushed - c.first - j) << j;
+        }
+    });
+    ClearGraphHistory();
+    ReadGraphHistory([](const TGraphHistoryView &h) {
+        EXPECT_EQ(h.Count(), 0);
+        EXPECT_EQ(h.Held(), 0);
+    });
+    EXPECT_EQ(GraphHistoryCount(), 0);
+}
+
+// A clear leaves nothing of the samples before it, also when the history had wrapped round.
+TEST(GraphHistory, ClearedSamplesDoNotComeBack)
+{
+    ClearGraphHistory();
+    for (int k = 1; k <= GraphBufSize + 5; ++k)
+        PushGraphSample(SampleOf(k));
+    ClearGraphHistory();
+    for (int k = 1; k <= 3; ++k)
+        PushGraphSample(SampleOf(100000 + k));
+    std::vector<TGraphSample> copy(GraphBufSize);
+    std::int64_t count = 0;
+    ASSERT_EQ(CopyGraphHistory(copy.data(), GraphBufSize, &count), 3);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(copy[0].time, 100003);
+    EXPECT_EQ(copy[2].time, 100001);
     ClearGraphHistory();
 }
 

@@ -385,8 +385,6 @@ TEST_F(DmmEndToEnd, ClearingTheGraphLeavesOnlyNewerSamples)
     EXPECT_LT(count, 20 + 5 + 100);
     for (int i = 0; i < n; ++i)
         EXPECT_GT(history[i].time, newest) << i;
-    QMutexLocker lock(&GraphLock);
-    EXPECT_EQ(GraphBuf[size_t(GraphCount)].time, 0); // the first record beyond them is cleared
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // End to end: the main window connected to the simulated supply with the live graph inside it,
 // narrow and wide, on a light and on a dark desktop, with pictures for review.
 #include "app/commonvars.h"
+#include "link/graphhist.h"
 #include "link/vcomm.h"
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
@@ -86,10 +87,7 @@ protected:
         }
         main->outputClick();
         ASSERT_TRUE(PumpUntil([&] { return ui->OutputMN->text() == "&OUTPUT !"; }, 15000));
-        const auto samples = [] {
-            QMutexLocker lock(&GraphLock);
-            return GraphCount;
-        };
+        const auto samples = [] { return GraphHistoryCount(); };
         for (const char *load : {"load 8", "load 4", "load 20", "load 6", "load 12"}) {
             ASSERT_TRUE(sim->Control(load));
             const std::int64_t from = samples();

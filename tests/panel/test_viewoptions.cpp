@@ -139,8 +139,13 @@ TEST_F(ViewOptions, FiltersClearingAndRequests)
     std::int64_t count = -1;
     EXPECT_EQ(CopyGraphHistory(copy, 2, &count), 0);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(GraphBuf[0].time, 0);
-    EXPECT_EQ(GraphBuf[8191].volt, 0);
+    // The next sample is the only one: none from before the clear comes back behind it.
+    TGraphSample next;
+    next.volt = 2.0;
+    PushGraphSample(next);
+    EXPECT_EQ(CopyGraphHistory(copy, 2, &count), 1);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(copy[0].volt, 2.0);
 
     // Each click one request: two measurements, and a redraw for each status panel.
     std::vector<GraphCmd> graphCmds;

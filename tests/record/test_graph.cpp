@@ -84,7 +84,7 @@ TEST_F(GraphWindow, EachTraceAtItsPixelsNewestAtTheRight)
         EXPECT_EQ(GraphMax[t], 10);
         EXPECT_EQ(GraphMin[t], 0);
         EXPECT_EQ(Pixel(40, 1), TraceRgb[t]);   // newer half at the top row
-        EXPECT_EQ(Pixel(49, 1), TraceRgb[t]);   // the newest sample at x = GraphCount - 1
+        EXPECT_EQ(Pixel(49, 1), TraceRgb[t]);   // the newest sample at x = samples - 1
         EXPECT_EQ(Pixel(10, 101), TraceRgb[t]); // older half on row H - 2
         EXPECT_EQ(Pixel(40, 101), Background());
         EXPECT_EQ(Pixel(10, 1), Background());
@@ -223,6 +223,35 @@ TEST_F(GraphWindow, PauseScrollAndResume)
     g->UpdateGraph();
     EXPECT_EQ(GraphOffset, 800);
     EXPECT_EQ(Bitmap().height(), 103);
+}
+
+// A history that has outgrown its records: the newest at the right while running, and scrolled
+// back to the end the oldest record held (8192 places behind the newest).
+TEST_F(GraphWindow, FullHistoryFromTheNewestToTheOldestRecord)
+{
+    FixedScale = false;
+    History(GraphBufSize + 300, [](int i, int) { return 1.0 + i % 1000; });
+    g->UpdateGraph();
+    EXPECT_EQ(g->ui->GrafHistScB->minimum(), -(GraphBufSize - 1 - 200));
+    g->GrafIMMouseMove(199, 10);
+    g->UpdateGraph();
+    EXPECT_EQ(GraphOffset, 0);
+    EXPECT_TRUE(GraphReadout.startsWith("1.00V  1.00A")) << GraphReadout.toStdString();
+
+    QTest::mouseClick(g->ui->GrafIM, Qt::LeftButton, {}, QPoint(100, 50));
+    ASSERT_TRUE(GraphPaused);
+    g->ui->GrafHistScB->setValue(g->ui->GrafHistScB->minimum());
+    EXPECT_EQ(GraphOffset, GraphBufSize - 1 - 200);
+    EXPECT_EQ(GraphLast, 199);
+    const struct {
+        int x;
+        const char *readout; // the sample drawn in column x
+    } cases[] = {{199, "993.00V  993.00A  993.00W"}, {0, "192.00V  192.00A  192.00W"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.x);
+        g->GrafIMMouseMove(c.x, 10);
+        EXPECT_TRUE(GraphReadout.startsWith(c.readout)) << GraphReadout.toStdString();
+    }
 }
 
 TEST_F(GraphWindow, UpdateOnlyWhenShownAndRedrawOnlyOnCodeOne)

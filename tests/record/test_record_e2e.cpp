@@ -221,10 +221,7 @@ TEST_F(RecordEndToEnd, SupplyWithMultimeterAndTheLiveGraph)
     MeasPeriodMs = 10;
     main->outputClick();
     ASSERT_TRUE(PumpUntil([] { return NgrafF->isVisible(); }, 20000));
-    const auto samples = [] {
-        QMutexLocker lock(&GraphLock);
-        return GraphCount;
-    };
+    const auto samples = [] { return GraphHistoryCount(); };
     for (const char *load : {"load 10", "load 4", "load 20", "load 7", "load 12"}) {
         const std::int64_t from = samples();
         ASSERT_TRUE(PumpUntil([&] { return samples() >= from + 100; }, 10000));
