@@ -64,17 +64,6 @@ QString NewPeerSocketPath(const QString &folder, const QString &caption)
     return QStringLiteral("%1/%2.%3-%4").arg(folder, caption).arg(qint64(::getpid())).arg(++serial);
 }
 
-PeerConnect ConnectToPeer(QLocalSocket &socket, const QString &path, int timeoutMs)
-{
-    socket.connectToServer(path);
-    if (socket.waitForConnected(timeoutMs))
-        return PeerConnect::Connected;
-    const QLocalSocket::LocalSocketError err = socket.error();
-    socket.abort();
-    return err == QLocalSocket::ConnectionRefusedError ? PeerConnect::Dead
-                                                       : PeerConnect::Unreachable;
-}
-
 QStringList PeerSocketsNewestFirst(const QString &folder, const QString &caption, int maxCount)
 {
     if (folder.isEmpty())
@@ -138,11 +127,14 @@ std::optional<WinMsg> DecodePeerRecord(const QByteArray &bytes)
 bool PeerIsSameUser(const QLocalSocket &socket)
 {
     const qintptr fd = socket.socketDescriptor();
-    if (fd < 0)
-        return false;
+    return fd >= 0 && PeerIsSameUser(int(fd));
+}
+
+bool PeerIsSameUser(int socketFd)
+{
     struct ucred cred = {};
     socklen_t len = sizeof cred;
-    if (::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
+    if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
         return false;
     return cred.uid == ::getuid();
 }
