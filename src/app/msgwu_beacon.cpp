@@ -88,8 +88,8 @@ TWMirbMsg::~TWMirbMsg()
 }
 
 // The sockets to try are gathered before this beacon listens, so it cannot find itself. Of each
-// caption, the newest socket of a live copy is greeted; sockets left by copies that were killed
-// are removed on the way.
+// caption, the newest socket of a live copy is greeted, as soon as it is found; sockets left by
+// copies that were killed are removed at once.
 void TWMirbMsg::FormCreate()
 {
     const QString folder = PeerSocketFolder();
@@ -99,9 +99,12 @@ void TWMirbMsg::FormCreate()
         groups.push_back(PeerSocketsNewestFirst(folder, PeerCaption(n), MaxCandidates));
         any = any || !groups.back().isEmpty();
     }
-    if (any)
-        m_search = new TPeerSearch(this, std::move(groups), ReadyRecord(), SearchTimeoutMs,
-                                   [this] { GreetFound(); });
+    if (any) {
+        const QByteArray greeting =
+            EncodePeerRecord({WM_PEERHELLO, WParam(PeerHello::Greeting), LParam(hMainWnd)});
+        m_search = new TPeerSearch(this, std::move(groups), ReadyRecord(), greeting,
+                                   SearchTimeoutMs, [this] { GreetFound(); });
+    }
     // Every copy carries the same caption.
     setWindowTitle(PeerCaption(1));
     Listen(folder);
@@ -109,6 +112,7 @@ void TWMirbMsg::FormCreate()
     TracePlacement("beacon: ready at " + at(m_main));
 }
 
+// The answers of the copies greeted are read in the message loop.
 void TWMirbMsg::GreetFound()
 {
     if (m_search->EndedAtDeadline())
@@ -117,22 +121,21 @@ void TWMirbMsg::GreetFound()
                 .arg(SearchTimeoutMs)
                 .arg(m_search->SilentCount()));
     for (int g = 0; g < PeerCaptionCount; ++g)
-        if (QLocalSocket *s = m_search->TakePicked(g, this))
-            Greet(s, PeerCaption(PeerCaptionCount - 1 - g));
+        if (QLocalSocket *s = m_search->TakeGreeted(g, this))
+            AwaitAnswer(s, PeerCaption(PeerCaptionCount - 1 - g));
     m_search->deleteLater();
     m_search = nullptr;
 }
 
-void TWMirbMsg::Greet(QLocalSocket *s, const QString &caption)
+// The search has sent the greeting on s already: the answer is awaited here.
+void TWMirbMsg::AwaitAnswer(QLocalSocket *s, const QString &caption)
 {
+    TracePlacement("peer: greeted " + caption);
     s->setReadBufferSize(PeerRecordSize + 1);
     s->setProperty("greeting", true);
     connect(s, &QLocalSocket::readyRead, this, [this, s] { ReadAnswer(s); });
     connect(s, &QLocalSocket::disconnected, this, [this, s] { EndTalk(s); });
     QTimer::singleShot(AnswerTimeoutMs, s, [this, s] { EndTalk(s); });
-    s->write(EncodePeerRecord({WM_PEERHELLO, WParam(PeerHello::Greeting), LParam(hMainWnd)}));
-    s->flush();
-    TracePlacement("peer: greeted " + caption);
 }
 
 void TWMirbMsg::ReadAnswer(QLocalSocket *s)

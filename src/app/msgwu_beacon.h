@@ -35,7 +35,7 @@ public:
 private:
     void FormCreate();
     void GreetFound();
-    void Greet(QLocalSocket *s, const QString &caption);
+    void AwaitAnswer(QLocalSocket *s, const QString &caption);
     void Listen(const QString &folder);
     void AcceptGreetings();
     void ReadGreeting(QLocalSocket *s);

@@ -12,13 +12,13 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 class QLocalSocket;
-class QSocketNotifier;
-class QTimer;
 
 // The user's private folder for the sockets: "brindlow-JUX-PSU" in the user's runtime folder
 // ($XDG_RUNTIME_DIR), made owner-only. Empty when there is no runtime folder or the folder is
@@ -50,10 +50,14 @@ bool PeerIsSameUser(int socketFd);
 // A search for the running copies behind the listening sockets of one or more groups (the
 // sockets of one caption each, newest first). Every socket is tried at once, and a copy that
 // takes a connection says so at once with the ready record it was given. For each group the
-// search picks the newest socket whose copy said so. A socket of a copy that is stopped, of a
-// listener that never takes its connections, or whose queue is full, stays silent: none of them
-// holds up another, and all of them together cost the search no more than its one bound.
-// Sockets that nobody listens on any more are removed on the way, at once.
+// search picks the newest socket whose copy said so and sends it the greeting at once. A socket of
+// a copy that is stopped, of a listener that never takes its connections, or whose queue is full,
+// stays silent: none of them holds up another, and all of them together cost the search no more
+// than its one bound. Sockets that nobody listens on any more are removed at once, in the
+// constructor.
+//
+// The search waits in a thread of its own, so that the greeting goes out as soon as the copy is
+// found, however long the program's own start keeps its message loop away.
 class TPeerSearch : public QObject
 {
     Q_OBJECT
@@ -68,46 +72,45 @@ public:
     };
 
     // done runs from the event loop once every group is decided, at the latest timeoutMs after
-    // the search began.
-    TPeerSearch(QObject *parent, std::vector<QStringList> groups, QByteArray ready, int timeoutMs,
-                std::function<void()> done);
+    // the search began; the results below are there from then on.
+    TPeerSearch(QObject *parent, std::vector<QStringList> groups, QByteArray ready,
+                QByteArray greeting, int timeoutMs, std::function<void()> done);
+    // Ends the search where it stands: nobody is greeted that was not before.
     ~TPeerSearch() override;
     TPeerSearch(const TPeerSearch &) = delete;
     TPeerSearch &operator=(const TPeerSearch &) = delete;
 
-    bool Finished() const { return m_finished; }
     // Whether the bound ended the search, and how many sockets were silent then.
     bool EndedAtDeadline() const { return m_atDeadline; }
     int SilentCount() const;
-    Reach State(int group, int index) const;
-    // The connection to the copy picked in group, past its ready record, handed over as a
-    // socket of parent; null when none was picked (or it was taken before).
-    QLocalSocket *TakePicked(int group, QObject *parent);
+    // The connection to the copy greeted in group, handed over as a socket of parent; null when
+    // none was greeted (or it was taken before).
+    QLocalSocket *TakeGreeted(int group, QObject *parent);
 
 private:
     struct Try {
         QString path;
+        QByteArray name; // the path as the system takes it
         int fd = -1;
         bool connected = false;
         QByteArray got;
         Reach state = Reach::Trying;
-        QSocketNotifier *notifier = nullptr;
     };
 
     void Connect(Try &t);
     void Read(Try &t);
-    void StopNotifier(Try &t);
-    void End(Try &t, Reach state);
-    void Retry();
-    void Decide(bool atDeadline);
+    static void End(Try &t, Reach state);
+    bool Waiting() const; // a connection still to be made
+    bool Decide(bool atDeadline);
+    void Run(std::int64_t deadline);
     void Finish(bool atDeadline);
 
     std::vector<std::vector<Try>> m_groups;
     std::vector<int> m_picked;
     QByteArray m_ready;
-    QTimer *m_retry;
-    QTimer *m_deadline;
+    QByteArray m_greeting;
     std::function<void()> m_done;
-    bool m_finished = false;
     bool m_atDeadline = false;
+    int m_stop[2] = {-1, -1}; // a byte in it ends the search
+    std::thread m_thread;
 };

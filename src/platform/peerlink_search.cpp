@@ -1,11 +1,14 @@
 #include "platform/peerlink.h"
 
+#include "platform/clock.h"
+
 #include <QFile>
 #include <QLocalSocket>
-#include <QSocketNotifier>
-#include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -19,47 +22,52 @@ constexpr int RetryMs = 20;
 } // namespace
 
 TPeerSearch::TPeerSearch(QObject *parent, std::vector<QStringList> groups, QByteArray ready,
-                         int timeoutMs, std::function<void()> done)
+                         QByteArray greeting, int timeoutMs, std::function<void()> done)
     : QObject(parent), m_picked(groups.size(), -1), m_ready(std::move(ready)),
-      m_retry(new QTimer(this)), m_deadline(new QTimer(this)), m_done(std::move(done))
+      m_greeting(std::move(greeting)), m_done(std::move(done))
 {
-    // Every Try stays where it is from here on: the notifiers refer to them.
+    const std::int64_t deadline = MonotonicMs() + timeoutMs;
     m_groups.resize(groups.size());
     for (size_t g = 0; g < groups.size(); ++g) {
         m_groups[g].resize(size_t(groups[g].size()));
-        for (qsizetype i = 0; i < groups[g].size(); ++i)
-            m_groups[g][size_t(i)].path = groups[g][i];
+        for (qsizetype i = 0; i < groups[g].size(); ++i) {
+            Try &t = m_groups[g][size_t(i)];
+            t.path = groups[g][i];
+            t.name = QFile::encodeName(t.path);
+        }
     }
-    m_retry->setInterval(RetryMs);
-    connect(m_retry, &QTimer::timeout, this, &TPeerSearch::Retry);
-    m_deadline->setSingleShot(true);
-    m_deadline->setTimerType(Qt::PreciseTimer);
-    connect(m_deadline, &QTimer::timeout, this, [this] { Decide(true); });
+    // The first attempts here, so that dead sockets are gone when the beacon listens.
     for (auto &group : m_groups)
         for (Try &t : group)
             Connect(t);
-    m_retry->start();
-    m_deadline->start(timeoutMs);
-    Decide(false);
+    if (::pipe2(m_stop, O_CLOEXEC | O_NONBLOCK) != 0)
+        m_stop[0] = m_stop[1] = -1;
+    m_thread = std::thread([this, deadline] { Run(deadline); });
 }
 
 TPeerSearch::~TPeerSearch()
 {
+    if (m_stop[1] >= 0)
+        (void)!::write(m_stop[1], "x", 1);
+    if (m_thread.joinable())
+        m_thread.join();
     for (auto &group : m_groups)
         for (Try &t : group)
             End(t, t.state);
+    for (int fd : m_stop)
+        if (fd >= 0)
+            ::close(fd);
 }
 
 void TPeerSearch::Connect(Try &t)
 {
-    const QByteArray p = QFile::encodeName(t.path);
     sockaddr_un addr = {};
     addr.sun_family = AF_UNIX;
-    if (size_t(p.size()) >= sizeof addr.sun_path) {
+    if (size_t(t.name.size()) >= sizeof addr.sun_path) {
         End(t, Reach::Refused);
         return;
     }
-    std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+    std::memcpy(addr.sun_path, t.name.constData(), size_t(t.name.size()));
     if (t.fd < 0)
         t.fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (t.fd < 0) {
@@ -81,15 +89,8 @@ void TPeerSearch::Connect(Try &t)
         }
     }
     t.connected = true;
-    if (!PeerIsSameUser(t.fd)) {
+    if (!PeerIsSameUser(t.fd))
         End(t, Reach::Refused);
-        return;
-    }
-    t.notifier = new QSocketNotifier(qintptr(t.fd), QSocketNotifier::Read, this);
-    connect(t.notifier, &QSocketNotifier::activated, this, [this, &t] {
-        Read(t);
-        Decide(false);
-    });
 }
 
 // Whatever has come so far, without waiting.
@@ -106,64 +107,33 @@ void TPeerSearch::Read(Try &t)
         return;
     }
     t.got.append(buf, qsizetype(n));
-    if (t.got.size() < PeerRecordSize)
-        return;
-    if (t.got != m_ready) {
+    if (t.got.size() == PeerRecordSize)
+        t.state = t.got == m_ready ? Reach::Ready : Reach::Refused;
+    if (t.state == Reach::Refused)
         End(t, Reach::Refused);
-        return;
-    }
-    t.state = Reach::Ready;
-    StopNotifier(t);
-}
-
-// Its signal may be the one being handled.
-void TPeerSearch::StopNotifier(Try &t)
-{
-    if (!t.notifier)
-        return;
-    t.notifier->setEnabled(false);
-    t.notifier->deleteLater();
-    t.notifier = nullptr;
 }
 
 void TPeerSearch::End(Try &t, Reach state)
 {
     t.state = state;
-    StopNotifier(t);
     if (t.fd >= 0)
         ::close(t.fd);
     t.fd = -1;
 }
 
-void TPeerSearch::Retry()
+bool TPeerSearch::Waiting() const
 {
-    bool waiting = false;
-    for (auto &group : m_groups)
-        for (Try &t : group)
-            if (t.state == Reach::Trying && !t.connected) {
-                Connect(t);
-                waiting = waiting || (t.state == Reach::Trying && !t.connected);
-            }
-    if (!waiting)
-        m_retry->stop();
-    Decide(false);
+    for (const auto &group : m_groups)
+        for (const Try &t : group)
+            if (t.state == Reach::Trying && !t.connected)
+                return true;
+    return false;
 }
 
 // A group is decided once a socket has said it is ready and every newer one is known to have
 // no live copy behind it; at the deadline the newest that said so is taken, silent ones aside.
-void TPeerSearch::Decide(bool atDeadline)
+bool TPeerSearch::Decide(bool atDeadline)
 {
-    if (m_finished)
-        return;
-    if (atDeadline) {
-        // What came while the deadline was due counts.
-        for (auto &group : m_groups)
-            for (Try &t : group) {
-                if (t.state == Reach::Trying && !t.connected)
-                    Connect(t);
-                Read(t);
-            }
-    }
     bool decided = true;
     for (size_t g = 0; g < m_groups.size(); ++g) {
         m_picked[g] = -1;
@@ -179,16 +149,56 @@ void TPeerSearch::Decide(bool atDeadline)
             }
         }
     }
-    if (decided || atDeadline)
-        Finish(atDeadline);
+    return decided;
 }
 
+// In the search's own thread.
+void TPeerSearch::Run(std::int64_t deadline)
+{
+    std::vector<pollfd> fds;
+    std::vector<Try *> polled;
+    for (;;) {
+        if (Decide(false))
+            return Finish(false);
+        const std::int64_t left = deadline - MonotonicMs();
+        if (left <= 0) {
+            // What came while the deadline was due counts.
+            for (auto &group : m_groups)
+                for (Try &t : group) {
+                    if (t.state == Reach::Trying && !t.connected)
+                        Connect(t);
+                    Read(t);
+                }
+            Decide(true);
+            return Finish(true);
+        }
+        fds.assign(1, pollfd{m_stop[0], POLLIN, 0});
+        polled.assign(1, nullptr);
+        for (auto &group : m_groups)
+            for (Try &t : group)
+                if (t.state == Reach::Trying && t.connected) {
+                    fds.push_back(pollfd{t.fd, POLLIN, 0});
+                    polled.push_back(&t);
+                }
+        const int wait = int(Waiting() ? std::min<std::int64_t>(left, RetryMs) : left);
+        if (::poll(fds.data(), nfds_t(fds.size()), wait) < 0 && errno != EINTR)
+            return Finish(true);
+        if (fds[0].revents != 0)
+            return; // the owner ends the search
+        for (size_t k = 1; k < fds.size(); ++k)
+            if (fds[k].revents != 0)
+                Read(*polled[k]);
+        for (auto &group : m_groups)
+            for (Try &t : group)
+                if (t.state == Reach::Trying && !t.connected)
+                    Connect(t);
+    }
+}
+
+// Greets the copies picked, closes every other connection and lets the owner know.
 void TPeerSearch::Finish(bool atDeadline)
 {
-    m_finished = true;
     m_atDeadline = atDeadline;
-    m_retry->stop();
-    m_deadline->stop();
     for (size_t g = 0; g < m_groups.size(); ++g)
         for (size_t i = 0; i < m_groups[g].size(); ++i) {
             Try &t = m_groups[g][i];
@@ -196,12 +206,21 @@ void TPeerSearch::Finish(bool atDeadline)
                 End(t, Reach::Silent);
             else if (int(i) != m_picked[g])
                 End(t, t.state);
+            else if (::send(t.fd, m_greeting.constData(), size_t(m_greeting.size()),
+                            MSG_NOSIGNAL | MSG_DONTWAIT)
+                     != m_greeting.size()) {
+                End(t, Reach::Refused); // gone meanwhile
+                m_picked[g] = -1;
+            }
         }
-    // Never from inside the constructor: the owner has its search by then.
-    QTimer::singleShot(0, this, [this] {
-        if (m_done)
-            m_done();
-    });
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_thread.join();
+            if (m_done)
+                m_done();
+        },
+        Qt::QueuedConnection);
 }
 
 int TPeerSearch::SilentCount() const
@@ -213,19 +232,13 @@ int TPeerSearch::SilentCount() const
     return n;
 }
 
-TPeerSearch::Reach TPeerSearch::State(int group, int index) const
-{
-    return m_groups.at(size_t(group)).at(size_t(index)).state;
-}
-
-QLocalSocket *TPeerSearch::TakePicked(int group, QObject *parent)
+QLocalSocket *TPeerSearch::TakeGreeted(int group, QObject *parent)
 {
     const int i = m_picked.at(size_t(group));
-    if (!m_finished || i < 0 || m_groups[size_t(group)][size_t(i)].fd < 0)
+    if (i < 0 || m_groups[size_t(group)][size_t(i)].fd < 0)
         return nullptr;
-    Try &t = m_groups[size_t(group)][size_t(i)];
+    const int fd = std::exchange(m_groups[size_t(group)][size_t(i)].fd, -1);
     auto *s = new QLocalSocket(parent);
-    const int fd = std::exchange(t.fd, -1);
     if (!s->setSocketDescriptor(qintptr(fd), QLocalSocket::ConnectedState)) {
         ::close(fd);
         delete s;

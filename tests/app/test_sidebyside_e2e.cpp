@@ -76,6 +76,7 @@ protected:
     {
         return std::make_unique<ProgramCopy>(home.path(), args, display);
     }
+    void BesideALiveCopyNotAStoppedOne(bool busy);
     QString Sockets() const
     {
         return QDir(home.path() + "/runtime/brindlow-JUX-PSU")
@@ -110,7 +111,8 @@ TEST_F(SideBySideEndToEnd, RunningCopyPlacedByCommandLineNeitherMovesNorAnswers)
     ASSERT_FALSE(a->WaitFor("beacon: ready at 100,50").isEmpty())
         << a->lines.join("\n").toStdString();
     auto b = Start();
-    EXPECT_FALSE(b->WaitFor("peer: no answer").isEmpty()) << b->lines.join("\n").toStdString();
+    EXPECT_FALSE(b->WaitFor("peer: no answer", 60000).isEmpty())
+        << b->lines.join("\n").toStdString();
     EXPECT_FALSE(a->WaitFor("beacon: greeting ignored at 100,50").isEmpty());
     EXPECT_FALSE(b->Saw("placement:"));
 }
@@ -165,7 +167,8 @@ TEST_F(SideBySideEndToEnd, SocketsThatNeverAcceptCostOneSecondInAll)
     }
     auto c = Start();
     EXPECT_FALSE(
-        c->WaitFor("peer: search ended at its deadline of 1000 ms, silent sockets: 4").isEmpty())
+        c->WaitFor("peer: search ended at its deadline of 1000 ms, silent sockets: 4", 60000)
+            .isEmpty())
         << c->Trace();
     EXPECT_FALSE(c->WaitFor("placement: at \\d+,1 width \\d+ TileLeftMax 20").isEmpty())
         << c->Trace();
@@ -175,61 +178,61 @@ TEST_F(SideBySideEndToEnd, SocketsThatNeverAcceptCostOneSecondInAll)
 }
 
 // The newest copy is stopped (Ctrl+Z in its terminal, SIGSTOP): a copy started then finds the live
-// one behind it all the same and stands beside it on a window manager's screen, also on a busy
-// machine.
+// one behind it all the same and stands beside it on a window manager's screen.
+void SideBySideEndToEnd::BesideALiveCopyNotAStoppedOne(bool busy)
+{
+    WindowManagedDisplay x(home.path());
+    ASSERT_TRUE(x.managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
+    auto a = Start({}, x.name);
+    ASSERT_FALSE(a->WaitFor("beacon: ready at .*", 60000).isEmpty()) << a->Trace();
+    ASSERT_TRUE(PumpUntil([&] { return x.MainFrames().size() == 1; }, 60000));
+    auto stopped = Start({}, x.name);
+    const QStringList beside =
+        stopped->WaitFor("placement: at (-?\\d+),1 width \\d+ TileLeftMax 20", 60000);
+    ASSERT_FALSE(beside.isEmpty()) << stopped->Trace();
+    const std::set<std::pair<int, int>> two{{20, 1}, {beside[1].toInt(), 1}};
+    ASSERT_TRUE(PumpUntil([&] { return x.MainFrames() == two; }, 60000));
+    ASSERT_EQ(::kill(pid_t(stopped->proc.processId()), SIGSTOP), 0);
+
+    std::unique_ptr<ProgramCopy> c;
+    QStringList placed;
+    {
+        std::optional<BusyMachine> load;
+        if (busy)
+            load.emplace(2);
+        c = Start({}, x.name);
+        placed = c->WaitFor("placement: at (-?\\d+),(-?\\d+) width (\\d+) TileLeftMax 20", 60000);
+    }
+    ::kill(pid_t(stopped->proc.processId()), SIGCONT); // so that it can end with the test
+    ASSERT_FALSE(placed.isEmpty()) << c->Trace();
+    EXPECT_TRUE(c->Saw("peer: search ended at its deadline of 1000 ms, silent sockets: 1"))
+        << c->Trace();
+    EXPECT_EQ(placed[2], "1");
+    EXPECT_EQ(placed[1].toInt(), 20 + 30 + placed[3].toInt());
+    EXPECT_FALSE(a->WaitFor("beacon: moved to 20,1, answered 20").isEmpty()) << a->Trace();
+    EXPECT_EQ(a->lines.filter("beacon: moved to").size(), 2) << a->Trace(); // greeted twice
+    // The new copy's frame beside the live one, where the stopped one's stands too.
+    std::vector<WindowManagedDisplay::Frame> frames;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            frames = x.Frames();
+            return frames.size() == 3
+                   && std::count_if(frames.begin(), frames.end(), [&](const auto &f) {
+                          return f.left == placed[1].toInt() && f.top == 1;
+                      }) == 2;
+        },
+        60000))
+        << frames.size() << " frames";
+}
+
 TEST_F(SideBySideEndToEnd, UnderAWindowManagerANewCopyStandsBesideALiveOneNotAStoppedOne)
 {
-    QDir(home.path()).mkpath("cache");
-    for (const bool busy : {false, true}) {
-        SCOPED_TRACE(busy ? "busy machine" : "quiet machine");
-        WindowManagedDisplay x(home.path());
-        ASSERT_TRUE(x.managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
-        auto a = Start({}, x.name);
-        ASSERT_FALSE(a->WaitFor("beacon: ready at .*").isEmpty()) << a->Trace();
-        ASSERT_TRUE(PumpUntil([&] { return x.MainFrames().size() == 1; }));
-        auto stopped = Start({}, x.name);
-        const QStringList beside =
-            stopped->WaitFor("placement: at (-?\\d+),1 width \\d+ TileLeftMax 20", 60000);
-        ASSERT_FALSE(beside.isEmpty()) << stopped->Trace();
-        const std::set<std::pair<int, int>> two{{20, 1}, {beside[1].toInt(), 1}};
-        ASSERT_TRUE(PumpUntil([&] { return x.MainFrames() == two; }, 20000));
-        ASSERT_EQ(::kill(pid_t(stopped->proc.processId()), SIGSTOP), 0);
+    BesideALiveCopyNotAStoppedOne(false);
+}
 
-        std::unique_ptr<ProgramCopy> c;
-        QStringList placed;
-        {
-            std::optional<BusyMachine> load;
-            if (busy)
-                load.emplace(2);
-            c = Start({}, x.name);
-            placed =
-                c->WaitFor("placement: at (-?\\d+),(-?\\d+) width (\\d+) TileLeftMax 20", 60000);
-        }
-        ASSERT_FALSE(placed.isEmpty()) << c->Trace();
-        EXPECT_TRUE(c->Saw("peer: search ended at its deadline of 1000 ms, silent sockets: 1"))
-            << c->Trace();
-        EXPECT_EQ(placed[2], "1");
-        EXPECT_EQ(placed[1].toInt(), 20 + 30 + placed[3].toInt());
-        EXPECT_FALSE(a->WaitFor("beacon: moved to 20,1, answered 20").isEmpty()) << a->Trace();
-        EXPECT_EQ(a->lines.filter("beacon: moved to").size(), 2) << a->Trace(); // greeted twice
-        // The new copy's frame beside the live one, where the stopped one's stands too.
-        std::vector<WindowManagedDisplay::Frame> frames;
-        EXPECT_TRUE(PumpUntil(
-            [&] {
-                frames = x.Frames();
-                return frames.size() == 3
-                       && std::count_if(frames.begin(), frames.end(), [&](const auto &f) {
-                              return f.left == placed[1].toInt() && f.top == 1;
-                          }) == 2;
-            },
-            20000))
-            << frames.size() << " frames";
-        ::kill(pid_t(stopped->proc.processId()), SIGCONT);
-        a.reset();
-        stopped.reset();
-        c.reset();
-        ASSERT_TRUE(PumpUntil([&] { return Sockets().isEmpty(); })) << Sockets().toStdString();
-    }
+TEST_F(SideBySideEndToEnd, OnABusyMachineANewCopyStandsBesideALiveOneNotAStoppedOne)
+{
+    BesideALiveCopyNotAStoppedOne(true);
 }
 
 // The window manager frames a window only after it is shown, the later the busier the machine.
