@@ -19,6 +19,7 @@
 #include <vector>
 
 class QLocalSocket;
+class QSocketNotifier;
 
 // The user's private folder for the sockets: "brindlow-JUX-PSU" in the user's runtime folder
 // ($XDG_RUNTIME_DIR), made owner-only. Empty when there is no runtime folder or the folder is
@@ -111,6 +112,8 @@ private:
     QByteArray m_greeting;
     std::function<void()> m_done;
     bool m_atDeadline = false;
-    int m_stop[2] = {-1, -1}; // a byte in it ends the search
+    int m_stop[2] = {-1, -1};  // a byte in it ends the search
+    int m_ended[2] = {-1, -1}; // a byte in it: the search has ended
+    QSocketNotifier *m_endedNotifier = nullptr;
     std::thread m_thread;
 };

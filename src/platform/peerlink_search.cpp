@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -42,6 +43,19 @@ TPeerSearch::TPeerSearch(QObject *parent, std::vector<QStringList> groups, QByte
             Connect(t);
     if (::pipe2(m_stop, O_CLOEXEC | O_NONBLOCK) != 0)
         m_stop[0] = m_stop[1] = -1;
+    // The end is told through a pipe, and the results are read after the thread is joined: the
+    // message loop's own queue is no hand-over that the thread checker can see.
+    if (::pipe2(m_ended, O_CLOEXEC | O_NONBLOCK) == 0) {
+        m_endedNotifier = new QSocketNotifier(qintptr(m_ended[0]), QSocketNotifier::Read, this);
+        connect(m_endedNotifier, &QSocketNotifier::activated, this, [this] {
+            m_endedNotifier->setEnabled(false);
+            m_thread.join();
+            if (m_done)
+                m_done();
+        });
+    } else {
+        m_ended[0] = m_ended[1] = -1;
+    }
     m_thread = std::thread([this, deadline] { Run(deadline); });
 }
 
@@ -54,7 +68,8 @@ TPeerSearch::~TPeerSearch()
     for (auto &group : m_groups)
         for (Try &t : group)
             End(t, t.state);
-    for (int fd : m_stop)
+    delete m_endedNotifier;
+    for (int fd : {m_stop[0], m_stop[1], m_ended[0], m_ended[1]})
         if (fd >= 0)
             ::close(fd);
 }
@@ -213,14 +228,8 @@ void TPeerSearch::Finish(bool atDeadline)
                 m_picked[g] = -1;
             }
         }
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_thread.join();
-            if (m_done)
-                m_done();
-        },
-        Qt::QueuedConnection);
+    if (m_ended[1] >= 0)
+        (void)!::write(m_ended[1], "x", 1);
 }
 
 int TPeerSearch::SilentCount() const
