@@ -140,6 +140,13 @@ void TWMirbMsg::AwaitAnswer(QLocalSocket *s, const QString &caption)
 
 void TWMirbMsg::ReadAnswer(QLocalSocket *s)
 {
+    // A copy greeted before it said that it is ready (it was too busy to say so in time) says so
+    // first.
+    if (s->bytesAvailable() >= PeerRecordSize && s->peek(PeerRecordSize) == ReadyRecord()) {
+        s->read(PeerRecordSize);
+        if (s->bytesAvailable() < PeerRecordSize)
+            return;
+    }
     std::optional<WinMsg> m;
     if (!TakeRecord(s, m))
         return;
@@ -221,6 +228,12 @@ void TWMirbMsg::WMPeerHello(const WinMsg &m)
     m_greetings.erase(it);
     if (!s)
         return;
+    // A greeting that waited while this copy was stopped, its sender long gone, moves nothing.
+    if (PeerHasHungUp(*s)) {
+        TracePlacement("beacon: greeting ignored, its sender has gone");
+        EndTalk(s);
+        return;
+    }
     const std::optional<QPoint> to =
         m_main ? GreetedPosition(PosFromCmdLine, TileLeftMax, m_main->pos()) : std::nullopt;
     if (!to) {

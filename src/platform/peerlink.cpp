@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,4 +138,32 @@ bool PeerIsSameUser(int socketFd)
     if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
         return false;
     return cred.uid == ::getuid();
+}
+
+bool PeerIsStopped(int socketFd)
+{
+    struct ucred cred = {};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred
+        || cred.pid <= 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(qint64(cred.pid)));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (name) state ...": the name may hold blanks and parentheses itself.
+    const QByteArray line = stat.read(4096);
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0 || close + 2 >= line.size())
+        return false;
+    const char state = line[close + 2];
+    return state == 'T' || state == 't';
+}
+
+bool PeerHasHungUp(const QLocalSocket &socket)
+{
+    const qintptr fd = socket.socketDescriptor();
+    if (fd < 0 || socket.state() != QLocalSocket::ConnectedState)
+        return true;
+    pollfd p = {int(fd), POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }

@@ -47,6 +47,11 @@ std::optional<WinMsg> DecodePeerRecord(const QByteArray &bytes);
 // Whether the process at the other end of a connected local socket runs as this user.
 bool PeerIsSameUser(const QLocalSocket &socket);
 bool PeerIsSameUser(int socketFd);
+// Whether the process that listens at the other end of a connected local socket is stopped by a
+// signal (Ctrl+Z, SIGSTOP): it cannot take the connection until it goes on.
+bool PeerIsStopped(int socketFd);
+// Whether the other end of a connected local socket has closed it.
+bool PeerHasHungUp(const QLocalSocket &socket);
 
 // A search for the running copies behind the listening sockets of one or more groups (the
 // sockets of one caption each, newest first). Every socket is tried at once, and a copy that
@@ -54,8 +59,10 @@ bool PeerIsSameUser(int socketFd);
 // search picks the newest socket whose copy said so and sends it the greeting at once. A socket of
 // a copy that is stopped, of a listener that never takes its connections, or whose queue is full,
 // stays silent: none of them holds up another, and all of them together cost the search no more
-// than its one bound. Sockets that nobody listens on any more are removed at once, in the
-// constructor.
+// than its one bound. When no copy of a group has said it is ready by then, the newest socket
+// that took the connection is greeted all the same (a live copy may have been too busy to say so
+// in time), unless its process is stopped. Sockets that nobody listens on any more are removed at
+// once, in the constructor.
 //
 // The search waits in a thread of its own, so that the greeting goes out as soon as the copy is
 // found, however long the program's own start keeps its message loop away.

@@ -146,14 +146,16 @@ bool TPeerSearch::Waiting() const
 }
 
 // A group is decided once a socket has said it is ready and every newer one is known to have
-// no live copy behind it; at the deadline the newest that said so is taken, silent ones aside.
+// no live copy behind it. At the deadline the newest that said so is taken, silent ones aside;
+// when none did, the newest that took the connection and whose process is not stopped.
 bool TPeerSearch::Decide(bool atDeadline)
 {
     bool decided = true;
     for (size_t g = 0; g < m_groups.size(); ++g) {
+        std::vector<Try> &group = m_groups[g];
         m_picked[g] = -1;
-        for (size_t i = 0; i < m_groups[g].size(); ++i) {
-            const Reach r = m_groups[g][i].state;
+        for (size_t i = 0; i < group.size(); ++i) {
+            const Reach r = group[i].state;
             if (r == Reach::Ready) {
                 m_picked[g] = int(i);
                 break;
@@ -163,6 +165,10 @@ bool TPeerSearch::Decide(bool atDeadline)
                 break;
             }
         }
+        for (size_t i = 0; atDeadline && m_picked[g] < 0 && i < group.size(); ++i)
+            if (group[i].state == Reach::Trying && group[i].connected
+                && !PeerIsStopped(group[i].fd))
+                m_picked[g] = int(i);
     }
     return decided;
 }
@@ -218,8 +224,8 @@ void TPeerSearch::Finish(bool atDeadline)
         for (size_t i = 0; i < m_groups[g].size(); ++i) {
             Try &t = m_groups[g][i];
             if (t.state == Reach::Trying)
-                End(t, Reach::Silent);
-            else if (int(i) != m_picked[g])
+                t.state = Reach::Silent;
+            if (int(i) != m_picked[g])
                 End(t, t.state);
             else if (::send(t.fd, m_greeting.constData(), size_t(m_greeting.size()),
                             MSG_NOSIGNAL | MSG_DONTWAIT)

@@ -378,6 +378,7 @@ TEST_F(BeaconTest, GarbledOrHostileGreetingsAreIgnored)
         bool hangUp;
     } cases[] = {
         {"too short, then gone", hello.left(5), true},
+        {"whole, then gone (a greeting that waited while the copy was stopped)", hello, true},
         {"one byte too many", hello + "x", false},
         {"huge", QByteArray(1 << 20, 'A'), false},
         {"other marker", QByteArray("EVIL") + hello.mid(4), false},
@@ -545,6 +546,7 @@ public:
         if (pid == 0)
             ::_exit(body());
     }
+    pid_t Pid() const { return pid; }
     int Wait()
     {
         int status = -1;
@@ -612,6 +614,57 @@ TEST_F(BeaconTest, GreetingOfAnotherUserIsNotAnswered)
         EXPECT_EQ(peer.Wait(), r.outcome);
         EXPECT_EQ(running.pos(), r.runningAt);
     }
+}
+
+// No copy says within the bound that it is ready: the newest that took the connection is greeted
+// all the same, as a live copy too busy to say so in time may be, unless its process is stopped
+// by a signal (it cannot answer). The slow copy here takes its connection only after the bound,
+// says it is ready and answers; the stopped one, going on, finds no greeting.
+TEST_F(BeaconTest, CopyTooBusyToSayItIsReadyIsGreetedAllTheSame)
+{
+    const QString slowPath = folder + "/MirbDigPSU_msgw_001.424241-1";
+    const NeverAccepting slow(slowPath, false);
+    ASSERT_TRUE(slow.ready);
+    ASSERT_TRUE(Age(slowPath, 5));
+    const sockaddr_un addr = SocketAddress(folder + "/MirbDigPSU_msgw_001.424242-1");
+    int listening[2];
+    ASSERT_EQ(::pipe(listening), 0);
+    Child stopped([&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0
+            || ::listen(fd, 8) != 0 || ::write(listening[1], "x", 1) != 1)
+            return 1;
+        ::raise(SIGSTOP);
+        const int c = ::accept(fd, nullptr, nullptr);
+        char got[64];
+        return c >= 0 && ::recv(c, got, sizeof got, 0) == 0 ? 0 : 2;
+    });
+    char c;
+    ASSERT_TRUE(WaitToRead(listening[0]) && ::read(listening[0], &c, 1) == 1);
+    ::close(listening[0]);
+    ::close(listening[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(stopped.Pid(), &status, WUNTRACED), stopped.Pid());
+    ASSERT_TRUE(WIFSTOPPED(status));
+
+    TWMirbMsg *b = Beacon(&starting);
+    ASSERT_TRUE(PumpUntil([&] { return b->findChildren<TPeerSearch *>().isEmpty(); }, 10000));
+    // The greeting waits in the queue; the answer comes in one piece with the ready record.
+    const int talk = ::accept(slow.fd, nullptr, nullptr);
+    ASSERT_GE(talk, 0);
+    char hello[PeerRecordSize];
+    ASSERT_TRUE(WaitToRead(talk));
+    ASSERT_EQ(::recv(talk, hello, sizeof hello, MSG_WAITALL), PeerRecordSize);
+    const std::optional<WinMsg> greeting = DecodePeerRecord(QByteArray(hello, sizeof hello));
+    ASSERT_TRUE(greeting);
+    EXPECT_EQ(greeting->msg, WM_PEERHELLO);
+    const QByteArray answer = Ready() + Notification(MainNotify::PlaceBesidePeer, 20);
+    ASSERT_EQ(::send(talk, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL), answer.size());
+    ASSERT_TRUE(PumpUntil([&] { return !told.empty(); }, 10000));
+    EXPECT_EQ(told[0].lParam, 20);
+    ::close(talk);
+    ::kill(stopped.Pid(), SIGCONT);
+    EXPECT_EQ(stopped.Wait(), 0);
 }
 
 TEST_F(BeaconTest, ListenerOfAnotherUserIsNotGreeted)
