@@ -74,6 +74,7 @@ enum class GraphCmd : WParam {
 };
 
 enum class PeerHello : WParam {
+    Ready = 1, // a beacon took the connection and waits for the greeting
     Greeting = 1024,
 };
 

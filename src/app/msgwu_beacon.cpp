@@ -2,7 +2,6 @@
 
 #include "app/TextToolsB.h"
 #include "app/commonvars.h"
-#include "app/msgwu.h"
 #include "app/sidebyside.h"
 #include "platform/peerlink.h"
 #include "platform/windowframe.h"
@@ -12,15 +11,16 @@
 #include <QLocalSocket>
 #include <QTimer>
 #include <cstdio>
+#include <vector>
 
 const QString BeaconCaptionPrefix = QStringLiteral("MirbDigPSU_msgw_");
 TWMirbMsg *WMirbMsg = nullptr;
 
 namespace {
 
-// Another copy reached on the local socket answers at once; the bounds only end talks with a
-// peer that hangs or never answers. The whole search has one bound, however many sockets take
-// long to connect: the program's start waits for it.
+// Another copy reached on the local socket says at once that it is ready, and answers a greeting
+// at once; the bounds only end talks with a peer that hangs or never answers. The whole search
+// has one bound, however many sockets stay silent; the program starts meanwhile.
 constexpr int SearchTimeoutMs = 1000;
 constexpr int AnswerTimeoutMs = 10000;
 constexpr int GreetingTimeoutMs = 5000;
@@ -28,6 +28,16 @@ constexpr int GreetingTimeoutMs = 5000;
 constexpr int MaxCandidates = 16;
 constexpr int MaxTalks = 8;
 constexpr int PeerCaptionCount = 21; // captions ..._020 down to ..._000
+
+QString PeerCaption(int n)
+{
+    return BeaconCaptionPrefix + ByteToDec3(std::uint8_t(n));
+}
+
+QByteArray ReadyRecord()
+{
+    return EncodePeerRecord({WM_PEERHELLO, WParam(PeerHello::Ready), 0});
+}
 
 // A talk carries one record each way. False while it is still coming; then m is the record, or
 // nothing for anything else (another size, another marker).
@@ -77,64 +87,66 @@ TWMirbMsg::~TWMirbMsg()
         WMirbMsg = nullptr;
 }
 
-// While the search runs, this beacon does not listen yet, so it cannot find itself.
+// The sockets to try are gathered before this beacon listens, so it cannot find itself. Of each
+// caption, the newest socket of a live copy is greeted, as soon as it is found; sockets left by
+// copies that were killed are removed at once.
 void TWMirbMsg::FormCreate()
 {
     const QString folder = PeerSocketFolder();
-    const std::int64_t deadline = GetTickMs() + SearchTimeoutMs;
-    for (int n = PeerCaptionCount - 1; n >= 0; --n)
-        if (!GreetFirstBeacon(folder, BeaconCaptionPrefix + ByteToDec3(std::uint8_t(n)), deadline))
-            break;
+    std::vector<QStringList> groups;
+    bool any = false;
+    for (int n = PeerCaptionCount - 1; n >= 0; --n) {
+        groups.push_back(PeerSocketsNewestFirst(folder, PeerCaption(n), MaxCandidates));
+        any = any || !groups.back().isEmpty();
+    }
+    if (any) {
+        const QByteArray greeting =
+            EncodePeerRecord({WM_PEERHELLO, WParam(PeerHello::Greeting), LParam(hMainWnd)});
+        m_search = new TPeerSearch(this, std::move(groups), ReadyRecord(), greeting,
+                                   SearchTimeoutMs, [this] { GreetFound(); });
+    }
     // Every copy carries the same caption.
-    setWindowTitle(BeaconCaptionPrefix + ByteToDec3(1));
+    setWindowTitle(PeerCaption(1));
     Listen(folder);
     hMsgWnd = m_sink->handle();
     TracePlacement("beacon: ready at " + at(m_main));
 }
 
-// The newest live beacon of the caption is the one the new copy lines up with; sockets left by
-// copies that were killed are removed on the way. False once the search's deadline (on the
-// program's clock) has passed.
-bool TWMirbMsg::GreetFirstBeacon(const QString &folder, const QString &caption,
-                                 std::int64_t deadline)
+// The answers of the copies greeted are read in the message loop.
+void TWMirbMsg::GreetFound()
 {
-    const QStringList paths = PeerSocketsNewestFirst(folder, caption, MaxCandidates);
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        const std::int64_t leftMs = deadline - GetTickMs();
-        if (leftMs <= 0) {
-            TracePlacement(
-                QStringLiteral("peer: search ended at its deadline of %1 ms, %2 sockets untried")
-                    .arg(SearchTimeoutMs)
-                    .arg(paths.size() - i));
-            return false;
-        }
-        auto *s = new QLocalSocket(this);
-        const PeerConnect r = ConnectToPeer(*s, paths[i], int(leftMs));
-        if (r == PeerConnect::Dead)
-            RemoveDeadPeerSocket(paths[i]);
-        if (r == PeerConnect::Connected && PeerIsSameUser(*s)) {
-            Greet(s, caption);
-            break;
-        }
-        delete s;
-    }
-    return true;
+    if (m_search->EndedAtDeadline())
+        TracePlacement(
+            QStringLiteral("peer: search ended at its deadline of %1 ms, silent sockets: %2")
+                .arg(SearchTimeoutMs)
+                .arg(m_search->SilentCount()));
+    for (int g = 0; g < PeerCaptionCount; ++g)
+        if (QLocalSocket *s = m_search->TakeGreeted(g, this))
+            AwaitAnswer(s, PeerCaption(PeerCaptionCount - 1 - g));
+    m_search->deleteLater();
+    m_search = nullptr;
 }
 
-void TWMirbMsg::Greet(QLocalSocket *s, const QString &caption)
+// The search has sent the greeting on s already: the answer is awaited here.
+void TWMirbMsg::AwaitAnswer(QLocalSocket *s, const QString &caption)
 {
+    TracePlacement("peer: greeted " + caption);
     s->setReadBufferSize(PeerRecordSize + 1);
     s->setProperty("greeting", true);
     connect(s, &QLocalSocket::readyRead, this, [this, s] { ReadAnswer(s); });
     connect(s, &QLocalSocket::disconnected, this, [this, s] { EndTalk(s); });
     QTimer::singleShot(AnswerTimeoutMs, s, [this, s] { EndTalk(s); });
-    s->write(EncodePeerRecord({WM_PEERHELLO, WParam(PeerHello::Greeting), LParam(hMainWnd)}));
-    s->flush();
-    TracePlacement("peer: greeted " + caption);
 }
 
 void TWMirbMsg::ReadAnswer(QLocalSocket *s)
 {
+    // A copy greeted before it said that it is ready (it was too busy to say so in time) says so
+    // first.
+    if (s->bytesAvailable() >= PeerRecordSize && s->peek(PeerRecordSize) == ReadyRecord()) {
+        s->read(PeerRecordSize);
+        if (s->bytesAvailable() < PeerRecordSize)
+            return;
+    }
     std::optional<WinMsg> m;
     if (!TakeRecord(s, m))
         return;
@@ -179,6 +191,8 @@ void TWMirbMsg::AcceptGreetings()
             continue;
         }
         ++m_talks;
+        s->write(ReadyRecord());
+        s->flush();
         s->setReadBufferSize(PeerRecordSize + 1);
         connect(s, &QLocalSocket::readyRead, this, [this, s] { ReadGreeting(s); });
         connect(s, &QLocalSocket::disconnected, this, [this, s] { EndTalk(s); });
@@ -214,6 +228,12 @@ void TWMirbMsg::WMPeerHello(const WinMsg &m)
     m_greetings.erase(it);
     if (!s)
         return;
+    // A greeting that waited while this copy was stopped, its sender long gone, moves nothing.
+    if (PeerHasHungUp(*s)) {
+        TracePlacement("beacon: greeting ignored, its sender has gone");
+        EndTalk(s);
+        return;
+    }
     const std::optional<QPoint> to =
         m_main ? GreetedPosition(PosFromCmdLine, TileLeftMax, m_main->pos()) : std::nullopt;
     if (!to) {

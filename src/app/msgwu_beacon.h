@@ -4,8 +4,8 @@
 // main window's left edge, so that the new copy can place itself to the right.
 //
 // A caption here is the name of a listening local socket in the user's private folder
-// (platform/peerlink.h); a greeting and its answer travel over the one connection that the
-// greeting opened.
+// (platform/peerlink.h). A beacon that takes a connection says at once that it is ready; the
+// greeting and its answer then travel over that one connection.
 #include "platform/winmsg.h"
 
 #include <QPointer>
@@ -16,6 +16,7 @@
 
 class QLocalServer;
 class QLocalSocket;
+class TPeerSearch;
 
 extern const QString BeaconCaptionPrefix; // "MirbDigPSU_msgw_"
 
@@ -33,8 +34,8 @@ public:
 
 private:
     void FormCreate();
-    bool GreetFirstBeacon(const QString &folder, const QString &caption, std::int64_t deadline);
-    void Greet(QLocalSocket *s, const QString &caption);
+    void GreetFound();
+    void AwaitAnswer(QLocalSocket *s, const QString &caption);
     void Listen(const QString &folder);
     void AcceptGreetings();
     void ReadGreeting(QLocalSocket *s);
@@ -44,6 +45,7 @@ private:
     QPointer<QWidget> m_main;
     MessageSink *m_sink;
     QLocalServer *m_server = nullptr;
+    QPointer<TPeerSearch> m_search; // for the copies that run already, while it runs
     // Greetings handed to WMPeerHello, by the number that the message carries.
     std::map<LParam, QPointer<QLocalSocket>> m_greetings;
     LParam m_nextGreeting = 1;

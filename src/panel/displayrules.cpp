@@ -195,8 +195,10 @@ QString PointsCaption(const TDisplayStats &s, bool dmmPresent, bool paused)
 TStatRowTexts StatRowTexts(double max, double min, double sum, std::int64_t count)
 {
     TStatRowTexts t;
+    if (count <= 0)
+        return t;
     t[StatColMin] = FormatEng(min) + u' ';
-    t[StatColMean] = count > 0 ? FormatEng(sum / static_cast<double>(count)) + u' ' : QString();
+    t[StatColMean] = FormatEng(sum / static_cast<double>(count)) + u' ';
     t[StatColMax] = FormatEng(max) + u' ';
     t[StatColPkPk] = FormatEng(max - min) + u' ';
     return t;
@@ -205,8 +207,10 @@ TStatRowTexts StatRowTexts(double max, double min, double sum, std::int64_t coun
 TStatRowTexts DmmRowTexts(double max, double min, double sum, std::int32_t count)
 {
     TStatRowTexts t;
+    if (count <= 0)
+        return t;
     t[StatColMin] = FormatSI(min);
-    t[StatColMean] = count > 0 ? FormatSI(sum / count) : QString();
+    t[StatColMean] = FormatSI(sum / count);
     t[StatColMax] = FormatSI(max);
     t[StatColPkPk] = FormatSI(max - min);
     return t;

@@ -100,8 +100,10 @@ constexpr int StatColMin = 1, StatColMean = 2, StatColMax = 3, StatColPkPk = 4;
 constexpr int StatRowVolt = 1, StatRowCurr = 2, StatRowRes = 3, StatRowPower = 4, StatRowEnergy = 5,
               StatRowDmm = 6;
 
-// Texts of columns 1 to 4 (index 0 unused). A Mean with no sample counted is empty: a mean
-// from before a reset is never left standing.
+// Texts of columns 1 to 4 (index 0 unused). A row with no sample counted is empty: neither a
+// mean from before a reset nor the reset's extremes (100.0T, -100.0T) are shown, for as long as
+// no valid value has come (a resistance while the load is open, a multimeter reading while it is
+// out of range).
 using TStatRowTexts = std::array<QString, 5>;
 TStatRowTexts StatRowTexts(double max, double min, double sum, std::int64_t count);
 TStatRowTexts DmmRowTexts(double max, double min, double sum, std::int32_t count);

@@ -168,8 +168,12 @@ void TIniFile::Data::parse(QByteArray text)
     signature = text.startsWith(Utf8Signature);
     if (signature)
         text.remove(0, Utf8Signature.size());
+    // New lines take the file's line end: CR LF where any line has it, a lone CR in a file of
+    // nothing else (an old Mac editor's), LF otherwise.
     if (text.contains(IniCRLF))
         lineEnd = IniCRLF;
+    else if (text.contains('\r') && !text.contains('\n'))
+        lineEnd = IniCR;
     source = std::move(text);
     lines = SplitIniLines(source);
     TIniScan scan;

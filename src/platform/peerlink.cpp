@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,17 +63,6 @@ QString NewPeerSocketPath(const QString &folder, const QString &caption)
 {
     static std::atomic<int> serial{0};
     return QStringLiteral("%1/%2.%3-%4").arg(folder, caption).arg(qint64(::getpid())).arg(++serial);
-}
-
-PeerConnect ConnectToPeer(QLocalSocket &socket, const QString &path, int timeoutMs)
-{
-    socket.connectToServer(path);
-    if (socket.waitForConnected(timeoutMs))
-        return PeerConnect::Connected;
-    const QLocalSocket::LocalSocketError err = socket.error();
-    socket.abort();
-    return err == QLocalSocket::ConnectionRefusedError ? PeerConnect::Dead
-                                                       : PeerConnect::Unreachable;
 }
 
 QStringList PeerSocketsNewestFirst(const QString &folder, const QString &caption, int maxCount)
@@ -138,11 +128,42 @@ std::optional<WinMsg> DecodePeerRecord(const QByteArray &bytes)
 bool PeerIsSameUser(const QLocalSocket &socket)
 {
     const qintptr fd = socket.socketDescriptor();
-    if (fd < 0)
-        return false;
+    return fd >= 0 && PeerIsSameUser(int(fd));
+}
+
+bool PeerIsSameUser(int socketFd)
+{
     struct ucred cred = {};
     socklen_t len = sizeof cred;
-    if (::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
+    if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
         return false;
     return cred.uid == ::getuid();
+}
+
+bool PeerIsStopped(int socketFd)
+{
+    struct ucred cred = {};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred
+        || cred.pid <= 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(qint64(cred.pid)));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (name) state ...": the name may hold blanks and parentheses itself.
+    const QByteArray line = stat.read(4096);
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0 || close + 2 >= line.size())
+        return false;
+    const char state = line[close + 2];
+    return state == 'T' || state == 't';
+}
+
+bool PeerHasHungUp(const QLocalSocket &socket)
+{
+    const qintptr fd = socket.socketDescriptor();
+    if (fd < 0 || socket.state() != QLocalSocket::ConnectedState)
+        return true;
+    pollfd p = {int(fd), POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }

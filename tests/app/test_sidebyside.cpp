@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
@@ -38,6 +39,10 @@ namespace {
 const QRect Desktop(0, 0, 1920, 1080);
 
 // The records that cross between copies.
+QByteArray Ready()
+{
+    return EncodePeerRecord({WM_PEERHELLO, WParam(PeerHello::Ready), 0});
+}
 QByteArray Greeting()
 {
     return EncodePeerRecord({WM_PEERHELLO, WParam(PeerHello::Greeting), 0});
@@ -181,12 +186,14 @@ protected:
         beacons.push_back(std::make_unique<TWMirbMsg>(main));
         return beacons.back().get();
     }
-    // The beacon has ended every talk it began or was offered.
+    // The beacon's search has ended, and so has every talk it began or was offered.
     static bool Quiet(const QObject *beacon)
     {
-        return beacon->findChildren<QLocalSocket *>().isEmpty();
+        return beacon->findChildren<QLocalSocket *>().isEmpty()
+               && beacon->findChildren<TPeerSearch *>().isEmpty();
     }
-    // What a peer of the running copy gets back after sending bytes (the connection closed).
+    // What a peer of the running copy gets back after the beacon's ready record when it sends
+    // bytes (the connection closed), or hangs up after sending them.
     QByteArray Send(const QString &path, const QByteArray &bytes, bool hangUp = false)
     {
         QLocalSocket s;
@@ -204,7 +211,11 @@ protected:
                 return s.state() == QLocalSocket::UnconnectedState;
             },
             10000);
-        return got + s.readAll();
+        got += s.readAll();
+        if (got.startsWith(Ready()))
+            return got.mid(PeerRecordSize);
+        // Gone before the beacon took the connection, it may have missed the ready record.
+        return hangUp ? got : "no ready record: " + got;
     }
 
     QTemporaryDir runtime;
@@ -282,6 +293,67 @@ TEST_F(BeaconTest, DeadSocketsAreRemovedOnTheWayToALiveOne)
     EXPECT_FALSE(newest->ListeningPath().isEmpty());
 }
 
+// A listening socket of another program that never takes a connection, as the socket of a copy
+// stopped with SIGSTOP: connections wait in its queue, or, with fill, its queue is full.
+class NeverAccepting
+{
+public:
+    NeverAccepting(const QString &path, bool fill)
+    {
+        const sockaddr_un addr = SocketAddress(path);
+        const auto *a = reinterpret_cast<const sockaddr *>(&addr);
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ready = fd >= 0 && ::bind(fd, a, sizeof addr) == 0 && ::listen(fd, fill ? 0 : 8) == 0;
+        if (fill) {
+            filler = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ready = ready && ::connect(filler, a, sizeof addr) == 0;
+        }
+    }
+    ~NeverAccepting()
+    {
+        for (int f : {filler, fd})
+            if (f >= 0)
+                ::close(f);
+    }
+    NeverAccepting(const NeverAccepting &) = delete;
+    NeverAccepting &operator=(const NeverAccepting &) = delete;
+
+    int fd = -1;
+    int filler = -1;
+    bool ready = false;
+};
+
+// Newer than the live copy's socket: one that never takes a connection, one whose queue is full,
+// and one that takes it but never says it is ready. None of them keeps the new copy from the live
+// one, and none of them is greeted.
+TEST_F(BeaconTest, SilentSocketsDoNotHideALiveCopy)
+{
+    TWMirbMsg *live = Beacon(&running);
+    ASSERT_TRUE(Age(live->ListeningPath(), 5));
+    const NeverAccepting stopped(folder + "/MirbDigPSU_msgw_001.424241-1", false);
+    const NeverAccepting full(folder + "/MirbDigPSU_msgw_001.424242-1", true);
+    ASSERT_TRUE(stopped.ready && full.ready);
+    QLocalServer mute;
+    ASSERT_TRUE(mute.listen(folder + "/MirbDigPSU_msgw_001.424243-1"));
+
+    TWMirbMsg *b = Beacon(&starting);
+    ASSERT_TRUE(PumpUntil([&] { return !told.empty(); }, 10000));
+    EXPECT_EQ(told[0].lParam, 20);
+    EXPECT_EQ(running.pos(), QPoint(20, 1));
+    EXPECT_TRUE(PumpUntil([&] { return Quiet(b); }, 10000));
+
+    // Taken late, as a stopped copy takes it once it goes on: closed, without a word.
+    const int c = ::accept(stopped.fd, nullptr, nullptr);
+    ASSERT_GE(c, 0);
+    char got[64];
+    EXPECT_EQ(::recv(c, got, sizeof got, 0), 0);
+    ::close(c);
+    QLocalSocket *m = mute.nextPendingConnection();
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(PumpUntil([&] { return m->state() == QLocalSocket::UnconnectedState; }));
+    EXPECT_EQ(m->readAll(), QByteArray());
+}
+
 // A dead socket that carries this process's own next name (a killed copy with the same process
 // number) does not stop the beacon from listening.
 TEST_F(BeaconTest, DeadSocketOfTheSameNameDoesNotBlock)
@@ -306,6 +378,7 @@ TEST_F(BeaconTest, GarbledOrHostileGreetingsAreIgnored)
         bool hangUp;
     } cases[] = {
         {"too short, then gone", hello.left(5), true},
+        {"whole, then gone (a greeting that waited while the copy was stopped)", hello, true},
         {"one byte too many", hello + "x", false},
         {"huge", QByteArray(1 << 20, 'A'), false},
         {"other marker", QByteArray("EVIL") + hello.mid(4), false},
@@ -324,7 +397,7 @@ TEST_F(BeaconTest, GarbledOrHostileGreetingsAreIgnored)
 }
 
 // A client of the beacon's socket that says nothing; whether the beacon has closed it shows
-// without any event being handled.
+// without any event being handled (what the beacon said before is read away).
 class SilentPeer
 {
 public:
@@ -337,9 +410,11 @@ public:
     ~SilentPeer() { ::close(fd); }
     bool Closed() const
     {
-        pollfd p = {fd, POLLIN, 0};
-        char c;
-        return ::poll(&p, 1, 0) == 1 && ::recv(fd, &c, 1, MSG_PEEK) <= 0;
+        char buf[64];
+        ssize_t n = 0;
+        while ((n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0) {
+        }
+        return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
     }
 
     const int fd;
@@ -379,8 +454,13 @@ TEST_F(BeaconTest, SilentPeersAreDroppedAndTheirNumberIsBounded)
 // being read: the talks end with it and call nothing of it back.
 TEST_F(BeaconTest, EndsWithTalksOpen)
 {
-    QLocalServer mute;
+    QLocalServer mute; // ready, but never answers
     ASSERT_TRUE(mute.listen(folder + "/MirbDigPSU_msgw_001.424242-1"));
+    QObject::connect(&mute, &QLocalServer::newConnection, [&] {
+        QLocalSocket *s = mute.nextPendingConnection();
+        s->write(Ready());
+        s->flush();
+    });
     TWMirbMsg *b = Beacon(&starting);
     const SilentPeer peer(b->ListeningPath());
     ASSERT_TRUE(peer.connected);
@@ -412,6 +492,8 @@ TEST_F(BeaconTest, GarbledOrHostileAnswersAreIgnored)
         ASSERT_TRUE(fake.listen(path));
         QObject::connect(&fake, &QLocalServer::newConnection, [&] {
             QLocalSocket *s = fake.nextPendingConnection();
+            s->write(Ready());
+            s->flush();
             QObject::connect(s, &QLocalSocket::readyRead, [s, &c] {
                 s->readAll();
                 s->write(c.answer);
@@ -464,6 +546,7 @@ public:
         if (pid == 0)
             ::_exit(body());
     }
+    pid_t Pid() const { return pid; }
     int Wait()
     {
         int status = -1;
@@ -490,15 +573,18 @@ TEST_F(BeaconTest, GreetingOfAnotherUserIsNotAnswered)
     ASSERT_EQ(::chmod(QFile::encodeName(b->ListeningPath()).constData(), 0666), 0);
     const sockaddr_un addr = SocketAddress(b->ListeningPath());
     const QByteArray hello = Greeting();
-    enum { Unanswered, Answered, NotConnected, NoUser };
+    const QByteArray answered = Ready() + Notification(MainNotify::PlaceBesidePeer, 20);
+    enum { Unanswered, Answered, NotConnected, NoUser, NotClosed };
     struct Row {
         const char *name;
         bool otherUser;
+        bool afterClose; // the greeting is written only once the beacon has closed
         int outcome;
         QPoint runningAt;
     } rows[] = {
-        {"another user: closed unanswered", true, Unanswered, QPoint(300, 200)},
-        {"the same user: answered", false, Answered, QPoint(20, 1)},
+        {"another user: closed unanswered", true, false, Unanswered, QPoint(300, 200)},
+        {"another user, greeting after the close", true, true, Unanswered, QPoint(300, 200)},
+        {"the same user: answered", false, false, Answered, QPoint(20, 1)},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -509,14 +595,76 @@ TEST_F(BeaconTest, GreetingOfAnotherUserIsNotAnswered)
             if (::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0)
                 return int(NotConnected);
             char got[64];
-            const bool answered =
-                ::write(fd, hello.constData(), size_t(hello.size())) == hello.size()
-                && WaitToRead(fd) && ::read(fd, got, sizeof got) > 0;
-            return int(answered ? Answered : Unanswered);
+            if (r.afterClose && !(WaitToRead(fd) && ::recv(fd, got, sizeof got, MSG_PEEK) == 0))
+                return int(NotClosed);
+            // Writing to a connection the beacon has closed fails; it must not end the peer.
+            const bool sent =
+                ::send(fd, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL) == hello.size();
+            // All the beacon says until it closes.
+            size_t have = 0;
+            ssize_t n = 0;
+            while (have < sizeof got && WaitToRead(fd)
+                   && (n = ::read(fd, got + have, sizeof got - have)) > 0)
+                have += size_t(n);
+            return int(sent && have == size_t(answered.size())
+                               && std::memcmp(got, answered.constData(), have) == 0
+                           ? Answered
+                           : Unanswered);
         });
         EXPECT_EQ(peer.Wait(), r.outcome);
         EXPECT_EQ(running.pos(), r.runningAt);
     }
+}
+
+// No copy says within the bound that it is ready: the newest that took the connection is greeted
+// all the same, as a live copy too busy to say so in time may be, unless its process is stopped
+// by a signal (it cannot answer). The slow copy here takes its connection only after the bound,
+// says it is ready and answers; the stopped one, going on, finds no greeting.
+TEST_F(BeaconTest, CopyTooBusyToSayItIsReadyIsGreetedAllTheSame)
+{
+    const QString slowPath = folder + "/MirbDigPSU_msgw_001.424241-1";
+    const NeverAccepting slow(slowPath, false);
+    ASSERT_TRUE(slow.ready);
+    ASSERT_TRUE(Age(slowPath, 5));
+    const sockaddr_un addr = SocketAddress(folder + "/MirbDigPSU_msgw_001.424242-1");
+    int listening[2];
+    ASSERT_EQ(::pipe(listening), 0);
+    Child stopped([&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0
+            || ::listen(fd, 8) != 0 || ::write(listening[1], "x", 1) != 1)
+            return 1;
+        ::raise(SIGSTOP);
+        const int c = ::accept(fd, nullptr, nullptr);
+        char got[64];
+        return c >= 0 && ::recv(c, got, sizeof got, 0) == 0 ? 0 : 2;
+    });
+    char c;
+    ASSERT_TRUE(WaitToRead(listening[0]) && ::read(listening[0], &c, 1) == 1);
+    ::close(listening[0]);
+    ::close(listening[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(stopped.Pid(), &status, WUNTRACED), stopped.Pid());
+    ASSERT_TRUE(WIFSTOPPED(status));
+
+    TWMirbMsg *b = Beacon(&starting);
+    ASSERT_TRUE(PumpUntil([&] { return b->findChildren<TPeerSearch *>().isEmpty(); }, 10000));
+    // The greeting waits in the queue; the answer comes in one piece with the ready record.
+    const int talk = ::accept(slow.fd, nullptr, nullptr);
+    ASSERT_GE(talk, 0);
+    char hello[PeerRecordSize];
+    ASSERT_TRUE(WaitToRead(talk));
+    ASSERT_EQ(::recv(talk, hello, sizeof hello, MSG_WAITALL), PeerRecordSize);
+    const std::optional<WinMsg> greeting = DecodePeerRecord(QByteArray(hello, sizeof hello));
+    ASSERT_TRUE(greeting);
+    EXPECT_EQ(greeting->msg, WM_PEERHELLO);
+    const QByteArray answer = Ready() + Notification(MainNotify::PlaceBesidePeer, 20);
+    ASSERT_EQ(::send(talk, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL), answer.size());
+    ASSERT_TRUE(PumpUntil([&] { return !told.empty(); }, 10000));
+    EXPECT_EQ(told[0].lParam, 20);
+    ::close(talk);
+    ::kill(stopped.Pid(), SIGCONT);
+    EXPECT_EQ(stopped.Wait(), 0);
 }
 
 TEST_F(BeaconTest, ListenerOfAnotherUserIsNotGreeted)
@@ -525,6 +673,7 @@ TEST_F(BeaconTest, ListenerOfAnotherUserIsNotGreeted)
     if (!nobody)
         GTEST_SKIP() << "needs root";
     const QByteArray answer = Notification(MainNotify::PlaceBesidePeer, 777);
+    const QByteArray readyRecord = Ready();
     struct Row {
         const char *name;
         bool otherUser;
@@ -548,8 +697,10 @@ TEST_F(BeaconTest, ListenerOfAnotherUserIsNotGreeted)
                 return 1;
             const int c = ::accept(fd, nullptr, nullptr);
             char hello[PeerRecordSize];
-            if (WaitToRead(c) && ::read(c, hello, sizeof hello) == PeerRecordSize)
-                (void)!::write(c, answer.constData(), size_t(answer.size()));
+            if (::send(c, readyRecord.constData(), size_t(readyRecord.size()), MSG_NOSIGNAL)
+                    == readyRecord.size()
+                && WaitToRead(c) && ::read(c, hello, sizeof hello) == PeerRecordSize)
+                (void)!::send(c, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
             return 0;
         });
         char c;

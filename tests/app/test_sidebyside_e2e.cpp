@@ -11,9 +11,11 @@
 #include "support/pump.h"
 #include "support/xsession.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -74,6 +76,7 @@ protected:
     {
         return std::make_unique<ProgramCopy>(home.path(), args, display);
     }
+    void BesideALiveCopyNotAStoppedOne(bool busy);
     QString Sockets() const
     {
         return QDir(home.path() + "/runtime/brindlow-JUX-PSU")
@@ -108,7 +111,8 @@ TEST_F(SideBySideEndToEnd, RunningCopyPlacedByCommandLineNeitherMovesNorAnswers)
     ASSERT_FALSE(a->WaitFor("beacon: ready at 100,50").isEmpty())
         << a->lines.join("\n").toStdString();
     auto b = Start();
-    EXPECT_FALSE(b->WaitFor("peer: no answer").isEmpty()) << b->lines.join("\n").toStdString();
+    EXPECT_FALSE(b->WaitFor("peer: no answer", 60000).isEmpty())
+        << b->lines.join("\n").toStdString();
     EXPECT_FALSE(a->WaitFor("beacon: greeting ignored at 100,50").isEmpty());
     EXPECT_FALSE(b->Saw("placement:"));
 }
@@ -147,14 +151,14 @@ TEST_F(SideBySideEndToEnd, SocketOfAKilledCopyDoesNotStopTheNextStart)
     EXPECT_FALSE(b->WaitFor("beacon: moved to 20,1, answered 20").isEmpty());
 }
 
-// Sockets of other programs that listen but never take the connection: however many there are,
-// the search for running copies ends at its deadline of one second on the program's own clock,
-// the first of them having had all of it.
+// Sockets of other programs that listen but never take the connection, newer than a live copy's:
+// all of them are tried at once, the search for running copies ends at its deadline of one second
+// on the program's own clock, and the live copy is greeted all the same.
 TEST_F(SideBySideEndToEnd, SocketsThatNeverAcceptCostOneSecondInAll)
 {
+    auto a = Start();
+    ASSERT_FALSE(a->WaitFor("beacon: ready at .*").isEmpty()) << a->Trace();
     const QString folder = home.path() + "/runtime/brindlow-JUX-PSU";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     std::vector<std::unique_ptr<DeafListener>> deaf;
     for (int i = 1; i <= 4; ++i) {
         deaf.push_back(std::make_unique<DeafListener>(
@@ -162,11 +166,73 @@ TEST_F(SideBySideEndToEnd, SocketsThatNeverAcceptCostOneSecondInAll)
         ASSERT_TRUE(deaf.back()->ready) << i;
     }
     auto c = Start();
-    ASSERT_FALSE(c->WaitFor("beacon: ready at .*").isEmpty()) << c->lines.join("\n").toStdString();
-    EXPECT_TRUE(c->Saw("peer: search ended at its deadline of 1000 ms, 3 sockets untried"))
-        << c->lines.join("\n").toStdString();
-    EXPECT_FALSE(c->Saw("peer: greeted"));
-    EXPECT_EQ(QDir(folder).entryList(QDir::System | QDir::Files).size(), 5); // none taken for dead
+    EXPECT_FALSE(
+        c->WaitFor("peer: search ended at its deadline of 1000 ms, silent sockets: 4", 60000)
+            .isEmpty())
+        << c->Trace();
+    EXPECT_FALSE(c->WaitFor("placement: at \\d+,1 width \\d+ TileLeftMax 20").isEmpty())
+        << c->Trace();
+    EXPECT_TRUE(c->Saw("peer: greeted MirbDigPSU_msgw_001"));
+    EXPECT_FALSE(a->WaitFor("beacon: moved to 20,1, answered 20").isEmpty()) << a->Trace();
+    EXPECT_EQ(QDir(folder).entryList(QDir::System | QDir::Files).size(), 6); // none taken for dead
+}
+
+// The newest copy is stopped (Ctrl+Z in its terminal, SIGSTOP): a copy started then finds the live
+// one behind it all the same and stands beside it on a window manager's screen.
+void SideBySideEndToEnd::BesideALiveCopyNotAStoppedOne(bool busy)
+{
+    WindowManagedDisplay x(home.path());
+    ASSERT_TRUE(x.managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
+    auto a = Start({}, x.name);
+    ASSERT_FALSE(a->WaitFor("beacon: ready at .*", 60000).isEmpty()) << a->Trace();
+    ASSERT_TRUE(PumpUntil([&] { return x.MainFrames().size() == 1; }, 60000));
+    auto stopped = Start({}, x.name);
+    const QStringList beside =
+        stopped->WaitFor("placement: at (-?\\d+),1 width \\d+ TileLeftMax 20", 60000);
+    ASSERT_FALSE(beside.isEmpty()) << stopped->Trace();
+    const std::set<std::pair<int, int>> two{{20, 1}, {beside[1].toInt(), 1}};
+    ASSERT_TRUE(PumpUntil([&] { return x.MainFrames() == two; }, 60000));
+    ASSERT_EQ(::kill(pid_t(stopped->proc.processId()), SIGSTOP), 0);
+
+    std::unique_ptr<ProgramCopy> c;
+    QStringList placed;
+    {
+        std::optional<BusyMachine> load;
+        if (busy)
+            load.emplace(2);
+        c = Start({}, x.name);
+        placed = c->WaitFor("placement: at (-?\\d+),(-?\\d+) width (\\d+) TileLeftMax 20", 60000);
+    }
+    ::kill(pid_t(stopped->proc.processId()), SIGCONT); // so that it can end with the test
+    ASSERT_FALSE(placed.isEmpty()) << c->Trace();
+    EXPECT_TRUE(c->Saw("peer: search ended at its deadline of 1000 ms, silent sockets: 1"))
+        << c->Trace();
+    EXPECT_EQ(placed[2], "1");
+    EXPECT_EQ(placed[1].toInt(), 20 + 30 + placed[3].toInt());
+    EXPECT_FALSE(a->WaitFor("beacon: moved to 20,1, answered 20").isEmpty()) << a->Trace();
+    EXPECT_EQ(a->lines.filter("beacon: moved to").size(), 2) << a->Trace(); // greeted twice
+    // The new copy's frame beside the live one, where the stopped one's stands too.
+    std::vector<WindowManagedDisplay::Frame> frames;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            frames = x.Frames();
+            return frames.size() == 3
+                   && std::count_if(frames.begin(), frames.end(), [&](const auto &f) {
+                          return f.left == placed[1].toInt() && f.top == 1;
+                      }) == 2;
+        },
+        60000))
+        << frames.size() << " frames";
+}
+
+TEST_F(SideBySideEndToEnd, UnderAWindowManagerANewCopyStandsBesideALiveOneNotAStoppedOne)
+{
+    BesideALiveCopyNotAStoppedOne(false);
+}
+
+TEST_F(SideBySideEndToEnd, OnABusyMachineANewCopyStandsBesideALiveOneNotAStoppedOne)
+{
+    BesideALiveCopyNotAStoppedOne(true);
 }
 
 // The window manager frames a window only after it is shown, the later the busier the machine.

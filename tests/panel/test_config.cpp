@@ -16,10 +16,11 @@ using ConfigLoad = ConfigTest;
 class ConfigSave : public ConfigTest
 {
 protected:
-    // Loads the configuration file and saves it into a new one. What a load leaves for later
-    // (the multimeter's restore at the next connection, the wide layout once the message loop
-    // runs) is saved from what the program shows by then: here, what the file asked for.
-    void LoadAndSaveAnew()
+    // Loads the configuration file and saves it into a new one (or over it). What a load leaves
+    // for later (the multimeter's restore at the next connection, the wide layout once the
+    // message loop runs) is saved from what the program shows by then: here, what the file asked
+    // for.
+    void LoadAndSaveAnew(bool anew = true)
     {
         const int widePosted = Posted(MainNotify::WideLayout);
         w->LoadConfiguration();
@@ -27,7 +28,9 @@ protected:
         Pick(ui->dmmFuncRG, DmmSetFunc);
         Pick(ui->dmmRangRG, DmmSetRange);
         Wide = Posted(MainNotify::WideLayout) > widePosted;
-        ASSERT_TRUE(QFile::remove(ConfigPath()));
+        if (anew) {
+            ASSERT_TRUE(QFile::remove(ConfigPath()));
+        }
         w->SaveConfiguration();
         EXPECT_EQ(Status(), " Saved: " + ConfigPath());
     }
@@ -399,6 +402,39 @@ TEST_F(ConfigSave, EveryKeyComesBackAsItWasLoaded)
 
 // Each key alone off its default, in a file of defaults as a save writes them: it comes back in
 // its own line and moves no other, so no two keys share a place in the program.
+// Lines that end in a lone CR (an old Mac editor, or one line of a CR LF file edited there) keep
+// that end through a save: saved with nothing changed, the file keeps every byte; a changed value
+// changes its own line only.
+TEST_F(ConfigSave, LoneCarriageReturnsKeepTheirBytes)
+{
+    QByteArray mixed = QByteArray(EveryKeyOffItsDefault).replace("\n", "\r\n");
+    for (const char *line : {"Port=9600", "[Program]", "WideWindow=1", "Caption5=5 V"})
+        mixed.replace(QByteArray(line) + "\r\n", QByteArray(line) + "\r");
+    mixed.replace("\r\n\r\n[Curve]", "\r\r[Curve]");
+    mixed.prepend("; edited on an old Mac\r");
+    const struct {
+        const char *name;
+        QByteArray file;
+    } rows[] = {
+        {"every line ends in a lone CR", QByteArray(EveryKeyOffItsDefault).replace("\n", "\r")},
+        {"CR LF with some lone CRs among them", mixed},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        WriteConfig(r.file);
+        LoadAndSaveAnew(false);
+        EXPECT_TRUE(ConfigText() == r.file) << ConfigText().toStdString();
+
+        CommUi()->porte->setText("19200");
+        MacroCaption[5] = "6 V";
+        w->SaveConfiguration();
+        QByteArray expected = r.file;
+        expected.replace("Port=9600\r", "Port=19200\r").replace("Caption5=5 V", "Caption5=6 V");
+        EXPECT_TRUE(ConfigText() == expected) << ConfigText().toStdString();
+        Wide = false;
+    }
+}
+
 TEST_F(ConfigSave, EachKeyAloneComesBackInItsOwnLine)
 {
     w->LoadConfiguration();

@@ -195,11 +195,12 @@ TEST(DisplayRules, StatRowTexts)
     EXPECT_EQ(t[StatColMean], " 7.000 ");
     EXPECT_EQ(t[StatColMax], "12.000 ");
     EXPECT_EQ(t[StatColPkPk], "10.000 ");
-    // Right after a reset the extremes show the reset values.
-    const TStatRowTexts r = StatRowTexts(-1e14, 1e14, 0.0, 0);
-    EXPECT_EQ(r[StatColMin], "100.0T ");
-    EXPECT_EQ(r[StatColMax], "-100.0T ");
-    EXPECT_EQ(r[StatColPkPk], "-200.0T ");
+    // Right after a reset, with nothing counted yet, the row is empty rather than showing the
+    // reset's extremes (100.0T, -100.0T, -200.0T).
+    for (const TStatRowTexts &r :
+         {StatRowTexts(-1e14, 1e14, 0.0, 0), DmmRowTexts(-1e14, 1e14, 0.0, 0)})
+        for (int col = StatColMin; col <= StatColPkPk; ++col)
+            EXPECT_EQ(r[col].toStdString(), "") << col;
 
     const TStatRowTexts d = DmmRowTexts(3.0, 1.0, 4.0, 2);
     EXPECT_EQ(d[StatColMin], "1.0000  ");

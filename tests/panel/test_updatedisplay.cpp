@@ -243,6 +243,39 @@ TEST_F(UpdateDisplayTest, ResistanceStatisticsHoldOnlyValidResistances)
     EXPECT_EQ(Cell(StatRowRes, StatColMean).toStdString(), "10.400 ");
 }
 
+// "Clear Statistic" with no valid resistance yet (output off, open load): the resistance row
+// stays empty, rather than showing the reset's extremes, until a valid resistance comes. A row
+// with nothing counted at all (the statistics paused) is empty too.
+TEST_F(UpdateDisplayTest, RowWithNothingCountedIsEmpty)
+{
+    ui->tabInfo->setCurrentWidget(ui->Tabstatistic);
+    const auto rowTexts = [&](int row) {
+        QStringList t;
+        for (int col = StatColMin; col <= StatColPkPk; ++col)
+            t << Cell(row, col);
+        return t.join('|').toStdString();
+    };
+    SetReading(0.0, 0.0, 0x00);
+    w->UpdateDisplay(true, 0);
+    ui->clearstatmn->trigger();
+    for (int k = 0; k < 3; ++k)
+        w->UpdateDisplay(k == 0, 0);
+    EXPECT_EQ(rowTexts(StatRowRes), "|||");
+    EXPECT_EQ(rowTexts(StatRowVolt), " 0.000 | 0.000 | 0.000 | 0.000 ");
+
+    SetReading(10.0, 1.0, 0x40);
+    w->UpdateDisplay(false, 0);
+    EXPECT_EQ(rowTexts(StatRowRes), "10.000 |10.000 |10.000 | 0.000 ");
+
+    w->spointslClick();
+    ui->clearstatmn->trigger();
+    w->UpdateDisplay(false, 0);
+    for (int row : {StatRowVolt, StatRowCurr, StatRowRes, StatRowPower}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(rowTexts(row), "|||");
+    }
+}
+
 TEST_F(UpdateDisplayTest, ClearRequestResetsAfterTheUpdate)
 {
     SetReading(5.0, 1.0, 0x40);

@@ -427,6 +427,28 @@ TEST_F(IniFileTest, ErasedSectionWrittenAgainStaysInPlace)
                                         "[Macro]\nCaption1=x\n");
 }
 
+// New lines take the file's line end, a lone CR in a file that has no other.
+TEST_F(IniFileTest, NewLinesTakeTheFilesLineEnd)
+{
+    const struct {
+        const char *name;
+        QByteArray end;
+    } rows[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"lone CR", "\r"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        const QByteArray e = r.end;
+        const QString path = Write("ends.ini", "[Device]" + e + "Port=9600" + e);
+        TMemIniFile ini(path);
+        ini.WriteString("Device", "Address", "/dev/ttyUSB0");
+        ini.WriteInteger("Macro", "Caption1", 1);
+        ASSERT_TRUE(ini.UpdateFile());
+        EXPECT_TRUE(Read(path)
+                    == "[Device]" + e + "Port=9600" + e + "Address=/dev/ttyUSB0" + e + e + e
+                           + "[Macro]" + e + "Caption1=1" + e)
+            << Read(path).toStdString();
+    }
+}
+
 // Bytes that are not UTF-8 read as Latin-1, as an editor that writes Latin-1 meant them.
 TEST_F(IniFileTest, TextThatIsNotUtf8ReadsAsLatin1)
 {
