@@ -475,7 +475,7 @@ QString TClntTcpTh::RecvCounted()
 // way any more (the supply answers in order).
 QString TClntTcpTh::RecvPollFirstLine(QString &late)
 {
-    const QString line = RecvCounted();
+    QString line = RecvCounted();
     if (LastErr > 0 || !m_dmmLineOwed)
         return line;
     m_dmmLineOwed = false;
