@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -340,9 +341,10 @@ TEST(RecordProgram, TimedHandOffThenTerminationSignalLeaveEveryRecordInTheFile)
 
 // The real program, recording every reading, ended by SIGTERM a few seconds after its start, well
 // inside the 51.84 s in which no timed hand-off writes: the records reach the file. Where they
-// cannot (the measurement folder is a file, a disk that takes nothing more), the program says so
+// cannot (the measurement folder is a file, a disk that takes nothing more, a file-size limit
+// such as `ulimit -f` sets, whose signal would end the process by default), the program says so
 // on stderr and ends all the same: no box waits for a click. One program per case.
-enum class EndFault { None, FolderIsAFile, FullDisk };
+enum class EndFault { None, FolderIsAFile, FullDisk, FileSizeLimit };
 
 const char *EndFaultName(EndFault f)
 {
@@ -350,6 +352,7 @@ const char *EndFaultName(EndFault f)
     case EndFault::None: return "AFolderForTheFile";
     case EndFault::FolderIsAFile: return "TheFolderIsAFile";
     case EndFault::FullDisk: return "ADiskThatTakesNothingMore";
+    case EndFault::FileSizeLimit: return "AFileSizeLimitOfTheShell";
     }
     return "";
 }
@@ -398,6 +401,19 @@ TEST_P(RecordProgramEnd, TerminationSignalSoonAfterTheStartWritesTheRecordsOrTel
             limit.emplace(120);
             ASSERT_TRUE(limit->InForce());
         }
+        if (fault == EndFault::FileSizeLimit) {
+            // Set in the program's process alone, as a shell sets it, and with the signal that a
+            // write beyond it raises at its default: the end of the process.
+            prog.setChildProcessModifier([] {
+                struct rlimit small = {};
+                ::getrlimit(RLIMIT_FSIZE, &small);
+                small.rlim_cur = 120;
+                ::setrlimit(RLIMIT_FSIZE, &small);
+                struct sigaction byDefault = {};
+                byDefault.sa_handler = SIG_DFL;
+                ::sigaction(SIGXFSZ, &byDefault, nullptr);
+            });
+        }
         prog.start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"});
         ASSERT_TRUE(prog.waitForStarted(5000));
     }
@@ -426,7 +442,7 @@ TEST_P(RecordProgramEnd, TerminationSignalSoonAfterTheStartWritesTheRecordsOrTel
 
 INSTANTIATE_TEST_SUITE_P(Faults, RecordProgramEnd,
                          ::testing::Values(EndFault::None, EndFault::FolderIsAFile,
-                                           EndFault::FullDisk),
+                                           EndFault::FullDisk, EndFault::FileSizeLimit),
                          [](const ::testing::TestParamInfo<EndFault> &info) {
                              return std::string(EndFaultName(info.param));
                          });

@@ -180,23 +180,33 @@ TEST_F(RecordLoss, ExactlyOneReadingNotStoredIsCountedWhereTheUserLooks)
 }
 
 // Records of the last connection that no hand-off took (recording was switched off before its
-// end) are dropped when the next supply is identified: they are counted.
+// end) are dropped when the next supply is identified: they are counted, and an identification
+// adds them to the readings dropped before it, never starts the count anew.
 TEST_F(RecordLoss, RecordsDroppedAtAnIdentificationAreCounted)
 {
-    Fill(2);
-    SaveMeasEvery = -1;
-    Notify(MainNotify::Disconnected);
-    EXPECT_EQ(Status(), " Writing data to measurement file -2");
-    SaveMeasEvery = 0;
-    Identify("SPE3103", "24371986", false);
-    EXPECT_EQ(MeasIdx, -1);
+    const struct {
+        const char *model;
+        int records;
+    } connections[] = {{"SPE3103", 2}, {"SPE6103", 1}};
+    int dropped = 0;
+    for (const auto &c : connections) {
+        SCOPED_TRACE(c.model);
+        Fill(c.records, dropped);
+        SaveMeasEvery = -1;
+        Notify(MainNotify::Disconnected);
+        EXPECT_EQ(Status(), " Writing data to measurement file -2");
+        SaveMeasEvery = 0;
+        Identify(c.model, "24371986", false);
+        EXPECT_EQ(MeasIdx, -1);
+        dropped += c.records;
+    }
 
-    Fill(3, 2);
+    Fill(3, dropped);
     ASSERT_EQ(StartSaveLog(), 1);
-    EXPECT_TRUE(LogHas("Measurements to file: 2 " + File() + ", 2 records not stored"));
+    EXPECT_TRUE(LogHas("Measurements to file: 2 " + File() + ", 3 records not stored"));
     WaitForWriter();
     const std::string err = EndReport();
-    EXPECT_NE(err.find("2 measurement records could not be written to the file:\n"
+    EXPECT_NE(err.find("3 measurement records could not be written to the file:\n"
                        + File().toStdString()),
               std::string::npos)
         << err;
