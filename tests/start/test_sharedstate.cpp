@@ -65,7 +65,7 @@ void Scribble(T &v, V other)
 }
 
 // Which of the two ways back covers a variable.
-enum Cover { ByNone = 0, ByReset = 1, ByStartUp = 2, ByBoth = ByReset | ByStartUp };
+enum Cover { ByReset = 1, ByStartUp = 2, ByBoth = ByReset | ByStartUp };
 
 struct SharedVar {
     const char *name;
@@ -126,34 +126,34 @@ const std::vector<SharedVar> &Vars()
         SHARED(ByReset, MacroCmdText, "*rst"),
         SHARED(ByReset, MacroReply, "ok"),
         // The settings.
-        SHARED(ByReset, SaveMeasEvery, 60),
+        SHARED(ByBoth, SaveMeasEvery, 60),
         SHARED(ByBoth, GraphAddMs, 500),
         SHARED(ByBoth, UseFiltCurr, true),
-        SHARED(ByReset, DmmUseFilt, true),
-        SHARED(ByReset, NtcMode, 2),
-        SHARED(ByReset, NtcA, 0.5),
-        SHARED(ByReset, NtcB, 0.25),
-        SHARED(ByReset, NtcC, 0.125),
-        SHARED(ByReset, DmmZero, 0.75),
-        SHARED(ByReset, DmmMathMul, 3.0),
-        SHARED(ByReset, DmmMathAdd, 4.0),
-        SHARED(ByReset, DmmMathUnit, "degC"),
-        SHARED(ByReset, DmmMathOn, true),
-        SHARED(ByReset, AutoFix, false),
-        SHARED(ByReset, DirForSN, true),
-        SHARED(ByReset, MonoFontName, "Mono"),
-        SHARED(ByReset, LinuxLockPort, true),
-        SHARED(ByReset, ResetOnConnect, true),
-        SHARED(ByReset, InitStrs, "syst:rem"),
-        SHARED(ByReset, MacroCaption, "caption"),
-        SHARED(ByReset, MacroCmd, "command"),
-        SHARED(ByReset, DmmSetFunc, 4),
-        SHARED(ByReset, DmmSetRange, 2),
-        SHARED(ByReset, DmmSetAuto, true),
-        SHARED(ByReset, Wide, true),
-        SHARED(ByReset, EnableComm, false),
-        SHARED(ByReset, DefaultWatt, 50.0),
-        SHARED(ByReset, DisplaysFontSize, 12),
+        SHARED(ByBoth, DmmUseFilt, true),
+        SHARED(ByBoth, NtcMode, 2),
+        SHARED(ByBoth, NtcA, 0.5),
+        SHARED(ByBoth, NtcB, 0.25),
+        SHARED(ByBoth, NtcC, 0.125),
+        SHARED(ByBoth, DmmZero, 0.75),
+        SHARED(ByBoth, DmmMathMul, 3.0),
+        SHARED(ByBoth, DmmMathAdd, 4.0),
+        SHARED(ByBoth, DmmMathUnit, "degC"),
+        SHARED(ByBoth, DmmMathOn, true),
+        SHARED(ByBoth, AutoFix, false),
+        SHARED(ByBoth, DirForSN, true),
+        SHARED(ByBoth, MonoFontName, "Mono"),
+        SHARED(ByBoth, LinuxLockPort, true),
+        SHARED(ByBoth, ResetOnConnect, true),
+        SHARED(ByBoth, InitStrs, "syst:rem"),
+        SHARED(ByBoth, MacroCaption, "caption"),
+        SHARED(ByBoth, MacroCmd, "command"),
+        SHARED(ByBoth, DmmSetFunc, 4),
+        SHARED(ByBoth, DmmSetRange, 2),
+        SHARED(ByBoth, DmmSetAuto, true),
+        SHARED(ByBoth, Wide, true),
+        SHARED(ByBoth, EnableComm, false),
+        SHARED(ByBoth, DefaultWatt, 50.0),
+        SHARED(ByBoth, DisplaysFontSize, 12),
         // The flags between the threads.
         SHARED(ByReset, Connected, true),
         SHARED(ByReset, DisplayBusy, true),
@@ -164,8 +164,8 @@ const std::vector<SharedVar> &Vars()
         SHARED(ByReset, TitleOption, "Bench"),
         SHARED(ByReset, FirstShowDone, true),
         SHARED(ByReset, SetpointLock, true),
-        SHARED(ByStartUp, PosFromCmdLine, true),
-        SHARED(ByStartUp, TileLeftMax, 640),
+        SHARED(ByBoth, PosFromCmdLine, true),
+        SHARED(ByBoth, TileLeftMax, 640),
         // Window handles, the link's timing and the colour scheme.
         SHARED(ByStartUp, hMainWnd, 11),
         SHARED(ByStartUp, hCommWnd, 12),
@@ -177,10 +177,10 @@ const std::vector<SharedVar> &Vars()
         SHARED(ByStartUp, CurrFiltA, 0.5),
         SHARED(ByStartUp, ColorVolt, 1u),
         SHARED(ByStartUp, ColorAmp, 2u),
-        SHARED(ByNone, ColorRes, 3u),
-        SHARED(ByNone, ColorPow, 4u),
-        SHARED(ByNone, ColorEnergy, 5u),
-        SHARED(ByNone, ColorBar, 6u),
+        SHARED(ByStartUp, ColorRes, 3u),
+        SHARED(ByStartUp, ColorPow, 4u),
+        SHARED(ByStartUp, ColorEnergy, 5u),
+        SHARED(ByStartUp, ColorBar, 6u),
         SHARED(ByStartUp, ColorDmm, 7u),
         SHARED(ByStartUp, ColorAux1, 8u),
         SHARED(ByStartUp, ColorAux2, 9u),
@@ -195,8 +195,6 @@ const bool FreshTaken = !Vars().empty();
 void ScribbleAll()
 {
     for (const SharedVar &v : Vars()) {
-        if (v.cover == ByNone)
-            continue;
         v.scribble();
         ASSERT_NE(v.read(), v.fresh) << v.name;
     }
