@@ -1,6 +1,7 @@
 #include "app/commonvars.h"
 
 #include "app/msgwu.h"
+#include "app/startvalues.h"
 #include "platform/datetime.h"
 
 #include <QCoreApplication>
@@ -85,9 +86,14 @@ std::array<SharedText, 6> InitStrs;
 std::atomic<bool> Connected{false}, DisplayBusy{false}, GraphPaused{false}, GraphDrawing{false},
     SaveBusy{false}, MeasPaused{false};
 
+namespace {
+// The share of a new reading in the filtered current.
+constexpr double NewCurrentWeight = 0.03;
+} // namespace
+
 std::atomic<int> MeasPeriodMs{80}, IdleSleepMs{10};
-double CurrFiltB = 0.03;
-double CurrFiltA = 1 - 0.03;
+double CurrFiltB = NewCurrentWeight;
+double CurrFiltA = 1 - NewCurrentWeight;
 
 QString TitleOption;
 bool PosFromCmdLine = false;
@@ -115,6 +121,84 @@ QString GraphReadout;
 double DrawMs = 0;
 
 QString CfgDir, DocsDir;
+
+// ---- the start values, by owner ----
+// Each group takes its values from the definitions above while the program's static objects are
+// made, before anything has changed them.
+namespace {
+
+const TStartValues DeviceInfoStart(IdnText, ModelText, SerialText, FirmwareText, MaxVolt, MaxAmp,
+                                   MaxPower, VoltLimit, CurrLimit, DmmPresent, LastConnectError,
+                                   LastConnectErrorDesc);
+const TStartValues PublishedReadingStart(PsuVolt, PsuCurr, PsuCurrFilt, DmmValue, DmmFilt, EnergyWh,
+                                         ChargeAh, DmmFunction, DmmRange, DmmAuto, DmmUnit, DmmRaw,
+                                         PsuStatusWord, ProgramSeconds, PowerPeak);
+const TStartValues RequestsStart(VoltSetpoint, CurrSetpoint, OutputRequest, OutputCmd,
+                                 ProgramRunning, MacroCmdText, MacroReply);
+const TStartValues SharedSettingsStart(SaveMeasEvery, GraphAddMs, UseFiltCurr, DmmUseFilt, NtcMode,
+                                       NtcA, NtcB, NtcC, DmmZero, DmmMathMul, DmmMathAdd,
+                                       DmmMathUnit, DmmMathOn, AutoFix, DirForSN, MonoFontName,
+                                       LinuxLockPort, ResetOnConnect, InitStrs, MacroCaption,
+                                       MacroCmd, DmmSetFunc, DmmSetRange, DmmSetAuto, Wide);
+const TStartValues ThreadFlagsStart(Connected, DisplayBusy, GraphPaused, GraphDrawing, MeasPaused);
+const TStartValues PlacementStart(PosFromCmdLine, TileLeftMax);
+const TStartValues MainWindowStart(TitleOption, FirstShowDone, SetpointLock);
+const TStartValues WindowHandlesStart(hMainWnd, hCommWnd, hGraphWnd, hMsgWnd);
+const TStartValues LinkTimingStart(MeasPeriodMs, IdleSleepMs, CurrFiltB, CurrFiltA);
+const TStartValues ColorsStart(ColorVolt, ColorAmp, ColorRes, ColorPow, ColorEnergy, ColorBar,
+                               ColorDmm, ColorAux1, ColorAux2);
+
+} // namespace
+
+void ResetDeviceInfo()
+{
+    DeviceInfoStart.Restore();
+}
+
+void ResetPublishedReading()
+{
+    PublishedReadingStart.Restore();
+}
+
+void ResetRequests()
+{
+    RequestsStart.Restore();
+}
+
+void ResetSharedSettings()
+{
+    SharedSettingsStart.Restore();
+}
+
+void ResetThreadFlags()
+{
+    ThreadFlagsStart.Restore();
+}
+
+void ResetPlacement()
+{
+    PlacementStart.Restore();
+}
+
+void ResetMainWindowValues()
+{
+    MainWindowStart.Restore();
+}
+
+void ResetWindowHandles()
+{
+    WindowHandlesStart.Restore();
+}
+
+void ResetLinkTiming()
+{
+    LinkTimingStart.Restore();
+}
+
+void ResetColors()
+{
+    ColorsStart.Restore();
+}
 
 void Delay(std::uint32_t Ms)
 {
@@ -146,21 +230,11 @@ void ServeEventsWhile(bool (*busy)(), std::int64_t until)
 
 void InitCommonVars()
 {
-    hMainWnd = 0;
-    hCommWnd = 0;
-    hGraphWnd = 0;
-    hMsgWnd = 0;
-    CurrFiltB = 0.03;
-    CurrFiltA = 1 - CurrFiltB;
-    UseFiltCurr = false;
+    ResetWindowHandles();
+    ResetLinkTiming();
+    ResetSharedSettings();
+    ResetPlacement();
+    // The colour scheme changes some of the colours at the first showing.
+    ResetColors();
     AppStartTime = NowDays();
-    PosFromCmdLine = false;
-    TileLeftMax = 0;
-    GraphAddMs = 10;
-    // The colour scheme changes some of these at the first showing.
-    ColorVolt = 0x804000;
-    ColorAmp = 0x000040;
-    ColorDmm = 0xA0A000;
-    ColorAux1 = 0x009080;
-    ColorAux2 = 0x002080;
 }

@@ -212,5 +212,25 @@ void Delay(std::uint32_t Ms);
 // latest: a wait for another thread that needs the main thread meanwhile. Main thread only.
 void ServeEventsWhile(bool (*busy)(), std::int64_t until);
 
-// Start values that are computed (the start time); called once by InitModules.
+// ---- the way back to the start ----
+// Every shared variable starts with the value its definition (commonvars.cpp) gives it; each of
+// these gives one owner's variables theirs back. Call them while no link thread runs. What a
+// setting holds when the configuration file lacks its key is another value, the settings table's
+// (panel/configtable.cpp), which loading the configuration puts in place of the start value.
+void ResetDeviceInfo();       // the device description
+void ResetPublishedReading(); // the published reading but PsuReadingNo, which only counts up
+void ResetRequests();         // setpoints and requests
+// The shared settings and the main thread's values that the configuration sets (the macros, the
+// multimeter's restored function and range, the wide layout).
+void ResetSharedSettings();
+void ResetThreadFlags(); // the flags between the threads but SaveBusy, the measurement writer's
+void ResetPlacement();   // PosFromCmdLine, TileLeftMax
+void ResetMainWindowValues(); // TitleOption, FirstShowDone, SetpointLock
+void ResetWindowHandles();
+void ResetLinkTiming(); // MeasPeriodMs, IdleSleepMs and the current filter's weights
+void ResetColors();
+
+// The start-up's part of the shared state: the window handles, the link's timing, the settings,
+// the placement and the colours back to their start values, and the start time. Called once by
+// InitModules.
 void InitCommonVars();

@@ -21,6 +21,4 @@ void InitUserDirs()
 {
     DocsDir = GetDocumentsDir() + kAppFolder;
     CfgDir = GetAppDataDir() + kAppFolder;
-    MeasPeriodMs = 80;
-    IdleSleepMs = 10;
 }

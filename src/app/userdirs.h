@@ -4,5 +4,5 @@
 // The per-user folders without a trailing "/".
 QString GetAppDataDir();
 QString GetDocumentsDir();
-// Sets DocsDir, CfgDir (each + "/brindlow/JUX-PSU/"), MeasPeriodMs and IdleSleepMs.
+// Sets DocsDir and CfgDir (each + "/brindlow/JUX-PSU/").
 void InitUserDirs();

@@ -1,5 +1,6 @@
 #include "panel/configrules.h"
 
+#include "app/startvalues.h"
 #include "panel/configtable.h"
 
 #include <algorithm>
@@ -11,10 +12,17 @@ int DisplaysFontSize = 32;
 
 namespace {
 
+const TStartValues PanelSettingsStart(EnableComm, DefaultWatt, DisplaysFontSize);
+
 constexpr int MacroWithDefault = 3;
 constexpr int DefaultReadoutPt = 32;
 
 } // namespace
+
+void ResetPanelSettings()
+{
+    PanelSettingsStart.Restore();
+}
 
 TJuxConfig ReadConfig(const TIniFile &ini, bool dmmAutoNow)
 {

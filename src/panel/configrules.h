@@ -18,6 +18,8 @@ class TMemIniFile;
 extern bool EnableComm;
 extern double DefaultWatt;
 extern int DisplaysFontSize;
+// The three back to the values their definitions give (configrules.cpp).
+void ResetPanelSettings();
 
 constexpr int InitStringCount = 6;
 constexpr int MacroCount = 12;

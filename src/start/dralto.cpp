@@ -6,6 +6,7 @@
 #include "app/userdirs.h"
 #include "link/clnttcpth.h"
 #include "link/vcomm.h"
+#include "panel/configrules.h"
 #include "panel/jxfront.h"
 #include "platform/apptitle.h"
 #include "platform/colors.h"
@@ -156,6 +157,7 @@ void InitModules()
 {
     InitUserDirs();
     InitCommonVars();
+    ResetPanelSettings();
 }
 
 void CreateWindowsAndLoadConfiguration()

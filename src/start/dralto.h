@@ -8,7 +8,8 @@
 #include <QRect>
 #include <QSize>
 
-// Initialises the shared-state modules in their order (before the command line is examined).
+// Puts the user folders and the shared state as a start needs them (before the command line is
+// examined).
 void InitModules();
 
 // The whole start: help box or windows, configuration, options, connection request, message

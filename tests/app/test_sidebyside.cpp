@@ -163,8 +163,7 @@ protected:
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
         folder = PeerSocketFolder();
         ASSERT_FALSE(folder.isEmpty());
-        PosFromCmdLine = false;
-        TileLeftMax = 0;
+        ResetPlacement();
         notes = std::make_unique<MessageSink>(&host, [this](const WinMsg &m) {
             if (m.msg == WM_MAIN_NOTIFY)
                 told.push_back(m);
@@ -177,8 +176,7 @@ protected:
     {
         beacons.clear();
         hMainWnd = 0;
-        PosFromCmdLine = false;
-        TileLeftMax = 0;
+        ResetPlacement();
         qputenv("XDG_RUNTIME_DIR", savedRuntime);
     }
     TWMirbMsg *Beacon(QWidget *main)

@@ -71,7 +71,6 @@ protected:
         EndStartedProgram(main);
         sim.reset();
         Wide = false;
-        MeasPeriodMs = 80;
         QApplication::setPalette(saved);
         InitCommonVars();
     }

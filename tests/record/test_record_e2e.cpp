@@ -148,7 +148,7 @@ protected:
         JUXfrontF = nullptr;
         sim.reset();
         ResetMeasFileLocale();
-        MeasPeriodMs = 80;
+        ResetLinkTiming();
     }
     // Connected, the supply identified, and n records taken since. The bound only limits a
     // failure: a busy machine and a sanitizer build stretch every step.

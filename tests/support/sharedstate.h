@@ -9,55 +9,12 @@
 
 inline void ResetSharedState()
 {
-    // The device description.
-    for (SharedText *text : {&IdnText, &ModelText, &SerialText, &FirmwareText})
-        text->set({});
-    LastConnectErrorDesc.set({});
-    MaxVolt = MaxAmp = MaxPower = VoltLimit = CurrLimit = 0;
-    DmmPresent = true;
-    LastConnectError = 0;
-
-    // The published reading, the setpoints and the requests.
-    PsuVolt = PsuCurr = PsuCurrFilt = DmmValue = DmmFilt = EnergyWh = ChargeAh = PowerPeak = 0;
-    DmmFunction = 0;
-    DmmRange = 0;
-    DmmAuto = false;
-    PsuStatusWord = 0;
-    ProgramSeconds = 0;
-    VoltSetpoint = CurrSetpoint = 0;
-    OutputRequest = false;
-    OutputCmd = 0;
-    ProgramRunning = false;
-    for (SharedText *text : {&DmmUnit, &DmmRaw, &MacroCmdText, &MacroReply, &DmmMathUnit})
-        text->set({});
-
-    // The settings, the configuration's among them.
-    SaveMeasEvery = 0;
-    GraphAddMs = 10;
-    UseFiltCurr = DmmUseFilt = false;
-    NtcMode = 0;
-    NtcA = NtcB = NtcC = 0;
-    DmmZero = DmmMathAdd = 0;
-    DmmMathMul = 1;
-    DmmMathOn = false;
-    AutoFix = true;
-    DirForSN = false;
-    MonoFontName.clear();
-    LinuxLockPort = ResetOnConnect = false;
-    for (SharedText &command : InitStrs)
-        command.set({});
-    MacroCaption.fill({});
-    MacroCmd.fill({});
-    DmmSetFunc = DmmSetRange = -1;
-    DmmSetAuto = false;
-    Wide = false;
-    EnableComm = true;
-    DefaultWatt = -1.0;
-    DisplaysFontSize = 32;
-
-    // The flags between the threads, and the main window's own.
-    Connected = DisplayBusy = GraphPaused = GraphDrawing = MeasPaused = false;
-    TitleOption.clear();
-    FirstShowDone = false;
-    SetpointLock = false;
+    ResetDeviceInfo();
+    ResetPublishedReading();
+    ResetRequests();
+    ResetSharedSettings();
+    ResetPanelSettings();
+    ResetThreadFlags();
+    ResetPlacement();
+    ResetMainWindowValues();
 }
