@@ -49,7 +49,10 @@ protected:
         EXPECT_EQ(icon, QMessageBox::Warning);
         EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
-    void Show() { ShowWarningBox("JUX Controller - Bench", "The program file\n/tmp/x.time\ncannot be read"); }
+    void Show()
+    {
+        ShowWarningBox("JUX Controller - Bench", "The program file\n/tmp/x.time\ncannot be read");
+    }
 
     QTimer probe;
     bool seen = false;
