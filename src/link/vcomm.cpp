@@ -102,7 +102,7 @@ Tpsucomf::~Tpsucomf()
 {
     if (psucomf == this)
         psucomf = nullptr;
-    // FormDestroy: requests from now on go nowhere.
+    // Requests from now on go nowhere.
     hCommWnd = 0;
     delete ui;
 }
