@@ -80,7 +80,7 @@ TWMirbMsg::~TWMirbMsg()
     // Talks still open end with the beacon; their sockets must not call it back meanwhile.
     for (QLocalSocket *s : findChildren<QLocalSocket *>())
         s->disconnect(this);
-    // FormDestroy.
+    // Messages to the beacon from now on go nowhere.
     if (hMsgWnd == m_sink->handle())
         hMsgWnd = 0;
     if (WMirbMsg == this)

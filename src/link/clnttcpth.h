@@ -18,14 +18,14 @@ struct TThreadReading {
     double volt = 0;
     double curr = 0;
     double powerReply = 0;
-    int mode = 0;   // PsuMode
-    int status = 0; // StatusThr
+    int mode = 0;   // the reply's mode field, 128 when it is no number
+    int status = 0; // the status word of the reply, published as PsuStatusWord
     TElecState elec;
     TDmmState dmm;
     double dmmZero = 0;
     double dmmLastValid = 0;
     bool programRunning = false;
-    int seconds = 0; // SecondsThr
+    int seconds = 0; // the running program's second counter, published as ProgramSeconds
 };
 extern TThreadReading ThrReading;
 

@@ -39,7 +39,8 @@ namespace {
 
 // The supply's numbers are short runs of digits, sign, point and exponent. Those are read
 // directly (from_chars rounds as the general parser does); anything else, or whatever that read
-// does not take whole, goes to the general parser, so every field reads as it always has.
+// does not take whole, goes to the general parser, which alone decides what else is a number
+// (blanks around it, "inf"...). The short way is only quicker: no field reads otherwise by it.
 bool ReadPlainNumber(QStringView field, double &v)
 {
     char buf[32];

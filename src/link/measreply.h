@@ -53,7 +53,9 @@ struct TElecState {
     double shownCurr = 0; // the current that power, resistance and the graph use
 };
 
-// Milliseconds to hours as the totals have always been kept (slightly above 1/3600000).
+// Milliseconds to hours for the energy and charge totals. 2.778e-7 is a little above 1/3600000
+// (by 0.0036 %) and stays so: operators hold a total against the totals they noted from earlier
+// runs of the same load, which an exact factor would read slightly lower.
 constexpr double MsToHours = 2.778e-7;
 
 // What one valid reading adds: totals (only while current flows out of the supply), the current

@@ -7,6 +7,7 @@
 #include "link/vcomm_keys.h"
 #include "platform/apptitle.h"
 #include "platform/datetime.h"
+#include "platform/monofont.h"
 #include "ui_vcomm.h"
 
 #include <QLabel>
@@ -58,7 +59,7 @@ Tpsucomf::Tpsucomf(QWidget *parent) : QMainWindow(parent), ui(new Ui::Tpsucomf)
         if (!w->toolTip().isEmpty() && w->statusTip().isEmpty())
             w->setStatusTip(w->toolTip());
     }
-    QFont logFont(QStringLiteral("Lucida Console"));
+    QFont logFont(LayoutMonoFamily);
     logFont.setStyleHint(QFont::Monospace);
     logFont.setPixelSize(11);
     ui->LogMemo->setFont(logFont);
@@ -101,7 +102,7 @@ Tpsucomf::~Tpsucomf()
 {
     if (psucomf == this)
         psucomf = nullptr;
-    // FormDestroy: requests from now on go nowhere.
+    // Requests from now on go nowhere.
     hCommWnd = 0;
     delete ui;
 }

@@ -12,12 +12,26 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <array>
+#include <atomic>
 
 namespace {
 
 constexpr QChar EnterKey = QChar(13);
+
+// A key in the zero, the multiplier or the addition field. Enter takes the field's text as the
+// value (the field's neutral value when the text holds no number); then every key goes through
+// the number filter, which also swallows Enter. True when the value was taken.
+bool TakeDmmNumberKey(QChar &key, const QLineEdit *edit, std::atomic<double> &value, double neutral)
+{
+    const bool enter = key == EnterKey;
+    if (enter)
+        value = DmmNumberFromText(edit->text(), neutral);
+    key = NumericKeyFilter(key);
+    return enter;
+}
 
 } // namespace
 
@@ -64,29 +78,20 @@ void Tpsucomf::AddGraphDelayKeyPress(QChar &Key)
 
 void Tpsucomf::DmmZeroLEKeyPress(QChar &Key)
 {
-    if (Key == EnterKey) {
-        DmmZero = DmmNumberFromText(ui->DmmZeroLE->text(), 0.0);
+    if (TakeDmmNumberKey(Key, ui->DmmZeroLE, DmmZero, 0.0))
         UpdateDmmMathEdits();
-    }
-    Key = NumericKeyFilter(Key);
 }
 
 void Tpsucomf::DmmXmLEKeyPress(QChar &Key)
 {
-    if (Key == EnterKey) {
-        DmmMathMul = DmmNumberFromText(ui->DmmXmLE->text(), 1.0);
+    if (TakeDmmNumberKey(Key, ui->DmmXmLE, DmmMathMul, 1.0))
         UpdateDmmMathEdits();
-    }
-    Key = NumericKeyFilter(Key);
 }
 
 void Tpsucomf::DmmBlusLEKeyPress(QChar &Key)
 {
-    if (Key == EnterKey) {
-        DmmMathAdd = DmmNumberFromText(ui->DmmBlusLE->text(), 0.0);
+    if (TakeDmmNumberKey(Key, ui->DmmBlusLE, DmmMathAdd, 0.0))
         UpdateDmmMathEdits();
-    }
-    Key = NumericKeyFilter(Key);
 }
 
 void Tpsucomf::dmmMathUnitLEKeyPress(QChar &Key)

@@ -7,6 +7,7 @@
 #include "panel/configrules.h"
 #include "panel/jxfront.h"
 #include "platform/inifile.h"
+#include "platform/monofont.h"
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
 
@@ -230,7 +231,7 @@ std::vector<TConfigSetting> MakeSettings()
         Row<IniBool>(Program, "DirForSN", true, &C::DirForSN, Shared(DirForSN)),
         Row<IniBool>(Program, "EnableComm", true, &C::EnableComm, Shared(EnableComm)),
         Row<IniBool>(Program, "WideWindow", false, &C::WideWindow, WideLayout{}),
-        Row<IniText>(Program, "MonospaceFont", "Lucida Console", &C::MonoFontName,
+        Row<IniText>(Program, "MonospaceFont", LayoutMonoFamily, &C::MonoFontName,
                      Shared(MonoFontName)),
         Row<IniInteger>(Program, "DisplaysFontSize", 32, &C::DisplaysFontSize,
                         Shared(DisplaysFontSize)),

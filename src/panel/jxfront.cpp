@@ -91,7 +91,7 @@ TJUXfrontF::~TJUXfrontF()
     // reach it through the global any more.
     if (JUXfrontF == this)
         JUXfrontF = nullptr;
-    // FormDestroy: later posts to the main window go nowhere.
+    // Later posts to the main window go nowhere.
     if (m_sink && hMainWnd == m_sink->handle())
         hMainWnd = 0;
     // The graph window placed inside belongs to the start-up, which ends it.

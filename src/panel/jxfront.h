@@ -127,7 +127,8 @@ public:
     void FilterDMMreadingMNClick();
     void infoDMMClick();
     void DispKeyMNClick();
-    // RestoreDmmFunction (210), RestoreDmmRange (211) and ShowDmmIndicators (230) below.
+    // RestoreDmmFunction, RestoreDmmRange and ShowDmmIndicators (MainNotify::RestoreDmmFunction,
+    // RestoreDmmRange and DmmIndicators) below.
 
     // ---- view options (jxview.cpp) ----
     void fixedscalemnClick();

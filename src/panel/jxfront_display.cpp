@@ -8,6 +8,7 @@
 #include "panel/jxfront.h"
 #include "platform/apptitle.h"
 #include "platform/colors.h"
+#include "platform/monofont.h"
 #include "ui_jxfront.h"
 
 #include <QApplication>
@@ -415,8 +416,7 @@ void TJUXfrontF::StatSGPrepareCanvas(QStyleOptionViewItem &option, int aCol, int
         return;
     option.displayAlignment = st.alignment;
     if (st.monoFont) {
-        option.font.setFamily(MonoFontName.isEmpty() ? QStringLiteral("Lucida Console")
-                                                     : MonoFontName);
+        option.font.setFamily(MonoFamilyOrLayout(MonoFontName));
         option.font.setStyleHint(QFont::Monospace);
     }
     if (st.colored)

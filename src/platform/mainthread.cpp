@@ -141,12 +141,17 @@ void PostToMainThread(std::function<void()> fn)
         PostNow(std::move(fn));
 }
 
+bool OnMainThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
 bool CallOnMainThread(const std::function<void()> &fn)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QCoreApplication::closingDown())
+    if (!QCoreApplication::instance() || QCoreApplication::closingDown())
         return false;
-    if (QThread::currentThread() == app->thread()) {
+    if (OnMainThread()) {
         fn();
         return true;
     }

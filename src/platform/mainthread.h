@@ -12,6 +12,10 @@
 #include <mutex>
 #include <vector>
 
+// Whether the calling thread is the application's main thread (false when there is no
+// application).
+bool OnMainThread();
+
 // Queues fn to run on the main thread and returns at once. Dropped when there is no application.
 void PostToMainThread(std::function<void()> fn);
 

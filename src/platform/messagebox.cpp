@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMessageBox>
-#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <cstdio>
@@ -93,25 +92,18 @@ int ExecMessageBox(QMessageBox &box)
 
 void ShowWarningBox(const QString &caption, const QString &text)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    if (QThread::currentThread() == app->thread()) {
-        showModalWarningHere(caption, text);
-        return;
-    }
     CallOnMainThread([&caption, &text] { showModalWarningHere(caption, text); });
 }
 
 void ShowModelessWarningBox(const QString &caption, const QString &text)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
+    if (!QCoreApplication::instance())
         return;
-    if (QThread::currentThread() == app->thread()) {
+    if (OnMainThread()) {
         showModelessWarningAndWaitHere(caption, text);
         return;
     }
+    // Not CallOnMainThread: the main thread would then wait in the box's loop for the answer.
     // Widgets live on the main thread: it shows the box and goes on with its work, while only
     // this thread waits for the answer. The gate opens when the box is answered, or when the box
     // or the request to show it is dropped unanswered (the program is ending).

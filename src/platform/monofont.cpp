@@ -4,6 +4,11 @@
 
 const QString LayoutMonoFamily = QStringLiteral("Lucida Console");
 
+const QString &MonoFamilyOrLayout(const QString &configured)
+{
+    return configured.isEmpty() ? LayoutMonoFamily : configured;
+}
+
 QFont MonoFont(const QString &family, int pixelSize, bool bold)
 {
     QFont f;

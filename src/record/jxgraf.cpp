@@ -69,8 +69,7 @@ void TNgrafF::showEvent(QShowEvent *e)
 void TNgrafF::FormShow()
 {
     ui->GrafHistScB->hide();
-    const QFont f =
-        MonoFont(MonoFontName.isEmpty() ? LayoutMonoFamily : MonoFontName, GraphFontPixels);
+    const QFont f = MonoFont(MonoFamilyOrLayout(MonoFontName), GraphFontPixels);
     setFont(f);
     ui->GrafIM->setFont(f);
     LabelDY = int(QFontMetrics(f).height() * LabelRowFactor);

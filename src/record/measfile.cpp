@@ -75,23 +75,36 @@ QString WithAsciiDigits(const QString &text)
     return out;
 }
 
+// Copies a date-time format, but each run of the letter outside quotes goes to onRun instead:
+// onRun(out, i) gets the text so far and the index of the run's last letter, which it may move
+// on past what it takes away with the run.
+template <class OnRun>
+QString ReplaceLetterRuns(const QString &format, QChar letter, OnRun onRun)
+{
+    QString out;
+    bool quoted = false;
+    const qsizetype n = format.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = format[i];
+        if (c == u'\'')
+            quoted = !quoted;
+        if (quoted || c != letter) {
+            out += c;
+            continue;
+        }
+        while (i + 1 < n && format[i + 1] == letter)
+            ++i;
+        onRun(out, i);
+    }
+    return out;
+}
+
 } // namespace
 
 QString WithoutTimeZone(const QString &timeFormat)
 {
-    QString out;
-    bool quoted = false;
     const qsizetype n = timeFormat.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = timeFormat[i];
-        if (c == u'\'')
-            quoted = !quoted;
-        if (quoted || c != u't') {
-            out += c;
-            continue;
-        }
-        while (i + 1 < n && timeFormat[i + 1] == u't')
-            ++i;
+    return ReplaceLetterRuns(timeFormat, u't', [&timeFormat, n](QString &out, qsizetype &i) {
         // "(t)" and "[t]" go whole, and so does the blank or comma that set the zone apart.
         if (!out.isEmpty() && i + 1 < n && timeFormat[i + 1] == ClosingBracket(out.back())) {
             out.chop(1);
@@ -103,27 +116,13 @@ QString WithoutTimeZone(const QString &timeFormat)
             while (i + 1 < n && IsZoneSeparator(timeFormat[i + 1]))
                 ++i;
         }
-    }
-    return out;
+    });
 }
 
 QString WithAmPmForDayPeriod(const QString &timeFormat)
 {
-    QString out;
-    bool quoted = false;
-    for (qsizetype i = 0; i < timeFormat.size(); ++i) {
-        const QChar c = timeFormat[i];
-        if (c == u'\'')
-            quoted = !quoted;
-        if (quoted || c != u'B') {
-            out += c;
-            continue;
-        }
-        while (i + 1 < timeFormat.size() && timeFormat[i + 1] == u'B')
-            ++i;
-        out += QStringLiteral("AP");
-    }
-    return out;
+    return ReplaceLetterRuns(timeFormat, u'B',
+                             [](QString &out, qsizetype &) { out += QStringLiteral("AP"); });
 }
 
 TMeasTimeText::TMeasTimeText(const QLocale &locale)

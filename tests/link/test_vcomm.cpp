@@ -369,6 +369,9 @@ TEST_F(VcommTest, FormShapeMatchesTheLayout)
     EXPECT_TRUE(w->ui->measautomn->isChecked());
     EXPECT_FALSE(w->ui->logingmi->isChecked());
     EXPECT_EQ(w->ui->compc->tabText(1), "Adjustment");
+    // The log in the layout's monospace family until a configuration names another.
+    EXPECT_EQ(w->ui->LogMemo->font().family(), "Lucida Console");
+    EXPECT_EQ(w->ui->LogMemo->font().pixelSize(), 11);
     EXPECT_FALSE(MeasPaused);
     EXPECT_NE(hCommWnd.load(), 0);
     const WndHandle h = hCommWnd;

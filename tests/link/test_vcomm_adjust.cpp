@@ -140,6 +140,42 @@ TEST_F(VcommAdjustTest, ScalingFieldsSetValuesHighlightsAndMathFlag)
     EXPECT_EQ(MainGot(MainNotify::DmmIndicators).size(), 6u);
 }
 
+// The zero, the multiplier and the addition are three like fields: each sets its own value, falls
+// back to its own neutral value on a text that is no number, filters what is typed and swallows
+// Enter.
+TEST_F(VcommAdjustTest, EachNumberFieldSetsItsValueOrItsNeutralOne)
+{
+    const struct {
+        QLineEdit *edit;
+        std::atomic<double> &value;
+        double neutral;
+    } fields[] = {{w->ui->DmmZeroLE, DmmZero, 0.0},
+                  {w->ui->DmmXmLE, DmmMathMul, 1.0},
+                  {w->ui->DmmBlusLE, DmmMathAdd, 0.0}};
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.edit->objectName().toStdString());
+        const std::size_t notified = MainGot(MainNotify::DmmIndicators).size();
+        f.edit->clear();
+        QTest::keyClicks(f.edit, "2,5x");
+        EXPECT_EQ(f.edit->text(), "2.5");
+        QSignalSpy entered(f.edit, &QLineEdit::returnPressed);
+        QTest::keyClick(f.edit, Qt::Key_Return);
+        EXPECT_EQ(entered.count(), 0);
+        EXPECT_EQ(f.value, 2.5);
+        EXPECT_EQ(f.edit->text(), "2.5");
+        EXPECT_EQ(MainGot(MainNotify::DmmIndicators).size(), notified + 1);
+
+        Enter(f.edit, "-");
+        EXPECT_EQ(f.value, f.neutral);
+        EXPECT_EQ(f.edit->text(), QString::number(f.neutral));
+        EXPECT_EQ(MainGot(MainNotify::DmmIndicators).size(), notified + 2);
+    }
+    EXPECT_EQ(DmmZero, 0.0);
+    EXPECT_EQ(DmmMathMul, 1.0);
+    EXPECT_EQ(DmmMathAdd, 0.0);
+    EXPECT_FALSE(DmmMathOn);
+}
+
 TEST_F(VcommAdjustTest, NumberFieldsFilterTypedKeysAndSwallowEnter)
 {
     QLineEdit *edit = w->ui->DmmZeroLE;

@@ -9,6 +9,7 @@
 #include "ui_jxfront.h"
 
 #include <QCoreApplication>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -317,6 +318,27 @@ TEST_F(UpdateDisplayTest, TaskbarOptionWritesTheWindowTitle)
     EXPECT_FALSE(ui->vatittlemn->isChecked());
     EXPECT_EQ(w->windowTitle(), caption);
     EXPECT_EQ(ApplicationTitle(), "JUX power supply controller");
+}
+
+// The grid's numbers stand in the monospace family of the configuration, the layout's own when
+// the configuration names none; the headings keep the grid's font.
+TEST_F(UpdateDisplayTest, StatisticsNumbersInTheMonospaceFamily)
+{
+    const struct {
+        QString configured, family;
+    } rows[] = {{"", "Lucida Console"}, {"DejaVu Sans Mono", "DejaVu Sans Mono"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.configured.toStdString());
+        MonoFontName = r.configured;
+        QStyleOptionViewItem number;
+        w->StatSGPrepareCanvas(number, StatColMean, StatRowVolt);
+        EXPECT_EQ(number.font.family(), r.family);
+        QStyleOptionViewItem heading;
+        heading.font.setFamily("Grid Font");
+        w->StatSGPrepareCanvas(heading, StatColMean, 0);
+        EXPECT_EQ(heading.font.family(), "Grid Font");
+    }
+    MonoFontName.clear();
 }
 
 TEST_F(UpdateDisplayTest, MultimeterReadoutAndBar)

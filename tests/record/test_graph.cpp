@@ -2,6 +2,7 @@
 // each scale mode, the cursor and its readout, pause, scroll and resume.
 #include "graphprobe.h"
 #include "link/graphhist.h"
+#include "platform/monofont.h"
 #include "record/jxgraf.h"
 #include "support/pump.h"
 #include "support/screenshot.h"
@@ -277,6 +278,25 @@ TEST_F(GraphWindow, UpdateOnlyWhenShownAndRedrawOnlyOnCodeOne)
     g->Redraw();
     EXPECT_EQ(GraphMax[0], 1.0);
     GraphDrawing = false;
+}
+
+// The graph writes in the monospace family of the configuration, the layout's own when the
+// configuration names none (each with the system's fixed font standing in when not installed).
+TEST_F(GraphWindow, TextInTheMonospaceFamily)
+{
+    const struct {
+        QString configured, family;
+    } rows[] = {{"", "Lucida Console"}, {"DejaVu Sans Mono", "DejaVu Sans Mono"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.configured.toStdString());
+        MonoFontName = r.configured;
+        g->hide();
+        g->show();
+        const QString family = MonoFont(r.family, 10).family();
+        EXPECT_EQ(g->font().family(), family);
+        EXPECT_EQ(g->ui->GrafIM->font().family(), family);
+    }
+    MonoFontName.clear();
 }
 
 // Readings that are not numbers leave a gap; huge ones reach the edge in their own column and

@@ -68,6 +68,20 @@ TEST(MeasFile, TimeFormatDropsTheTimeZone)
     }
 }
 
+TEST(MeasFile, TimeFormatShowsTheDayPeriodAsAmPm)
+{
+    struct Row {
+        QString in, out;
+    } rows[] = {
+        {"Bh:mm:ss", "APh:mm:ss"},     {"BBBB h:mm", "AP h:mm"}, {"h:mm B", "h:mm AP"},
+        {"'B' h:mm B", "'B' h:mm AP"}, {"HH:mm:ss", "HH:mm:ss"}, {"'it''s' B", "'it''s' AP"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.in.toStdString());
+        EXPECT_EQ(WithAmPmForDayPeriod(r.in), r.out);
+    }
+}
+
 // Whether the system offers a locale (as `locale -a` lists it): the C library can load it.
 bool SystemOffers(const QString &name)
 {
