@@ -221,6 +221,8 @@ void TWMirbMsg::WMPeerHello(const WinMsg &m)
 {
     if (m.msg != WM_PEERHELLO)
         return;
+    // wParam is not looked at: every WM_PEERHELLO is a greeting, whatever number a copy of
+    // another version puts there.
     const auto it = m_greetings.find(m.lParam);
     if (it == m_greetings.end())
         return;

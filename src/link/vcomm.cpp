@@ -268,6 +268,11 @@ void Tpsucomf::AddLogLine(const QString &Line)
     bar->setValue(bar->maximum());
 }
 
+void Tpsucomf::SetLogFontFamily(const QString &family)
+{
+    ui->LogMemo->setFont(WithMonoFamily(ui->LogMemo->font(), family));
+}
+
 void Tpsucomf::LogMemoDblClick()
 {
     ui->LogMemo->clear();
@@ -279,6 +284,26 @@ void Tpsucomf::clearlogmnClick()
 }
 
 // ---- connection ----
+
+QString Tpsucomf::PortName() const
+{
+    return ui->hoste->text();
+}
+
+void Tpsucomf::SetPortName(const QString &name)
+{
+    ui->hoste->setText(name);
+}
+
+QString Tpsucomf::PortSpeed() const
+{
+    return ui->porte->text();
+}
+
+void Tpsucomf::SetPortSpeed(const QString &speed)
+{
+    ui->porte->setText(speed);
+}
 
 void Tpsucomf::SetConnectedLook(bool connected)
 {
@@ -369,12 +394,46 @@ void Tpsucomf::getdataClick()
     PutPendingCmd(tcReadReply);
 }
 
+// The Options menu's items that only other windows act on.
+
+bool Tpsucomf::RestartProgramAtEnd() const
+{
+    return ui->prgrestartmn->isChecked();
+}
+
+void Tpsucomf::SetRestartProgramAtEnd(bool on)
+{
+    ui->prgrestartmn->setChecked(on);
+}
+
+bool Tpsucomf::RestoreDmmSettings() const
+{
+    return ui->RestoreDmmSetMN->isChecked();
+}
+
+void Tpsucomf::SetRestoreDmmSettings(bool on)
+{
+    ui->RestoreDmmSetMN->setChecked(on);
+}
+
+bool Tpsucomf::ConnectAutomatically() const
+{
+    return ui->autoconnectmn->isChecked();
+}
+
+void Tpsucomf::SetConnectAutomatically(bool on)
+{
+    ui->autoconnectmn->setChecked(on);
+}
+
 // ---- requests ----
 
 void Tpsucomf::WMCommRequest(const WinMsg &m)
 {
     if (m.msg != WM_COMM_REQUEST)
         return;
+    // Every code has its case, so that a new one cannot be left without; a number that is no
+    // code matches none and is ignored.
     switch (m.code<CommRequest>()) {
     case CommRequest::MeasureOnce: MeasureOnce(); break;
     case CommRequest::Connect: connectbClick(); break;
@@ -397,6 +456,5 @@ void Tpsucomf::WMCommRequest(const WinMsg &m)
         PendingLog.clear();
         break;
     case CommRequest::UpdateDmmMathEdits: UpdateDmmMathEdits(); break;
-    default: break;
     }
 }

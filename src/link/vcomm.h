@@ -41,7 +41,21 @@ public:
     // The multimeter zero and scaling edits from the shared values, with their highlights.
     void UpdateDmmMathEdits();
 
-    Ui::Tpsucomf *ui;
+    // What the other windows read and set of this one: the serial port and its speed as the
+    // operator typed them (handed to the thread at Connect), the three options that only others
+    // act on, and the monospace family of the traffic log.
+    QString PortName() const;
+    void SetPortName(const QString &name);
+    QString PortSpeed() const;
+    void SetPortSpeed(const QString &speed);
+    bool RestartProgramAtEnd() const;
+    void SetRestartProgramAtEnd(bool on);
+    bool RestoreDmmSettings() const;
+    void SetRestoreDmmSettings(bool on);
+    bool ConnectAutomatically() const;
+    void SetConnectAutomatically(bool on);
+    void SetLogFontFamily(const QString &family);
+
     QTimer *restartfiltertimer;
 
     // Communicate page and menus.
@@ -72,6 +86,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The form stays here: other windows go through the functions above (a test reaches it
+    // through its own friend).
+    friend struct TCommTestAccess;
+    Ui::Tpsucomf *ui;
+
     void FormCreate();
     void FormShow();
     void WMCommRequest(const WinMsg &m);

@@ -9,7 +9,6 @@
 #include "platform/inifile.h"
 #include "platform/monofont.h"
 #include "ui_jxfront.h"
-#include "ui_vcomm.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,25 +124,24 @@ struct MainCheck {
     void Collect(const TJUXfrontF &w, bool &v) const { v = (w.ui->*item)->isChecked(); }
 };
 
-// A control of the communication window, read with Get and set with Set.
-template <class Control, auto Get, auto Set>
-struct CommControl {
-    Control *Ui::Tpsucomf::*control;
-    template <class V>
+// A value that the communication window shows, read with get and set with set.
+template <class V, class SetArg>
+struct CommValue {
+    V (Tpsucomf::*get)() const;
+    void (Tpsucomf::*set)(SetArg);
     void Apply(TJUXfrontF &, const V &v) const
     {
         if (psucomf)
-            ((psucomf->ui->*control)->*Set)(v);
+            (psucomf->*set)(v);
     }
-    template <class V>
     void Collect(const TJUXfrontF &, V &v) const
     {
         if (psucomf)
-            v = ((psucomf->ui->*control)->*Get)();
+            v = (psucomf->*get)();
     }
 };
-using CommCheck = CommControl<QAction, &QAction::isChecked, &QAction::setChecked>;
-using CommEdit = CommControl<QLineEdit, &QLineEdit::text, &QLineEdit::setText>;
+using CommCheck = CommValue<bool, bool>;
+using CommEdit = CommValue<QString, const QString &>;
 
 // What the multimeter gets back at the next connection: loaded into a shared setting, saved as
 // the item picked in the radio group at the moment of the save.
@@ -203,22 +201,24 @@ std::vector<TConfigSetting> MakeSettings()
 {
     using C = TJuxConfig;
     using Main = Ui::TJUXfrontF;
-    using Comm = Ui::Tpsucomf;
+    using Comm = Tpsucomf;
     std::vector<TConfigSetting> t = {
-        Row<IniText>(Device, "Address", QString(), &C::Address, CommEdit{&Comm::hoste}),
-        Row<IniText>(Device, "Port", "115200", &C::Port, CommEdit{&Comm::porte}),
+        Row<IniText>(Device, "Address", QString(), &C::Address,
+                     CommEdit{&Comm::PortName, &Comm::SetPortName}),
+        Row<IniText>(Device, "Port", "115200", &C::Port,
+                     CommEdit{&Comm::PortSpeed, &Comm::SetPortSpeed}),
         Row<IniBool>(Device, "LinuxLockPort", false, &C::LinuxLockPort, Shared(LinuxLockPort)),
         Row<IniBool>(Device, "ResetOnConnect", true, &C::ResetOnConnect, Shared(ResetOnConnect)),
         Row<IniBool>(Device, "RestartProgramAtEnd", false, &C::RestartProgramAtEnd,
-                     CommCheck{&Comm::prgrestartmn}),
+                     CommCheck{&Comm::RestartProgramAtEnd, &Comm::SetRestartProgramAtEnd}),
         Row<IniBool>(Device, "CurrentFilter", false, &C::CurrentFilter,
                      MainCheck{&Main::cur_filter_mn, &UseFiltCurr}),
         Row<IniBool>(Device, "ConnectAutomatically", false, &C::ConnectAutomatically,
-                     CommCheck{&Comm::autoconnectmn}),
+                     CommCheck{&Comm::ConnectAutomatically, &Comm::SetConnectAutomatically}),
         Row<IniInteger>(Device, "SaveMeasEvery", 10, &C::SaveMeasEvery, Shared(SaveMeasEvery)),
         Row<IniInteger>(Device, "GraphAddEvery", 20, &C::GraphAddMs, Shared(GraphAddMs)),
         Row<IniBool>(Device, "RestoreDMMSettings", false, &C::RestoreDMMSettings,
-                     CommCheck{&Comm::RestoreDmmSetMN}),
+                     CommCheck{&Comm::RestoreDmmSettings, &Comm::SetRestoreDmmSettings}),
         Row<IniBool>(Device, "DmmSetAuto", DmmAutoNow, &C::DmmSetAuto, Shared(DmmSetAuto, DmmAuto)),
         Row<IniInteger>(Device, "DmmSetFunc", -1, &C::DmmSetFunc,
                         RestorePick{DmmSetFunc, &Main::dmmFuncRG}),

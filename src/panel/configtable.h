@@ -1,7 +1,7 @@
 #pragma once
 // The settings of the configuration file as one table, a row for each key: its section and key,
 // the type of its value in the file, its default, the member of TJuxConfig that holds it and its
-// place in the program (a shared setting, or a control of the main window or of the
+// place in the program (a shared setting, a control of the main window, or a value of the
 // communication window). Reading and writing the file (configrules.cpp), applying a
 // configuration to the program and collecting it back (jxconfig.cpp) all walk the table, so a
 // new setting is a new row (configtable.cpp) and a member of TJuxConfig. The rows stand in the
@@ -22,7 +22,7 @@ struct TConfigSetting {
     // default of "DmmSetAuto" is the multimeter's auto-range flag at the moment, dmmAutoNow.
     std::function<void(const TIniFile &, TJuxConfig &, bool dmmAutoNow)> read;
     std::function<void(TMemIniFile &, const TJuxConfig &)> write;
-    // Into the program and back. A control of the communication window, while there is none, is
+    // Into the program and back. A value of the communication window, while there is none, is
     // passed over: nothing is applied, and the collected value stays as it was.
     std::function<void(TJUXfrontF &, const TJuxConfig &)> apply;
     std::function<void(const TJUXfrontF &, TJuxConfig &)> collect;

@@ -10,7 +10,6 @@
 #include "platform/messagebox.h"
 #include "platform/monofont.h"
 #include "ui_jxfront.h"
-#include "ui_vcomm.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,7 +62,7 @@ void TJUXfrontF::ApplyConfigFonts()
                        static_cast<QWidget *>(ui->statDMM)})
         w->setFont(WithMonoFamily(w->font(), MonoFontName));
     if (psucomf)
-        psucomf->ui->LogMemo->setFont(WithMonoFamily(psucomf->ui->LogMemo->font(), MonoFontName));
+        psucomf->SetLogFontFamily(MonoFontName);
 
     // The current readout sets the size; the other three large readouts follow it.
     const int pt =

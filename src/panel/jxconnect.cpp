@@ -12,7 +12,6 @@
 #include "record/jxsavethu.h"
 #include "record/measfile.h"
 #include "ui_jxfront.h"
-#include "ui_vcomm.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -33,7 +32,7 @@ void setMenuEnabled(QMenu *menu, bool on)
 void TJUXfrontF::ShowConnected()
 {
     ui->connectmi->setText("&Disconnect !");
-    SetTag(ui->connectmi, 1);
+    m_connection = TConnectionState::Running;
     setMenuEnabled(ui->contrlm, true);
     ui->timerinfMN->setText("Connected");
     ui->statuslabel->setText("Please wait...");
@@ -43,7 +42,7 @@ void TJUXfrontF::ShowConnected()
 void TJUXfrontF::ShowDisconnected()
 {
     ui->connectmi->setText("&Connect !");
-    SetTag(ui->connectmi, 2);
+    m_connection = TConnectionState::Disconnected;
     setMenuEnabled(ui->contrlm, false);
     const QString desc = LastConnectErrorDesc.get();
     ui->timerinfMN->setToolTip(desc);
@@ -113,8 +112,7 @@ void TJUXfrontF::ShowDeviceInfo()
     }
     ui->panelp->resize(ui->panelp->width(), 60);
     if (psucomf)
-        ui->psuinfost->setText(
-            deviceInfoText(psucomf->ui->hoste->text(), psucomf->ui->porte->text()));
+        ui->psuinfost->setText(deviceInfoText(psucomf->PortName(), psucomf->PortSpeed()));
     if (NgrafF && !NgrafF->isVisible())
         PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::ShowGraph, 0);
     ShowDmmControls(DmmPresent);
@@ -144,7 +142,7 @@ void TJUXfrontF::ShowDmmControls(bool dmm)
     }
     for (QAction *a : {ui->DMMfiltMN, ui->ThermistorCalcMN, ui->CrearDMMStatMN, ui->DispKeyMN})
         a->setVisible(dmm);
-    if (dmm && psucomf && psucomf->ui->RestoreDmmSetMN->isChecked())
+    if (dmm && psucomf && psucomf->RestoreDmmSettings())
         PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::RestoreDmmFunction, 0);
 }
 
@@ -166,7 +164,7 @@ void TJUXfrontF::opendatadirmnClick()
 void TJUXfrontF::AddMeasurementRecord(double Volt, double Amp, double DmmValue, std::uint32_t Flag,
                                       const QString &DmmUnit, std::uint64_t ReadingNo)
 {
-    if (Tag(ui->connectmi) != 1)
+    if (m_connection != TConnectionState::Running)
         return;
     const QString handOff = TakeMeasurementRecord(Volt, Amp, DmmValue, Flag, DmmUnit, ReadingNo);
     if (!handOff.isEmpty())

@@ -378,7 +378,7 @@ void TJUXfrontF::vacurvesgDblClick()
         ui->frontstb->showMessage(DisabledWhileRunning);
         return;
     }
-    if (Tag(ui->connectmi) != 1) {
+    if (m_connection != TConnectionState::Running) {
         ui->frontstb->showMessage(" Not Connected! ");
         return;
     }

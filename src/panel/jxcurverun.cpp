@@ -11,7 +11,6 @@
 #include "platform/colors.h"
 #include "platform/messagebox.h"
 #include "ui_jxfront.h"
-#include "ui_vcomm.h"
 
 #include <QMessageBox>
 
@@ -23,7 +22,7 @@ constexpr std::uint32_t DoneColor = 0xFFFF80;
 
 bool restartOption()
 {
-    return psucomf && psucomf->ui->prgrestartmn->isChecked();
+    return psucomf && psucomf->RestartProgramAtEnd();
 }
 
 QString activeLineText(int step)
@@ -135,7 +134,7 @@ void TJUXfrontF::HlavnyCasovacTimer()
     ui->runtimem->setText(SecondsToWdhmsText(ProgramSeconds));
     QString caption;
     QColor colour;
-    const bool disconnected = Tag(ui->connectmi) == 2;
+    const bool disconnected = m_connection == TConnectionState::Disconnected;
     if (disconnected && ProgramRunning) {
         caption = "FAILED";
         colour = BgrColor(clRed);

@@ -12,7 +12,6 @@
 #include "record/jxgraf.h"
 #include "record/jxsavethu.h"
 #include "ui_jxfront.h"
-#include "ui_vcomm.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -205,7 +204,7 @@ void TJUXfrontF::closeEvent(QCloseEvent *e)
 bool TJUXfrontF::FormCloseQuery()
 {
     bool canClose = true;
-    if (Tag(ui->connectmi) == 1) {
+    if (m_connection == TConnectionState::Running) {
         QMessageBox box(QMessageBox::Question, "Warning!", "Do you want to close?",
                         QMessageBox::Yes | QMessageBox::No, this);
         canClose = ExecMessageBox(box) == QMessageBox::Yes;
@@ -245,16 +244,17 @@ void TJUXfrontF::commmnClick()
 void TJUXfrontF::connectmiClick()
 {
     PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::RepairDecimalSeparator, 0);
-    if (!psucomf || psucomf->ui->hoste->text().isEmpty())
+    if (!psucomf || psucomf->PortName().isEmpty())
         return;
-    switch (Tag(ui->connectmi)) {
-    case 1: SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Disconnect, 0); break;
-    case 2:
+    switch (m_connection) {
+    case TConnectionState::Running:
+        SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Disconnect, 0);
+        break;
+    case TConnectionState::Disconnected:
         SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Connect, 0);
         Delay(1);
         SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::UncheckLogging, 0);
         break;
-    default: break;
     }
 }
 
@@ -271,11 +271,13 @@ void TJUXfrontF::WMMainNotify(const WinMsg &m)
 {
     if (m.msg != WM_MAIN_NOTIFY)
         return;
+    // Every code has its case, so that a new one cannot be left without; a number that is no
+    // code (from another copy, say) matches none and is ignored.
     switch (m.code<MainNotify>()) {
     // A reading that arrives once the connection has ended (the link thread finishing the pass
     // it was in) changes nothing: the panel keeps showing the disconnected state.
     case MainNotify::FullUpdate:
-        if (Tag(ui->connectmi) != 1)
+        if (m_connection != TConnectionState::Running)
             break;
         UpdateDisplay(true, int(m.lParam));
         if (ProgramRunning)
@@ -292,7 +294,7 @@ void TJUXfrontF::WMMainNotify(const WinMsg &m)
     case MainNotify::ClearStats: clearstatmnClick(); break;
     case MainNotify::DeviceInfo: ShowDeviceInfo(); break;
     case MainNotify::QuickUpdate:
-        if (Tag(ui->connectmi) == 1)
+        if (m_connection == TConnectionState::Running)
             UpdateDisplay(false, LastCycleMs);
         break;
     case MainNotify::ThreadEnded: ShowThreadEnded(); break;
@@ -317,38 +319,33 @@ void TJUXfrontF::WMMainNotify(const WinMsg &m)
     case MainNotify::RepairDecimalSeparator: RepairDecimalSeparator(); break;
     case MainNotify::ShowAbout: ShowAbout(); break;
     case MainNotify::MeasureCountdown:
+        Countdown(m, 1,
+                  [] { PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::MeasureOnce, 0); });
+        break;
     case MainNotify::DmmRangeCountdown:
-    case MainNotify::DmmStatsCountdown: Countdown(m); break;
+        Countdown(m, 1,
+                  [] { PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::RestoreDmmRange, 0); });
+        break;
+    case MainNotify::DmmStatsCountdown:
+        Countdown(m, 5,
+                  [] { PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::ClearDmmStats, 0); });
+        break;
     // Like the other chains, a count at or below 0 acts on this pass; a negative one must not
     // count down for ever.
     case MainNotify::ConnectCountdown: AutoConnectCountdown(std::max<LParam>(m.lParam, 0)); break;
-    default: break;
     }
 }
 
 // One pass of a countdown chain: let the queued work run first, then either go round once more
 // or act.
-void TJUXfrontF::Countdown(const WinMsg &m)
+void TJUXfrontF::Countdown(const WinMsg &m, unsigned long sleepMs, void (*act)())
 {
-    const MainNotify chain = m.code<MainNotify>();
     QCoreApplication::processEvents();
-    QThread::msleep(chain == MainNotify::DmmStatsCountdown ? 5 : 1);
-    if (m.lParam > 0) {
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, chain, m.lParam - 1);
-        return;
-    }
-    switch (chain) {
-    case MainNotify::MeasureCountdown:
-        PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::MeasureOnce, 0);
-        break;
-    case MainNotify::DmmRangeCountdown:
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::RestoreDmmRange, 0);
-        break;
-    case MainNotify::DmmStatsCountdown:
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::ClearDmmStats, 0);
-        break;
-    default: break;
-    }
+    QThread::msleep(sleepMs);
+    if (m.lParam > 0)
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, m.wParam, m.lParam - 1);
+    else
+        act();
 }
 
 bool TJUXfrontF::eventFilter(QObject *watched, QEvent *e)

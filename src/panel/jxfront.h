@@ -36,6 +36,14 @@ inline void SetTag(QObject *o, std::int64_t value)
 // -1 when none is checked.
 int CheckedIndex(const QWidget *group);
 
+// Whether a connection runs, as the Connect/Disconnect item shows it: Running from the
+// communication window's Connect until its Disconnect, whether the operator or the link thread
+// (after a failure) asked for it; the opening of the port and the identification of the supply
+// are part of it. The shared `Connected` is narrower and the link thread's own: a supply is
+// identified and the poll loop runs. It falls when the thread closes the port, before this state
+// follows.
+enum class TConnectionState { Disconnected, Running };
+
 // The main window (front panel).
 class TJUXfrontF : public QMainWindow
 {
@@ -57,6 +65,7 @@ public:
     void connectmiClick();
 
     // ---- connection state and device information ----
+    TConnectionState ConnectionState() const { return m_connection; }
     void ShowConnected();
     void ShowDisconnected();
     void ShowThreadEnded();
@@ -207,7 +216,8 @@ private:
     void FormShow();
     bool FormCloseQuery();
     void WMMainNotify(const WinMsg &m);
-    void Countdown(const WinMsg &m);
+    // act: the chain's final action.
+    void Countdown(const WinMsg &m, unsigned long sleepMs, void (*act)());
     void RepairDecimalSeparator();
     void SetupForm();
     void ConnectHandlers();
@@ -256,6 +266,9 @@ private:
     void HoldSetpointsToModel();
     bool OutputPanelEvent(QEvent *e);
 
+    // Set by ShowConnected and ShowDisconnected only (a test sets it through its own friend).
+    friend struct TFrontTestAccess;
+    TConnectionState m_connection = TConnectionState::Disconnected;
     MessageSink *m_sink;
     SessionEndWatcher *m_sessionEnd = nullptr;
     int m_voltWheel = 0; // wheel units carried towards the next whole step

@@ -154,7 +154,6 @@ void TJUXfrontF::SetupForm()
     for (QAction *a : {ui->nastvolt, ui->nastprud, ui->nastwatt, ui->OutputMN})
         addAction(a);
 
-    SetTag(ui->connectmi, 2);
     // The output panel's colour while the output is on, until the colour scheme sets it.
     SetTag(ui->Output, 0x00FF00);
     ui->contrlm->menuAction()->setEnabled(false);

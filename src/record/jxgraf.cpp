@@ -191,6 +191,11 @@ void TNgrafF::UpdateGraph()
 
 void TNgrafF::WMGraphCmd(const WinMsg &m)
 {
-    if (m.msg == WM_GRAPHCMD && m.code<GraphCmd>() == GraphCmd::Redraw)
-        Redraw();
+    if (m.msg != WM_GRAPHCMD)
+        return;
+    // Every code has its case, so that a new one cannot be left without; a number that is no
+    // code matches none and is ignored.
+    switch (m.code<GraphCmd>()) {
+    case GraphCmd::Redraw: Redraw(); break;
+    }
 }

@@ -16,7 +16,6 @@
 #include "record/jxgraf.h"
 #include "record/jxsavethu.h"
 #include "ui_jxfront.h"
-#include "ui_vcomm.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -75,10 +74,10 @@ void applyValueOptions()
     }
     const QString address = cl.GetOptionValue('a', "address");
     if (!address.isEmpty())
-        psucomf->ui->hoste->setText(address);
+        psucomf->SetPortName(address);
     const QString speed = cl.GetOptionValue('p', "port");
     if (!speed.isEmpty())
-        psucomf->ui->porte->setText(speed);
+        psucomf->SetPortSpeed(speed);
     const QString title = cl.GetOptionValue('t', "title");
     if (!title.isEmpty()) {
         TitleOption = title;
@@ -95,7 +94,7 @@ void requestConnectionAtStart()
         PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::UncheckLogging, 0);
         Delay(10);
         PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Connect, 0);
-    } else if (psucomf->ui->autoconnectmn->isChecked() && !IsShiftDown()) {
+    } else if (psucomf->ConnectAutomatically() && !IsShiftDown()) {
         PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::ConnectCountdown, 100);
     }
 }
@@ -141,15 +140,15 @@ void EndProgram()
 void ShowWhatToConnectTo()
 {
     QLabel *info = JUXfrontF->ui->psuinfost;
-    if (psucomf->ui->hoste->text().isEmpty()) {
+    if (psucomf->PortName().isEmpty()) {
         info->setText(NoPortHelpText);
         QPalette pal = info->palette();
         pal.setColor(QPalette::WindowText, BgrColor(DarkTheme ? 0x80A0FF : 0x000050));
         info->setPalette(pal);
         JUXfrontF->ui->tabInfo->setCurrentWidget(JUXfrontF->ui->infisheet);
-        psucomf->ui->hoste->setText("COM10");
+        psucomf->SetPortName("COM10");
     } else {
-        info->setText("Connect to: " + psucomf->ui->hoste->text());
+        info->setText("Connect to: " + psucomf->PortName());
     }
 }
 

@@ -70,10 +70,10 @@ TEST_F(VcommTest, CounterRequestsWaitForTheThreadToApplyThem)
 
 TEST_F(VcommTest, RequestTwoUnchecksDetailedLoggingOnly)
 {
-    w->ui->logingmi->setChecked(true);
+    CommForm(*w)->logingmi->setChecked(true);
     PutPendingCmd(tcIdle, QString());
     Request(CommRequest::UncheckLogging);
-    EXPECT_FALSE(w->ui->logingmi->isChecked());
+    EXPECT_FALSE(CommForm(*w)->logingmi->isChecked());
     EXPECT_EQ(PendingCmdCode(), tcIdle);
 }
 
@@ -97,7 +97,7 @@ TEST_F(VcommTest, SetpointLineOnlyWhileConnectedAndCountdownOnlyWithoutAutoMeasu
     EXPECT_TRUE(LogLines().last().endsWith(" SEND> volt 5.000;curr 1.000;output 1"));
     EXPECT_TRUE(MainGot(MainNotify::MeasureCountdown).empty());
 
-    w->ui->measautomn->trigger(); // automatic measuring off
+    CommForm(*w)->measautomn->trigger(); // automatic measuring off
     OutputCmd = 0;
     Request(CommRequest::SendSetpoints);
     EXPECT_EQ(PendingCmdTextNow(), "volt 5.000;curr 1.000;output 0");
@@ -109,7 +109,7 @@ TEST_F(VcommTest, SetpointLineOnlyWhileConnectedAndCountdownOnlyWithoutAutoMeasu
 TEST_F(VcommTest, MeasurementScheduledAfterALineNeverReplacesIt)
 {
     Connected = true;
-    w->ui->measautomn->trigger();
+    CommForm(*w)->measautomn->trigger();
     ASSERT_TRUE(MeasPaused);
     VoltSetpoint = 3.0;
     CurrSetpoint = 0.5;
@@ -131,7 +131,7 @@ TEST_F(VcommTest, MeasurementScheduledAfterALineNeverReplacesIt)
 TEST_F(VcommTest, WaitingMeasurementFollowsANewerLineAndEndsWithTheConnection)
 {
     Connected = true;
-    w->ui->measautomn->trigger();
+    CommForm(*w)->measautomn->trigger();
     Request(CommRequest::SendSetpoints);
     Request(CommRequest::MeasureOnce);
     VoltSetpoint = 7.0;
@@ -164,8 +164,8 @@ TEST_F(VcommTest, ManualCommandsGoVerbatimIntoTheSlotAlsoWhileDisconnected)
     w->show();
     QApplication::setActiveWindow(w.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
-    ASSERT_FALSE(w->ui->sendb->isEnabled());
-    QComboBox *box = w->ui->ScpiCmdCB;
+    ASSERT_FALSE(CommForm(*w)->sendb->isEnabled());
+    QComboBox *box = CommForm(*w)->ScpiCmdCB;
     const QString odd = QStringLiteral("volt 1;;curr\t2 ?\u00e4 <b>x</b> \\n");
     const struct {
         const char *how;
@@ -180,7 +180,7 @@ TEST_F(VcommTest, ManualCommandsGoVerbatimIntoTheSlotAlsoWhileDisconnected)
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.how);
-        w->ui->LogMemo->setFocus();
+        CommForm(*w)->LogMemo->setFocus();
         if (QByteArray(r.how).startsWith("clicked")) {
             // The click lands on whatever part of the box lies under the pointer.
             const QPoint at = box->rect().center() - QPoint(box->width() / 4, 0);
@@ -188,7 +188,7 @@ TEST_F(VcommTest, ManualCommandsGoVerbatimIntoTheSlotAlsoWhileDisconnected)
             QTest::mouseClick(under ? under : box, Qt::LeftButton, {},
                               under ? under->mapFrom(box, at) : at);
         } else {
-            w->ui->porte->setFocus();
+            CommForm(*w)->porte->setFocus();
             for (int i = 0; i < 10 && QApplication::focusWidget() != box; ++i)
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
@@ -217,17 +217,17 @@ TEST_F(VcommTest, ManualCommandsGoVerbatimIntoTheSlotAlsoWhileDisconnected)
 
 TEST_F(VcommTest, OptionItemsWriteTheSlot)
 {
-    w->ui->measautomn->trigger();
+    CommForm(*w)->measautomn->trigger();
     EXPECT_TRUE(MeasPaused);
     EXPECT_EQ(PendingCmdCode(), tcIdle);
-    w->ui->measautomn->trigger();
+    CommForm(*w)->measautomn->trigger();
     EXPECT_FALSE(MeasPaused);
     EXPECT_EQ(PendingCmdCode(), tcMeasure);
-    w->ui->logingmi->trigger();
+    CommForm(*w)->logingmi->trigger();
     EXPECT_EQ(PendingCmdCode(), tcLogOn);
-    w->ui->logingmi->trigger();
+    CommForm(*w)->logingmi->trigger();
     EXPECT_EQ(PendingCmdCode(), tcLogOff);
-    w->ui->getdata->trigger();
+    CommForm(*w)->getdata->trigger();
     EXPECT_EQ(PendingCmdCode(), tcReadReply);
 
     const int lines = LogLines().size();
@@ -287,7 +287,7 @@ TEST_F(VcommTest, LogOpensWithTheSerialPorts)
     QStringList names;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         names << info.portName();
-    EXPECT_EQ(w->ui->LogMemo->toPlainText(), names.join(','));
+    EXPECT_EQ(CommForm(*w)->LogMemo->toPlainText(), names.join(','));
     w->AddLogLine(QStringLiteral("first"));
     EXPECT_TRUE(LogLines().last().endsWith(" first"));
 }
@@ -295,7 +295,7 @@ TEST_F(VcommTest, LogOpensWithTheSerialPorts)
 TEST_F(VcommTest, LogSettlesAt701LinesAndAMultiLineEntryDropsAsManyAsItAdds)
 {
     w->show();
-    w->ui->clearlogmn->trigger();
+    CommForm(*w)->clearlogmn->trigger();
     for (int i = 0; i < 800; ++i)
         w->AddLogLine(QStringLiteral("e%1").arg(i));
     QStringList lines = LogLines();
@@ -319,21 +319,21 @@ TEST_F(VcommTest, LogSettlesAt701LinesAndAMultiLineEntryDropsAsManyAsItAdds)
     EXPECT_EQ(lines[lines.size() - 1], "z");
     EXPECT_TRUE(lines.first().endsWith(" e104"));
 
-    QScrollBar *bar = w->ui->LogMemo->verticalScrollBar();
+    QScrollBar *bar = CommForm(*w)->LogMemo->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_FALSE(w->ui->LogMemo->document()->isUndoAvailable());
+    EXPECT_FALSE(CommForm(*w)->LogMemo->document()->isUndoAvailable());
 }
 
 TEST_F(VcommTest, LogIsClearedByItsMenuItemAndByDoubleClick)
 {
     w->show();
     w->AddLogLine(QStringLiteral("a"));
-    w->ui->clearlogmn->trigger();
+    CommForm(*w)->clearlogmn->trigger();
     EXPECT_TRUE(LogLines().isEmpty());
     w->AddLogLine(QStringLiteral("b"));
     ASSERT_EQ(LogLines().size(), 1);
-    QTest::mouseDClick(w->ui->LogMemo->viewport(), Qt::LeftButton);
+    QTest::mouseDClick(CommForm(*w)->LogMemo->viewport(), Qt::LeftButton);
     EXPECT_TRUE(LogLines().isEmpty());
 }
 
@@ -348,8 +348,8 @@ TEST_F(VcommTest, DisconnectWithoutAThreadCanBeRepeated)
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].lParam, 2);
     EXPECT_EQ(notes[1].lParam, 2);
-    EXPECT_TRUE(w->ui->connectb->isEnabled());
-    EXPECT_FALSE(w->ui->sendb->isEnabled());
+    EXPECT_TRUE(CommForm(*w)->connectb->isEnabled());
+    EXPECT_FALSE(CommForm(*w)->sendb->isEnabled());
 }
 
 TEST_F(VcommTest, FormShapeMatchesTheLayout)
@@ -357,21 +357,21 @@ TEST_F(VcommTest, FormShapeMatchesTheLayout)
     EXPECT_EQ(w->windowTitle(), "PSU  Communication");
     EXPECT_EQ(w->size(), QSize(516, 531));
     EXPECT_EQ(w->minimumSize(), QSize(516, 516));
-    EXPECT_EQ(w->ui->hoste->text(), "COM1");
-    EXPECT_EQ(w->ui->porte->text(), "115200");
-    EXPECT_EQ(w->ui->ScpiCmdCB->currentText(), "*IDN?");
-    EXPECT_EQ(w->ui->ScpiCmdCB->itemText(41), "volt:dc:range:null 0");
-    EXPECT_EQ(w->ui->ScpiCmdCB->maxVisibleItems(), 15);
-    EXPECT_NE(w->ui->ScpiCmdCB->completer(), nullptr);
-    EXPECT_TRUE(w->ui->connectb->isEnabled());
-    EXPECT_FALSE(w->ui->disconnectb->isEnabled());
-    EXPECT_FALSE(w->ui->sendb->isEnabled());
-    EXPECT_TRUE(w->ui->measautomn->isChecked());
-    EXPECT_FALSE(w->ui->logingmi->isChecked());
-    EXPECT_EQ(w->ui->compc->tabText(1), "Adjustment");
+    EXPECT_EQ(CommForm(*w)->hoste->text(), "COM1");
+    EXPECT_EQ(CommForm(*w)->porte->text(), "115200");
+    EXPECT_EQ(CommForm(*w)->ScpiCmdCB->currentText(), "*IDN?");
+    EXPECT_EQ(CommForm(*w)->ScpiCmdCB->itemText(41), "volt:dc:range:null 0");
+    EXPECT_EQ(CommForm(*w)->ScpiCmdCB->maxVisibleItems(), 15);
+    EXPECT_NE(CommForm(*w)->ScpiCmdCB->completer(), nullptr);
+    EXPECT_TRUE(CommForm(*w)->connectb->isEnabled());
+    EXPECT_FALSE(CommForm(*w)->disconnectb->isEnabled());
+    EXPECT_FALSE(CommForm(*w)->sendb->isEnabled());
+    EXPECT_TRUE(CommForm(*w)->measautomn->isChecked());
+    EXPECT_FALSE(CommForm(*w)->logingmi->isChecked());
+    EXPECT_EQ(CommForm(*w)->compc->tabText(1), "Adjustment");
     // The log in the layout's monospace family until a configuration names another.
-    EXPECT_EQ(w->ui->LogMemo->font().family(), "Lucida Console");
-    EXPECT_EQ(w->ui->LogMemo->font().pixelSize(), 11);
+    EXPECT_EQ(CommForm(*w)->LogMemo->font().family(), "Lucida Console");
+    EXPECT_EQ(CommForm(*w)->LogMemo->font().pixelSize(), 11);
     EXPECT_FALSE(MeasPaused);
     EXPECT_NE(hCommWnd.load(), 0);
     const WndHandle h = hCommWnd;

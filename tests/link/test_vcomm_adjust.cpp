@@ -39,29 +39,30 @@ TEST_F(VcommAdjustTest, ShowingFillsTheIntervalsAndStartsOnTheCommunicatePage)
 {
     SaveMeasEvery = -1;
     GraphAddMs = 40;
-    w->ui->compc->setCurrentWidget(w->ui->SetTS);
+    CommForm(*w)->compc->setCurrentWidget(CommForm(*w)->SetTS);
     w->show();
-    EXPECT_EQ(w->ui->saveveryed->text(), "Disabled");
-    EXPECT_EQ(w->ui->AddGraphDelay->text(), "40 ms");
-    EXPECT_EQ(w->ui->compc->currentWidget(), w->ui->commTS);
-    EXPECT_FALSE(w->ui->DmmXmLE->isHidden());
+    EXPECT_EQ(CommForm(*w)->saveveryed->text(), "Disabled");
+    EXPECT_EQ(CommForm(*w)->AddGraphDelay->text(), "40 ms");
+    EXPECT_EQ(CommForm(*w)->compc->currentWidget(), CommForm(*w)->commTS);
+    EXPECT_FALSE(CommForm(*w)->DmmXmLE->isHidden());
 
     w->hide();
     SaveMeasEvery = 90;
     DmmPresent = false;
     w->show();
-    EXPECT_EQ(w->ui->saveveryed->text(), "1m 30s");
-    for (QWidget *hidden :
-         {static_cast<QWidget *>(w->ui->DmmZeroLE), static_cast<QWidget *>(w->ui->DmmXmLE),
-          static_cast<QWidget *>(w->ui->DmmBlusLE), static_cast<QWidget *>(w->ui->dmmMathUnitLE),
-          static_cast<QWidget *>(w->ui->DmmXmLELabel)})
+    EXPECT_EQ(CommForm(*w)->saveveryed->text(), "1m 30s");
+    for (QWidget *hidden : {static_cast<QWidget *>(CommForm(*w)->DmmZeroLE),
+                            static_cast<QWidget *>(CommForm(*w)->DmmXmLE),
+                            static_cast<QWidget *>(CommForm(*w)->DmmBlusLE),
+                            static_cast<QWidget *>(CommForm(*w)->dmmMathUnitLE),
+                            static_cast<QWidget *>(CommForm(*w)->DmmXmLELabel)})
         EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
-    EXPECT_FALSE(w->ui->saveveryed->isHidden());
-    EXPECT_FALSE(w->ui->VoltAuroRangeCB->isHidden());
+    EXPECT_FALSE(CommForm(*w)->saveveryed->isHidden());
+    EXPECT_FALSE(CommForm(*w)->VoltAuroRangeCB->isHidden());
 
     // The showing asks for a refresh of the multimeter edits once it is done.
     DmmMathMul = 3;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->ui->DmmXmLE->text() == "3"; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CommForm(*w)->DmmXmLE->text() == "3"; }, 20000));
     EXPECT_FALSE(MainGot(MainNotify::DmmIndicators).empty());
 }
 
@@ -76,19 +77,19 @@ TEST_F(VcommAdjustTest, SaveIntervalOnEnter)
     for (const auto &r : rows) {
         SCOPED_TRACE(r.text);
         SaveMeasEvery = 10;
-        Enter(w->ui->saveveryed, r.text);
+        Enter(CommForm(*w)->saveveryed, r.text);
         if (r.seconds == -100)
             EXPECT_LT(SaveMeasEvery, 0);
         else
             EXPECT_EQ(SaveMeasEvery, r.seconds);
-        EXPECT_EQ(w->ui->saveveryed->text(), r.shown);
+        EXPECT_EQ(CommForm(*w)->saveveryed->text(), r.shown);
     }
     // Without Enter nothing changes.
     SaveMeasEvery = 10;
-    w->ui->saveveryed->setText("99");
-    QTest::keyClick(w->ui->saveveryed, Qt::Key_5);
+    CommForm(*w)->saveveryed->setText("99");
+    QTest::keyClick(CommForm(*w)->saveveryed, Qt::Key_5);
     EXPECT_EQ(SaveMeasEvery, 10);
-    EXPECT_EQ(w->ui->saveveryed->text(), "995");
+    EXPECT_EQ(CommForm(*w)->saveveryed->text(), "995");
 }
 
 TEST_F(VcommAdjustTest, GraphIntervalOnEnter)
@@ -100,43 +101,43 @@ TEST_F(VcommAdjustTest, GraphIntervalOnEnter)
                 {"100ms", 100}, {" 60", 25}, {"60", 60}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.text);
-        Enter(w->ui->AddGraphDelay, r.text);
+        Enter(CommForm(*w)->AddGraphDelay, r.text);
         EXPECT_EQ(GraphAddMs, r.ms);
-        EXPECT_EQ(w->ui->AddGraphDelay->text(), QString::number(r.ms) + " ms");
+        EXPECT_EQ(CommForm(*w)->AddGraphDelay->text(), QString::number(r.ms) + " ms");
     }
 }
 
 TEST_F(VcommAdjustTest, ScalingFieldsSetValuesHighlightsAndMathFlag)
 {
-    Enter(w->ui->DmmXmLE, "2");
+    Enter(CommForm(*w)->DmmXmLE, "2");
     EXPECT_EQ(DmmMathMul, 2.0);
     EXPECT_TRUE(DmmMathOn);
-    EXPECT_TRUE(Highlighted(w->ui->DmmXmLELabel));
-    EXPECT_FALSE(Highlighted(w->ui->DmmBlusLELabel));
+    EXPECT_TRUE(Highlighted(CommForm(*w)->DmmXmLELabel));
+    EXPECT_FALSE(Highlighted(CommForm(*w)->DmmBlusLELabel));
     EXPECT_EQ(MainGot(MainNotify::DmmIndicators).size(), 1u);
 
-    Enter(w->ui->DmmXmLE, "abc"); // no number: the neutral multiplier
+    Enter(CommForm(*w)->DmmXmLE, "abc"); // no number: the neutral multiplier
     EXPECT_EQ(DmmMathMul, 1.0);
-    EXPECT_EQ(w->ui->DmmXmLE->text(), "1");
+    EXPECT_EQ(CommForm(*w)->DmmXmLE->text(), "1");
     EXPECT_FALSE(DmmMathOn);
-    EXPECT_FALSE(Highlighted(w->ui->DmmXmLELabel));
+    EXPECT_FALSE(Highlighted(CommForm(*w)->DmmXmLELabel));
 
-    Enter(w->ui->DmmZeroLE, "0.5"); // the zero alone does not switch scaling on
+    Enter(CommForm(*w)->DmmZeroLE, "0.5"); // the zero alone does not switch scaling on
     EXPECT_EQ(DmmZero, 0.5);
-    EXPECT_TRUE(Highlighted(w->ui->DmmZeroLELabel));
+    EXPECT_TRUE(Highlighted(CommForm(*w)->DmmZeroLELabel));
     EXPECT_FALSE(DmmMathOn);
 
-    Enter(w->ui->dmmMathUnitLE, "degC!x"); // the field holds 5 characters
+    Enter(CommForm(*w)->dmmMathUnitLE, "degC!x"); // the field holds 5 characters
     EXPECT_EQ(DmmMathUnit.get(), "degC!");
-    EXPECT_TRUE(Highlighted(w->ui->dmmMathUnitLELabel));
+    EXPECT_TRUE(Highlighted(CommForm(*w)->dmmMathUnitLELabel));
     EXPECT_FALSE(DmmMathOn);
 
-    Enter(w->ui->DmmBlusLE, "-0.25");
+    Enter(CommForm(*w)->DmmBlusLE, "-0.25");
     EXPECT_EQ(DmmMathAdd, -0.25);
     EXPECT_TRUE(DmmMathOn);
-    Enter(w->ui->DmmBlusLE, "1e-50"); // 0 in single precision counts as neutral
+    Enter(CommForm(*w)->DmmBlusLE, "1e-50"); // 0 in single precision counts as neutral
     EXPECT_FALSE(DmmMathOn);
-    EXPECT_FALSE(Highlighted(w->ui->DmmBlusLELabel));
+    EXPECT_FALSE(Highlighted(CommForm(*w)->DmmBlusLELabel));
     EXPECT_EQ(MainGot(MainNotify::DmmIndicators).size(), 6u);
 }
 
@@ -149,9 +150,9 @@ TEST_F(VcommAdjustTest, EachNumberFieldSetsItsValueOrItsNeutralOne)
         QLineEdit *edit;
         std::atomic<double> &value;
         double neutral;
-    } fields[] = {{w->ui->DmmZeroLE, DmmZero, 0.0},
-                  {w->ui->DmmXmLE, DmmMathMul, 1.0},
-                  {w->ui->DmmBlusLE, DmmMathAdd, 0.0}};
+    } fields[] = {{CommForm(*w)->DmmZeroLE, DmmZero, 0.0},
+                  {CommForm(*w)->DmmXmLE, DmmMathMul, 1.0},
+                  {CommForm(*w)->DmmBlusLE, DmmMathAdd, 0.0}};
     for (const auto &f : fields) {
         SCOPED_TRACE(f.edit->objectName().toStdString());
         const std::size_t notified = MainGot(MainNotify::DmmIndicators).size();
@@ -178,7 +179,7 @@ TEST_F(VcommAdjustTest, EachNumberFieldSetsItsValueOrItsNeutralOne)
 
 TEST_F(VcommAdjustTest, NumberFieldsFilterTypedKeysAndSwallowEnter)
 {
-    QLineEdit *edit = w->ui->DmmZeroLE;
+    QLineEdit *edit = CommForm(*w)->DmmZeroLE;
     edit->clear();
     QTest::keyClicks(edit, "1,5x");
     EXPECT_EQ(edit->text(), "1.5");
@@ -198,17 +199,17 @@ TEST_F(VcommAdjustTest, RequestRefreshesEditsFromSharedValues)
     DmmZero = 0.125;
     DmmMathAdd = 1e-7;
     Request(CommRequest::UpdateDmmMathEdits);
-    EXPECT_EQ(w->ui->DmmZeroLE->text(), "0.125");
-    EXPECT_EQ(w->ui->DmmBlusLE->text(), "1E-7");
+    EXPECT_EQ(CommForm(*w)->DmmZeroLE->text(), "0.125");
+    EXPECT_EQ(CommForm(*w)->DmmBlusLE->text(), "1E-7");
     EXPECT_TRUE(DmmMathOn);
 }
 
 TEST_F(VcommAdjustTest, AutoRangeBoxSetsAutoFix)
 {
     AutoFix = true;
-    w->ui->VoltAuroRangeCB->setChecked(false);
+    CommForm(*w)->VoltAuroRangeCB->setChecked(false);
     EXPECT_FALSE(AutoFix);
-    w->ui->VoltAuroRangeCB->setChecked(true);
+    CommForm(*w)->VoltAuroRangeCB->setChecked(true);
     EXPECT_TRUE(AutoFix);
 }
 

@@ -45,8 +45,8 @@ protected:
 
     bool ConnectTo(const QString &port)
     {
-        w->ui->hoste->setText(port);
-        w->ui->connectb->click();
+        CommForm(*w)->hoste->setText(port);
+        CommForm(*w)->connectb->click();
         return WaitFor([] { return Connected.load(); }, 20000);
     }
 
@@ -54,15 +54,15 @@ protected:
     bool DisconnectAndWaitEnd()
     {
         const size_t ended = MainGot(MainNotify::ThreadEnded).size();
-        w->ui->disconnectb->click();
+        CommForm(*w)->disconnectb->click();
         return WaitFor([&] { return MainGot(MainNotify::ThreadEnded).size() > ended; }, 20000);
     }
 
     void ExpectLook(bool connected)
     {
-        EXPECT_EQ(w->ui->connectb->isEnabled(), !connected);
-        EXPECT_TRUE(w->ui->disconnectb->isEnabled());
-        EXPECT_EQ(w->ui->sendb->isEnabled(), connected);
+        EXPECT_EQ(CommForm(*w)->connectb->isEnabled(), !connected);
+        EXPECT_TRUE(CommForm(*w)->disconnectb->isEnabled());
+        EXPECT_EQ(CommForm(*w)->sendb->isEnabled(), connected);
     }
 };
 
@@ -70,7 +70,7 @@ TEST_F(VcommSimTest, ConnectCommandsSetpointsDisconnectAndConnectAgain)
 {
     PsuSim sim;
     ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
-    w->ui->porte->setText(QStringLiteral("9600x"));
+    CommForm(*w)->porte->setText(QStringLiteral("9600x"));
     LinkClock = &TestClock::Read; // the thread polls when the test moves its clock on
     ASSERT_TRUE(ConnectTo(sim.Path()));
     ExpectLook(true);
@@ -78,8 +78,8 @@ TEST_F(VcommSimTest, ConnectCommandsSetpointsDisconnectAndConnectAgain)
     EXPECT_EQ(MainGot(MainNotify::Connected)[0].lParam, 2);
     EXPECT_TRUE(LogHas(" at 115200"));
 
-    w->ui->ScpiCmdCB->setEditText(QStringLiteral("*IDN?"));
-    w->ui->sendb->click();
+    CommForm(*w)->ScpiCmdCB->setEditText(QStringLiteral("*IDN?"));
+    CommForm(*w)->sendb->click();
     ASSERT_TRUE(WaitFor([&] { return LogHas(QStringLiteral("0\tOWON,SPE3103,")); }, 20000));
     EXPECT_LT(LogIndex(QStringLiteral("SEND> *IDN?")),
               LogIndex(QStringLiteral("0\tOWON,SPE3103,")));
@@ -130,7 +130,7 @@ TEST_F(VcommSimTest, WithoutAutoMeasuringTheLineGoesFirstThenOneMeasurement)
     ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
     LinkClock = &TestClock::Read;
     ASSERT_TRUE(ConnectTo(sim.Path()));
-    w->ui->measautomn->trigger();
+    CommForm(*w)->measautomn->trigger();
     ASSERT_TRUE(MeasPaused);
     ASSERT_TRUE(TestClock::WaitReads(2)); // a whole pass has begun since: the thread idles
     const int start = int(sim.Lines().size());
@@ -163,7 +163,7 @@ TEST_F(VcommSimTest, DisconnectFromASilentSupplyIsImmediate)
     ASSERT_TRUE(sim.Control(QStringLiteral("silent 1")));
     ASSERT_TRUE(WaitFor([&] { return LogHas(QStringLiteral("Recv error: ")); }, 20000));
 
-    w->ui->disconnectb->click();
+    CommForm(*w)->disconnectb->click();
     EXPECT_EQ(TClntTcpTh::RunningCount(), 1); // still in its read
     ExpectLook(false);
     EXPECT_EQ(MainGot(MainNotify::Disconnected).size(), 1u);
@@ -176,10 +176,10 @@ TEST_F(VcommSimTest, BadPortNameEndsInConnectionErrorAndDisconnect)
 {
     for (const QString &port : {QString(), QStringLiteral("/nonexistent/ttyNONE")}) {
         SCOPED_TRACE(port.toStdString());
-        w->ui->clearlogmn->trigger();
+        CommForm(*w)->clearlogmn->trigger();
         const size_t disconnects = MainGot(MainNotify::Disconnected).size();
-        w->ui->hoste->setText(port);
-        w->ui->connectb->click();
+        CommForm(*w)->hoste->setText(port);
+        CommForm(*w)->connectb->click();
         ExpectLook(true); // the look changes at once, before the thread reports anything
         ASSERT_TRUE(
             WaitFor([&] { return MainGot(MainNotify::Disconnected).size() > disconnects; }, 20000));
@@ -213,13 +213,13 @@ TEST_F(VcommSimTest, RequestConnectStartsWithoutDetailedLogging)
 {
     PsuSim sim;
     ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
-    w->ui->hoste->setText(sim.Path());
-    w->ui->logingmi->setChecked(true);
+    CommForm(*w)->hoste->setText(sim.Path());
+    CommForm(*w)->logingmi->setChecked(true);
     QElapsedTimer t;
     t.start();
     w->RequestConnect();
     EXPECT_GE(t.elapsed(), 300);
-    EXPECT_FALSE(w->ui->logingmi->isChecked());
+    EXPECT_FALSE(CommForm(*w)->logingmi->isChecked());
     ASSERT_TRUE(WaitFor([] { return Connected.load(); }, 20000));
     ASSERT_TRUE(DisconnectAndWaitEnd());
 }

@@ -4,8 +4,8 @@
 #include "link/vcomm.h"
 #include "support/psusim.h"
 #include "support/pump.h"
+#include "support/windowaccess.h"
 #include "support/xsession.h"
-#include "ui_vcomm.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -25,7 +25,7 @@ QPoint CommandBoxPoint()
     Tpsucomf probe;
     probe.show();
     (void)QTest::qWaitForWindowExposed(&probe);
-    QComboBox *box = probe.ui->ScpiCmdCB;
+    QComboBox *box = CommForm(probe)->ScpiCmdCB;
     return box->mapTo(&probe, QPoint(box->width() / 3, box->height() / 2));
 }
 

@@ -4,7 +4,7 @@
 #include "link/linkvars.h"
 #include "link/vcomm.h"
 #include "support/sharedstate.h"
-#include "ui_vcomm.h"
+#include "support/windowaccess.h"
 
 #include <QMutexLocker>
 #include <QObject>
@@ -69,7 +69,7 @@ protected:
 
     QStringList LogLines() const
     {
-        const QTextDocument *doc = w->ui->LogMemo->document();
+        const QTextDocument *doc = CommForm(*w)->LogMemo->document();
         return doc->isEmpty() ? QStringList() : doc->toPlainText().split(QChar(u'\n'));
     }
 

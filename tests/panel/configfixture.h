@@ -4,7 +4,7 @@
 #include "curvefixture.h"
 #include "link/vcomm.h"
 #include "panel/configrules.h"
-#include "ui_vcomm.h"
+#include "support/windowaccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +47,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     QString Status() const { return ui->frontstb->currentMessage(); }
-    Ui::Tpsucomf *CommUi() const { return psucomf->ui; }
+    Ui::Tpsucomf *CommUi() const { return CommForm(*psucomf); }
     // The main window's notifications with this code posted so far (not yet handled included).
     int Posted(MainNotify code) const { return m_notes->Count(code); }
 

@@ -6,6 +6,7 @@
 #include "panel/jxfront.h"
 #include "support/pump.h"
 #include "support/sharedstate.h"
+#include "support/windowaccess.h"
 #include "ui_jxfront.h"
 
 #include <QApplication>
@@ -125,7 +126,7 @@ protected:
         comm.reset();
         qunsetenv("JUX_TEST_DIALOG_ANSWER");
         if (w) {
-            SetTag(ui->connectmi, 2);
+            SetConnectionState(*w, TConnectionState::Disconnected);
             w.reset();
         }
     }

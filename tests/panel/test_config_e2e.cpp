@@ -15,8 +15,8 @@
 #include "support/pump.h"
 #include "support/screenshot.h"
 #include "support/startprogram.h"
+#include "support/windowaccess.h"
 #include "ui_jxfront.h"
-#include "ui_vcomm.h"
 
 #include <QDir>
 #include <QFile>
@@ -214,7 +214,8 @@ protected:
         main = StartProgram(sim->Path());
         ui = main->ui;
         ui->tabInfo->setCurrentWidget(ui->tabmacro);
-        ASSERT_TRUE(PumpUntil([] { return Tag(JUXfrontF->ui->connectmi) == 1; }, E2EWaitMs));
+        ASSERT_TRUE(PumpUntil(
+            [] { return JUXfrontF->ConnectionState() == TConnectionState::Running; }, E2EWaitMs));
         ASSERT_TRUE(WaitForReadings(2));
     }
     void TearDown() override
@@ -289,7 +290,7 @@ TEST_F(MacrosOnSim, EscapesLongAndUnaskedReplies)
     EXPECT_EQ(Status(), " Running Macro Unknown");
     EXPECT_TRUE(sim->WaitForLine("FOO", E2EWaitMs));
     EXPECT_TRUE(PumpUntil(
-        [] { return psucomf->ui->LogMemo->toPlainText().contains("Reading Error: [ERR]"); },
+        [] { return CommForm(*psucomf)->LogMemo->toPlainText().contains("Reading Error: [ERR]"); },
         E2EWaitMs));
     EXPECT_TRUE(WaitForReadings(3));
     EXPECT_EQ(MacroReply.get(), "untouched");

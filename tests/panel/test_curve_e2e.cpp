@@ -13,8 +13,8 @@
 #include "support/pump.h"
 #include "support/screenshot.h"
 #include "support/startprogram.h"
+#include "support/windowaccess.h"
 #include "ui_jxfront.h"
-#include "ui_vcomm.h"
 
 #include <QApplication>
 #include <QFile>
@@ -71,7 +71,9 @@ protected:
         InitModules();
         main = StartProgram(sim->Path());
         ui = main->ui;
-        ASSERT_TRUE(PumpUntil([&] { return Tag(ui->connectmi) == 1 && Connected; }, 10000));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return main->ConnectionState() == TConnectionState::Running && Connected; },
+            10000));
         // The thread's program second outlives a connection (an earlier test's run may have
         // left it standing): back to 0, as Restart does.
         SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::ResetProgramSeconds, 0);
@@ -143,8 +145,9 @@ TEST_F(CurveEndToEnd, EachStepReachesTheSupplyAtItsSecondThenTheProgramEnds)
     EXPECT_GE(ProgramSeconds, 7); // past the end of 6 s
     // "Done." needs the connection too: a supply lost meanwhile shows here.
     EXPECT_TRUE(PumpUntil([&] { return ui->runpan->text() == "Done."; }, 20000))
-        << ui->runpan->text().toStdString() << ", connected " << Connected.load() << ", menu tag "
-        << Tag(ui->connectmi) << ", last error " << LastConnectError.load();
+        << ui->runpan->text().toStdString() << ", connected " << Connected.load() << ", running "
+        << (main->ConnectionState() == TConnectionState::Running) << ", last error "
+        << LastConnectError.load();
 
     EXPECT_EQ(LinesWithOutputOn(), QStringList({Line(1), Line(2), Line(3)}))
         << sim->Lines().join(" | ").toStdString();
@@ -162,7 +165,7 @@ TEST_F(CurveEndToEnd, EachStepReachesTheSupplyAtItsSecondThenTheProgramEnds)
 
 TEST_F(CurveEndToEnd, RestartAtTheEndThenStopSwitchesTheOutputOff)
 {
-    psucomf->ui->prgrestartmn->setChecked(true);
+    CommForm(*psucomf)->prgrestartmn->setChecked(true);
     LoadProgram(1);
     ui->statstopmenu->trigger();
     ASSERT_TRUE(PumpUntil([&] { return LinesWithOutputOn().count(Line(1)) == 2; }, 20000))

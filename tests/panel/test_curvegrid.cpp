@@ -188,7 +188,8 @@ TEST_F(CurveDoubleClick, RefusalsAreExplained)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.status);
         ProgramRunning = c.running;
-        SetTag(ui->connectmi, c.connected ? 1 : 2);
+        SetConnectionState(*w, c.connected ? TConnectionState::Running
+                                           : TConnectionState::Disconnected);
         ui->frontstb->showMessage("unchanged");
         DoubleClick(c.col, 1, c.mods);
         EXPECT_EQ(ui->frontstb->currentMessage(), c.status);
@@ -201,7 +202,7 @@ TEST_F(CurveDoubleClick, ShiftDoubleClickOnRuntimeAppliesTheStep)
 {
     SetGrid({{"10", "1", "0.1"}, {"20", "5.05", "0.123"}});
     SetCell(3, 2, "9.9"); // not yet validated
-    SetTag(ui->connectmi, 1);
+    SetConnectionState(*w, TConnectionState::Running);
     DoubleClick(1, 2, Qt::ShiftModifier);
     ASSERT_EQ(comm->Count(CommRequest::SendSetpoints), 1);
     EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->volt, 5.05);

@@ -3,7 +3,7 @@
 #include "curvefixture.h"
 
 #include "link/vcomm.h"
-#include "ui_vcomm.h"
+#include "support/windowaccess.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ protected:
     {
         CurveTest::SetUp();
         SetGrid({{"10", "1", "0.1"}, {"20", "5.05", "0.123"}, {"30", "3", "0.3"}});
-        SetTag(ui->connectmi, 1);
+        SetConnectionState(*w, TConnectionState::Running);
     }
     // A reading while the program runs: the display update, then the evaluation.
     void ReadingAt(int second)
@@ -166,9 +166,9 @@ protected:
         CurveTest::SetUp();
         commWindow = std::make_unique<Tpsucomf>();
         psucomf = commWindow.get();
-        psucomf->ui->prgrestartmn->setChecked(true);
+        CommForm(*psucomf)->prgrestartmn->setChecked(true);
         comm = std::make_unique<CommRecorder>(); // in place of the window's own handle
-        SetTag(ui->connectmi, 1);
+        SetConnectionState(*w, TConnectionState::Running);
     }
     void TearDown() override
     {
@@ -212,22 +212,23 @@ TEST_F(CurveTest, TimerShowsTheProgramState)
 {
     const QColor none;
     const struct {
-        int tag;
+        TConnectionState connection;
         bool running;
         bool done;
         const char *caption;
         QColor colour; // of the panel, invalid: no colour of its own
     } cases[] = {
-        {1, true, false, "Running...", QColor(255, 255, 0)},
-        {2, true, false, "FAILED", QColor(255, 0, 0)},
-        {1, false, true, "Done.", QColor(128, 255, 255)},
-        {2, false, false, "Done.", QColor(128, 255, 255)}, // disconnected: unchanged
-        {1, false, false, "Stopped!", none},
+        {TConnectionState::Running, true, false, "Running...", QColor(255, 255, 0)},
+        {TConnectionState::Disconnected, true, false, "FAILED", QColor(255, 0, 0)},
+        {TConnectionState::Running, false, true, "Done.", QColor(128, 255, 255)},
+        {TConnectionState::Disconnected, false, false, "Done.",
+         QColor(128, 255, 255)}, // disconnected: unchanged
+        {TConnectionState::Running, false, false, "Stopped!", none},
     };
     ProgramSeconds = 3725;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.caption);
-        SetTag(ui->connectmi, c.tag);
+        SetConnectionState(*w, c.connection);
         ProgramRunning = c.running;
         ProgramDone = c.done;
         w->HlavnyCasovacTimer();

@@ -14,8 +14,8 @@
 #include "support/pump.h"
 #include "support/screenshot.h"
 #include "support/startprogram.h"
+#include "support/windowaccess.h"
 #include "ui_jxfront.h"
-#include "ui_vcomm.h"
 
 #include <QApplication>
 #include <QFile>
@@ -58,7 +58,7 @@ protected:
         ui = main->ui;
         ASSERT_TRUE(PumpUntil(
             [&] { return main->windowTitle() == "JUX Controller: SPM3103 DMM42"; }, WaitMs))
-            << psucomf->ui->LogMemo->toPlainText().toStdString();
+            << CommForm(*psucomf)->LogMemo->toPlainText().toStdString();
         ASSERT_TRUE(PumpUntil([&] { return ui->tabInfo->currentWidget() == ui->tabdmm; }, WaitMs));
         // The identification shows the graph window, which takes the activation; the operator
         // comes back to the main window.
@@ -336,14 +336,17 @@ TEST_F(DmmEndToEnd, RefusedCommandsAndUnknownReportsSendNothingMore)
     ASSERT_TRUE(sim->Control("dmmrefuse 1"));
     ClickFunction(4);
     EXPECT_TRUE(PumpUntil(
-        [] { return psucomf->ui->LogMemo->toPlainText().contains("Send: [func:res] Recv: [ERR]"); },
+        [] {
+            return CommForm(*psucomf)->LogMemo->toPlainText().contains(
+                "Send: [func:res] Recv: [ERR]");
+        },
         WaitMs));
     // The supply stayed on DC voltage, and so does the page.
     EXPECT_TRUE(Shows(0, 1, "0.2")) << Page();
     ClickRange(3);
     EXPECT_TRUE(PumpUntil(
         [] {
-            return psucomf->ui->LogMemo->toPlainText().contains(
+            return CommForm(*psucomf)->LogMemo->toPlainText().contains(
                 "Send: [volt:dc:rang 20] Recv: [ERR]");
         },
         WaitMs));

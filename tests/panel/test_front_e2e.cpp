@@ -12,8 +12,8 @@
 #include "support/pump.h"
 #include "support/screenshot.h"
 #include "support/startprogram.h"
+#include "support/windowaccess.h"
 #include "ui_jxfront.h"
-#include "ui_vcomm.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -61,7 +61,7 @@ protected:
         ASSERT_TRUE(PumpUntil(
             [&] { return main->windowTitle() == "JUX Controller: SPE3103 E2E42"; }, 20000))
             << main->windowTitle().toStdString() << "\n"
-            << psucomf->ui->LogMemo->toPlainText().toStdString();
+            << CommForm(*psucomf)->LogMemo->toPlainText().toStdString();
         EXPECT_EQ(ui->timerinfMN->text(), "Connected");
         // The operator acts once the panel shows the supply's state: the first reading after the
         // connection sets the output request from the supply's status word, whatever was
@@ -164,7 +164,7 @@ TEST_F(FrontEndToEnd, ClosingWhileConnectedAsksThenReturnsTheSupplyToLocal)
 {
     qputenv("JUX_TEST_DIALOG_ANSWER", "no");
     EXPECT_FALSE(main->close());
-    EXPECT_EQ(Tag(ui->connectmi), 1);
+    EXPECT_EQ(main->ConnectionState(), TConnectionState::Running);
     EXPECT_FALSE(sim->Lines().contains("SYST:LOC"));
 
     qputenv("JUX_TEST_DIALOG_ANSWER", "yes");
@@ -217,8 +217,9 @@ TEST_F(FrontEndToEnd, AReadingInFlightAtTheDisconnectChangesNothing)
 // The link gives up by itself, and the main thread never waits on the port meanwhile: in no pass
 // of its message loop is it held up for anything near one read time-out of the link (1 s). Time
 // spent waiting for a processor on a busy machine is not counted.
-void ExpectDisconnectedByItself(PsuSim &sim, Ui::TJUXfrontF *ui, const QString &fault)
+void ExpectDisconnectedByItself(PsuSim &sim, TJUXfrontF &main, const QString &fault)
 {
+    const Ui::TJUXfrontF *ui = main.ui;
     ASSERT_TRUE(sim.Control(fault));
     std::int64_t blocked = BlockedNs();
     std::int64_t longestBlockedNs = 0;
@@ -226,7 +227,7 @@ void ExpectDisconnectedByItself(PsuSim &sim, Ui::TJUXfrontF *ui, const QString &
         const std::int64_t now = BlockedNs();
         longestBlockedNs = std::max(longestBlockedNs, now - blocked);
         blocked = now;
-        return Tag(ui->connectmi) == 2 && !Connected;
+        return main.ConnectionState() == TConnectionState::Disconnected && !Connected;
     });
     EXPECT_TRUE(disconnected);
     EXPECT_LT(longestBlockedNs / 1000000, 900);
@@ -236,12 +237,12 @@ void ExpectDisconnectedByItself(PsuSim &sim, Ui::TJUXfrontF *ui, const QString &
 
 TEST_F(FrontEndToEnd, PulledCableEndsDisconnectedWhileTheWindowStaysResponsive)
 {
-    ExpectDisconnectedByItself(*sim, ui, "hangup");
+    ExpectDisconnectedByItself(*sim, *main, "hangup");
 }
 
 TEST_F(FrontEndToEnd, SilentSupplyEndsDisconnectedWhileTheWindowStaysResponsive)
 {
-    ExpectDisconnectedByItself(*sim, ui, "silent 1");
+    ExpectDisconnectedByItself(*sim, *main, "silent 1");
 }
 
 // The real program as a process: SIGTERM takes the same road as the end of the session.

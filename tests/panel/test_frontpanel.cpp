@@ -5,7 +5,7 @@
 #include "link/vcomm.h"
 #include "platform/apptitle.h"
 #include "platform/sessionend.h"
-#include "ui_vcomm.h"
+#include "support/windowaccess.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -40,7 +40,7 @@ TEST_F(FrontPanel, CreationAndFirstShowing)
     EXPECT_EQ(w->minimumWidth(), 520);
     EXPECT_EQ(w->maximumWidth(), 520);
     EXPECT_EQ(w->minimumHeight(), 254);
-    EXPECT_EQ(Tag(ui->connectmi), 2);
+    EXPECT_EQ(w->ConnectionState(), TConnectionState::Disconnected);
     EXPECT_FALSE(ui->contrlm->menuAction()->isEnabled());
     EXPECT_EQ(ui->volted->text(), "1.000");
     EXPECT_EQ(ui->amped->text(), "0.100");
@@ -64,7 +64,7 @@ TEST_F(FrontPanel, ConnectIdentifyDisconnectAndThreadEnd)
 {
     Notify(MainNotify::Connected);
     EXPECT_EQ(ui->connectmi->text(), "&Disconnect !");
-    EXPECT_EQ(Tag(ui->connectmi), 1);
+    EXPECT_EQ(w->ConnectionState(), TConnectionState::Running);
     EXPECT_TRUE(ui->contrlm->menuAction()->isEnabled());
     EXPECT_EQ(ui->timerinfMN->text(), "Connected");
     EXPECT_EQ(ui->statuslabel->text(), "Please wait...");
@@ -95,7 +95,7 @@ TEST_F(FrontPanel, ConnectIdentifyDisconnectAndThreadEnd)
     OutputRequest = true;
     Notify(MainNotify::Disconnected);
     EXPECT_EQ(ui->connectmi->text(), "&Connect !");
-    EXPECT_EQ(Tag(ui->connectmi), 2);
+    EXPECT_EQ(w->ConnectionState(), TConnectionState::Disconnected);
     EXPECT_FALSE(ui->contrlm->menuAction()->isEnabled());
     EXPECT_EQ(ui->timerinfMN->text(), "Not Connected");
     EXPECT_TRUE(ui->frontstb->currentMessage().startsWith(" Writing data to measurement file "));
@@ -125,9 +125,9 @@ TEST_F(FrontPanel, DeviceInfoPageMultimeterAndTitleOption)
     auto comw = std::make_unique<Tpsucomf>();
     psucomf = comw.get();
     comm = std::make_unique<CommRecorder>();
-    comw->ui->hoste->setText("/dev/ttyUSB0");
-    comw->ui->porte->setText("115200");
-    comw->ui->RestoreDmmSetMN->setChecked(false);
+    CommForm(*comw)->hoste->setText("/dev/ttyUSB0");
+    CommForm(*comw)->porte->setText("115200");
+    CommForm(*comw)->RestoreDmmSetMN->setChecked(false);
     IdnText = "OWON,SPM3103,SN9,FV:1.0";
     ModelText = "SPM3103";
     SerialText = "SN9";
@@ -433,7 +433,7 @@ TEST_F(FrontPanel, ClosingWhileConnectedAsks)
     qputenv("JUX_TEST_DIALOG_ANSWER", "no");
     EXPECT_FALSE(w->close());
     EXPECT_EQ(comm->Count(CommRequest::Disconnect), 0);
-    EXPECT_EQ(Tag(ui->connectmi), 1);
+    EXPECT_EQ(w->ConnectionState(), TConnectionState::Running);
 
     qputenv("JUX_TEST_DIALOG_ANSWER", "yes");
     EXPECT_TRUE(w->close());
@@ -451,12 +451,12 @@ TEST_F(FrontPanel, ConnectMenuNeedsAPortThenConnectsOrDisconnects)
     auto comw = std::make_unique<Tpsucomf>();
     psucomf = comw.get();
     comm = std::make_unique<CommRecorder>();
-    comw->ui->hoste->clear();
+    CommForm(*comw)->hoste->clear();
     w->connectmiClick();
     QCoreApplication::processEvents();
     EXPECT_TRUE(comm->requests.empty());
 
-    comw->ui->hoste->setText("/dev/null-port");
+    CommForm(*comw)->hoste->setText("/dev/null-port");
     w->connectmiClick();
     ASSERT_EQ(comm->requests.size(), 2u);
     EXPECT_EQ(comm->requests[0].code, CommRequest::Connect);

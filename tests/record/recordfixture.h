@@ -7,7 +7,7 @@
 #include "record/jxsavethu.h"
 #include "support/pump.h"
 #include "support/sharedstate.h"
-#include "ui_vcomm.h"
+#include "support/windowaccess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -218,7 +218,8 @@ protected:
     }
     bool LogHas(const QString &text, int ms = 3000)
     {
-        return PumpUntil([&] { return comm->ui->LogMemo->toPlainText().contains(text); }, ms);
+        return PumpUntil([&] { return CommForm(*comm)->LogMemo->toPlainText().contains(text); },
+                         ms);
     }
     QString Folder() const { return DocsDir + "Measured"; }
     QString File() const { return Folder() + "/2024-03-15_06-00-00_000.txt"; }

@@ -20,7 +20,7 @@ protected:
         RecordTest::SetUp();
         w = std::make_unique<TJUXfrontF>();
         ui = w->ui;
-        SetTag(ui->connectmi, 1);
+        SetConnectionState(*w, TConnectionState::Running);
         LastMeasTick = 0;
         NextFlushTick = GetTickMs() + 1000000;
     }
@@ -28,7 +28,7 @@ protected:
     {
         qunsetenv("JUX_TEST_DIALOG_ANSWER");
         if (w)
-            SetTag(ui->connectmi, 2);
+            SetConnectionState(*w, TConnectionState::Disconnected);
         w.reset();
         RecordTest::TearDown();
     }
@@ -44,11 +44,11 @@ protected:
 
 TEST_F(MeasRecord, OneRecordEverySaveMeasEverySecondsWhileConnected)
 {
-    SetTag(ui->connectmi, 2);
+    SetConnectionState(*w, TConnectionState::Disconnected);
     Add();
     EXPECT_EQ(MeasIdx, -1);
 
-    SetTag(ui->connectmi, 1);
+    SetConnectionState(*w, TConnectionState::Running);
     const double before = NowDays();
     Add(12.5, QStringLiteral("k\u03A9\u03A9")); // five bytes of UTF-8
     Add(13.5, QStringLiteral("abcdef"));
@@ -123,7 +123,7 @@ TEST_F(MeasRecord, FullBufferWaitsForTheWriterNotForEveryReading)
     EXPECT_EQ(MeasIdx, MeasBufSize - 1);
     EXPECT_EQ(MeasBuf[MeasBufSize - 1].volt, 7777);
     EXPECT_TRUE(LogHas("thread conflict"));
-    EXPECT_EQ(comm->ui->LogMemo->toPlainText().count("thread conflict"), 1);
+    EXPECT_EQ(CommForm(*comm)->LogMemo->toPlainText().count("thread conflict"), 1);
 
     SaveBusy = false;
     HandOffAfterWriter(); // what the writer's end runs
@@ -148,7 +148,7 @@ TEST_F(MeasRecord, FullDiskIsTriedAgainWithinSecondsWhileReadingsAreNotStored)
     ASSERT_TRUE(QDir().mkpath(Folder()));
     ASSERT_TRUE(QFile::link("/dev/full", File()));
     const auto attempts = [&] {
-        const QString log = comm->ui->LogMemo->toPlainText();
+        const QString log = CommForm(*comm)->LogMemo->toPlainText();
         return log.count("Measurements to file: ") + log.count("thread conflict");
     };
     Fill(MeasBufSize - 1);
@@ -222,7 +222,7 @@ TEST_F(MeasRecord, DisconnectHandsOffWhatRemains)
     EXPECT_EQ(MeasIdx, -1);
     EXPECT_GE(NextFlushTick, before + 66000);
 
-    SetTag(ui->connectmi, 1);
+    SetConnectionState(*w, TConnectionState::Running);
     Fill(4, 2);
     PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::Disconnected, 2);
     QCoreApplication::processEvents();
@@ -274,7 +274,7 @@ TEST_F(MeasRecord, RecordsOfAConnectionThatEndedWhileAWriterRanReachTheirOwnFile
 
     ModelText = QStringLiteral("SPM3103");
     SerialText = QStringLiteral("777");
-    SetTag(ui->connectmi, 1);
+    SetConnectionState(*w, TConnectionState::Running);
     PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::DeviceInfo, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(MeasIdx, 4);
@@ -362,7 +362,7 @@ TEST_F(MeasRecord, ClosingTheWindowReportsRecordsThatCannotBeWritten)
     ASSERT_TRUE(QDir().mkpath(Folder()));
     ASSERT_TRUE(QFile::link("/dev/full", File()));
     Fill(4);
-    SetTag(ui->connectmi, 2); // no question first
+    SetConnectionState(*w, TConnectionState::Disconnected); // no question first
     testing::internal::CaptureStderr();
     EXPECT_TRUE(w->close());
     testing::internal::GetCapturedStderr();

@@ -15,9 +15,9 @@
 #include "support/pump.h"
 #include "support/screenshot.h"
 #include "support/startprogram.h"
+#include "support/windowaccess.h"
 #include "ui_jxfront.h"
 #include "ui_jxgraf.h"
-#include "ui_vcomm.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -134,7 +134,7 @@ protected:
     void TearDown() override
     {
         if (main) {
-            SetTag(ui->connectmi, 2);
+            SetConnectionState(*main, TConnectionState::Disconnected);
             main->close();
         }
         PumpUntil([&] { return main.isNull(); }, 20000);
@@ -154,17 +154,22 @@ protected:
     // failure: a busy machine and a sanitizer build stretch every step.
     bool WaitForRecords(int n)
     {
-        return PumpUntil([&] { return Tag(ui->connectmi) == 1 && Connected && MeasIdx >= n - 1; },
-                         60000);
+        return PumpUntil(
+            [&] {
+                return main->ConnectionState() == TConnectionState::Running && Connected
+                       && MeasIdx >= n - 1;
+            },
+            60000);
     }
     // Disconnects by the menu; returns how many records the hand-off took.
     int Disconnect()
     {
         main->connectmiClick();
-        EXPECT_TRUE(PumpUntil([&] { return Tag(ui->connectmi) == 2; }, 20000));
+        EXPECT_TRUE(PumpUntil(
+            [&] { return main->ConnectionState() == TConnectionState::Disconnected; }, 20000));
         EXPECT_EQ(ui->frontstb->currentMessage(), " Writing data to measurement file 1");
         EXPECT_TRUE(PumpUntil([] { return !SaveBusy; }, 10000));
-        const QString log = psucomf->ui->LogMemo->toPlainText();
+        const QString log = CommForm(*psucomf)->LogMemo->toPlainText();
         const QRegularExpression handed("Measurements to file: (\\d+) "
                                         + QRegularExpression::escape(file));
         QRegularExpressionMatch last;

@@ -73,14 +73,14 @@ protected:
         RecordTest::SetUp();
         w = std::make_unique<TJUXfrontF>();
         ui = w->ui;
-        SetTag(ui->connectmi, 1);
+        SetConnectionState(*w, TConnectionState::Running);
         LastMeasTick = 0;
         NextFlushTick = GetTickMs() + 1000000;
     }
     void TearDown() override
     {
         if (w)
-            SetTag(ui->connectmi, 2);
+            SetConnectionState(*w, TConnectionState::Disconnected);
         w.reset();
         ForgetQuitRequest();
         DirForSN = false;
@@ -104,7 +104,7 @@ protected:
         ModelText = model;
         SerialText = serial;
         DmmPresent = dmm;
-        SetTag(ui->connectmi, 1);
+        SetConnectionState(*w, TConnectionState::Running);
         Notify(MainNotify::DeviceInfo);
     }
     QString FileOf(const QString &model, const QString &serial) const
@@ -259,7 +259,7 @@ TEST_F(RecordLoss, AnEndWritesTheRecordsTheGuardsHoldBack)
         SCOPED_TRACE(r.why);
         // A start time of its own gives each row a file of its own.
         AppStartTime = r.startGuard ? NowDays() - 0.0001 * ++row : 45366.25 + 0.01 * ++row;
-        SetTag(ui->connectmi, 1);
+        SetConnectionState(*w, TConnectionState::Running);
         Fill(r.records);
         if (r.programEnd) {
             EndReport();
@@ -350,7 +350,7 @@ TEST_F(RecordLoss, TerminationSignalTellsOnStderrAndWaitsForNoClick)
             break;
         }
         BoxCatcher boxes;
-        SetTag(ui->connectmi, 1);
+        SetConnectionState(*w, TConnectionState::Running);
         Fill(5);
         testing::internal::CaptureStderr();
         RaiseTerminationSignalForTest();

@@ -42,7 +42,7 @@ TEST_F(SaveLog, RefusedHandOffsLeaveEveryRecordInTheBuffer)
         EXPECT_EQ(MeasIdx, r.records - 1);
     }
     EXPECT_TRUE(LogHas("Measurements to file Error: thread conflict..."));
-    EXPECT_EQ(comm->ui->LogMemo->toPlainText().count("thread conflict"), 1);
+    EXPECT_EQ(CommForm(*comm)->LogMemo->toPlainText().count("thread conflict"), 1);
     EXPECT_FALSE(QFileInfo::exists(Folder()));
     SaveBusy = false;
     EXPECT_EQ(StartSaveLog(), 1);

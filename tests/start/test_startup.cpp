@@ -7,8 +7,8 @@
 #include "start/dralto.h"
 #include "support/pump.h"
 #include "support/sharedstate.h"
+#include "support/windowaccess.h"
 #include "ui_jxfront.h"
-#include "ui_vcomm.h"
 
 #include <QFile>
 #include <QProcess>
@@ -70,7 +70,7 @@ TEST_F(StartupTest, WithoutAPortTheHelpTextShowsAndTheDefaultPortIsSet)
         help.endsWith("[Save Program Configuration] in [Tools] on Communication screen.\r\n"))
         << help.toStdString();
     EXPECT_EQ(JUXfrontF->ui->tabInfo->currentWidget(), JUXfrontF->ui->infisheet);
-    EXPECT_EQ(psucomf->ui->hoste->text(), "COM10");
+    EXPECT_EQ(CommForm(*psucomf)->hoste->text(), "COM10");
     EXPECT_EQ(JUXfrontF->windowTitle(), "JUX Controller");
 }
 
@@ -198,7 +198,7 @@ TEST_F(StartupTest, SpeedFromEitherForm)
                                     QStringList{"/port", "9600"}, QStringList{"//p=9600"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         start(args);
-        EXPECT_EQ(psucomf->ui->porte->text(), "9600");
+        EXPECT_EQ(CommForm(*psucomf)->porte->text(), "9600");
         TearDown();
     }
 }
@@ -245,7 +245,7 @@ TEST_F(StartupTest, ConnectionAtStart)
         InitModules();
         SetCommandLine(c.args);
         CreateWindowsAndLoadConfiguration();
-        psucomf->ui->autoconnectmn->setChecked(c.automatic);
+        CommForm(*psucomf)->autoconnectmn->setChecked(c.automatic);
         StartRequests seen;
         hCommWnd = seen.commSink.handle();
         hMainWnd = seen.mainSink.handle();
@@ -272,11 +272,11 @@ TEST_F(StartupTest, ConnectsAtOnceOrAfterTheCountdown)
         SetCommandLine(automatic ? QStringList{"//address=/nonexistent/port"}
                                  : QStringList{"//address=/nonexistent/port", "/c"});
         CreateWindowsAndLoadConfiguration();
-        psucomf->ui->autoconnectmn->setChecked(automatic);
+        CommForm(*psucomf)->autoconnectmn->setChecked(automatic);
         ApplyCommandLine();
         EXPECT_TRUE(PumpUntil(
             [] {
-                return psucomf->ui->LogMemo->toPlainText().contains(
+                return CommForm(*psucomf)->LogMemo->toPlainText().contains(
                     "Starting ... /nonexistent/port");
             },
             20000));

@@ -7,6 +7,7 @@
 #include "panel/jxfront.h"
 #include "record/jxgraf.h"
 #include "support/pump.h"
+#include "support/windowaccess.h"
 #include "ui_jxfront.h"
 
 #include <QPointer>
@@ -14,7 +15,7 @@
 inline void EndStartedProgram(QPointer<TJUXfrontF> &main)
 {
     if (main) {
-        SetTag(main->ui->connectmi, 2);
+        SetConnectionState(*main, TConnectionState::Disconnected);
         main->close();
     }
     // Generous bounds: they only limit a failure, and a busy machine stretches every step.

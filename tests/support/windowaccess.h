@@ -1,0 +1,25 @@
+#pragma once
+// What the windows keep to themselves, for the tests that drive them: the communication window's
+// form (its controls, clicked and read as a person would) and the main window's connection
+// state (set without a link thread, for a test of what the state decides).
+#include "link/vcomm.h"
+#include "panel/jxfront.h"
+#include "ui_vcomm.h"
+
+struct TCommTestAccess {
+    static Ui::Tpsucomf *Form(const Tpsucomf &w) { return w.ui; }
+};
+
+inline Ui::Tpsucomf *CommForm(const Tpsucomf &w)
+{
+    return TCommTestAccess::Form(w);
+}
+
+struct TFrontTestAccess {
+    static void SetConnection(TJUXfrontF &w, TConnectionState s) { w.m_connection = s; }
+};
+
+inline void SetConnectionState(TJUXfrontF &w, TConnectionState s)
+{
+    TFrontTestAccess::SetConnection(w, s);
+}
