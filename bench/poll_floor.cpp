@@ -3,14 +3,17 @@
 //   poll_floor PORT
 // Opens PORT as the program does (raw, 115200 baud, 8N2), then does nothing but the poll: every
 // time more than 80 ms have passed since the previous poll began it writes "MEAS:ALL:INFO?" and
-// reads the reply line, waiting at most 1000 ms for it. Runs until SIGTERM or SIGINT.
+// reads the reply line, waiting at most 1000 ms for it, and reads the reading's numbers out of
+// it. Runs until SIGTERM or SIGINT.
 //
-// Plain POSIX calls, on purpose: one write, a wait for the reply, its read and the sleep to the
-// next poll are what any way of talking to the supply pays per poll. Anything the program adds
-// on top (its serial class, its hand-over to the main thread, its log) is what the ratio shows.
+// Plain POSIX calls, on purpose: one write, a wait for the reply, its read, the numbers taken from
+// it and the sleep to the next poll are what any way of talking to the supply pays per poll.
+// Anything the program adds on top (its serial class, its hand-over to the main thread, its log)
+// is what the ratio shows.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -45,10 +48,10 @@ bool OpenRaw(const char *path, int &fd)
     return ::tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
-// Reads until the reply's line end; false on a time-out or an error.
-bool ReadReply(int fd)
+// Reads until the reply's line end, into line (ending in a NUL); false on a time-out or an error.
+bool ReadReply(int fd, char (&line)[512])
 {
-    char buf[512];
+    size_t got = 0;
     pollfd p{fd, POLLIN, 0};
     for (;;) {
         const int r = ::poll(&p, 1, ReplyTimeoutMs);
@@ -56,12 +59,43 @@ bool ReadReply(int fd)
             continue;
         if (r <= 0)
             return false;
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (got == sizeof line - 1)
+            got = 0; // a line this long is no reply: keep only its end
+        const ssize_t n = ::read(fd, line + got, sizeof line - 1 - got);
         if (n <= 0)
             return false;
-        if (std::memchr(buf, '\n', size_t(n)) != nullptr)
+        const bool end = std::memchr(line + got, '\n', size_t(n)) != nullptr;
+        got += size_t(n);
+        line[got] = '\0';
+        if (end)
             return true;
     }
+}
+
+// What a reply "V,A,W,OVP,OCP,OTP,MODE" tells: every client takes these out of each reply.
+struct Reading {
+    double volt = 0, curr = 0, power = 0;
+    int alarms = 0;
+    long mode = 0;
+};
+
+Reading ParseReply(const char *s)
+{
+    Reading r;
+    char *end = nullptr;
+    double *numbers[] = {&r.volt, &r.curr, &r.power};
+    for (double *v : numbers) {
+        *v = std::strtod(s, &end);
+        s = *end == ',' ? end + 1 : end;
+    }
+    for (int bit = 0; bit < 3; ++bit) {
+        if (std::strncmp(s, "ON,", 3) == 0)
+            r.alarms |= 1 << bit;
+        const char *comma = std::strchr(s, ',');
+        s = comma ? comma + 1 : s + std::strlen(s);
+    }
+    r.mode = std::strtol(s, nullptr, 10);
+    return r;
 }
 
 void AddNs(timespec &t, long ns)
@@ -89,14 +123,20 @@ int main(int argc, char **argv)
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
     long polls = 0, timeouts = 0;
+    char line[512];
+    volatile double sum = 0; // the numbers are used, so that their reading is not left out
     while (!Stop) {
         timespec next{};
         ::clock_gettime(CLOCK_MONOTONIC, &next);
         if (::write(fd, Query, sizeof Query - 1) != ssize_t(sizeof Query - 1))
             break;
         ++polls;
-        if (!ReadReply(fd))
+        if (ReadReply(fd, line)) {
+            const Reading r = ParseReply(line);
+            sum = sum + r.volt + r.curr + r.power + r.alarms + double(r.mode);
+        } else {
             ++timeouts;
+        }
         AddNs(next, PollGapNs);
         while (!Stop
                && ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {

@@ -83,10 +83,14 @@ void TClntTcpTh::Measure(std::int64_t pollStart)
 // the loop reacts to (a command, a request of the main thread, the request to end) wakes it
 // at once, so nothing waits longer than with a pass every IdleSleepMs, and an idle connection
 // costs a wake-up per poll instead of one every few milliseconds.
+// While no program runs, a second counts nothing and only moves the next one on; the poll's pass
+// moves it just the same when it comes before the second after, so the thread does not wake
+// for it then.
 void TClntTcpTh::WaitForNextDue(std::int64_t now)
 {
     const std::int64_t pollDue = LastPollMs + MeasPeriodMs + 1; // more than the period
-    const std::int64_t until = std::min(pollDue, NextSecondMs);
+    const bool secondCounts = ThrReading.programRunning || pollDue >= NextSecondMs + 1000;
+    const std::int64_t until = secondCounts ? std::min(pollDue, NextSecondMs) : pollDue;
     if (until <= now)
         return;
     if (LinkWait)

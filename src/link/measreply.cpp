@@ -5,14 +5,56 @@
 #include <charconv>
 #include <cmath>
 
+namespace {
+
+bool IsLineEnd(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+// Each run of commas (line ends counted as commas when lineEnds is set) of length k becomes
+// ceil(k / divisor) commas: what halving ",," to "," in log2(divisor) passes leaves of it. One
+// pass over the text, and none of the copying and searching that the passes would cost for each
+// reply; a closing comma is added first when asked.
+QString ShrinkCommaRuns(QStringView text, bool lineEnds, qsizetype divisor, bool closingComma)
+{
+    QString out(text.size() + (closingComma ? 1 : 0), Qt::Uninitialized);
+    QChar *const begin = out.data();
+    QChar *o = begin;
+    qsizetype run = 0;
+    const auto endRun = [&] {
+        for (qsizetype n = (run + divisor - 1) / divisor; n > 0; --n)
+            *o++ = QLatin1Char(',');
+        run = 0;
+    };
+    for (const QChar c : text) {
+        if (c == QLatin1Char(',') || (lineEnds && IsLineEnd(c))) {
+            ++run;
+            continue;
+        }
+        endRun();
+        *o++ = c;
+    }
+    if (closingComma)
+        ++run;
+    endRun();
+    out.truncate(o - begin);
+    return out;
+}
+
+} // namespace
+
 QString NormaliseReply(const QString &raw)
 {
-    QString s = raw;
-    s.replace(QLatin1Char('\n'), QLatin1Char(','));
-    s.replace(QLatin1Char('\r'), QLatin1Char(','));
-    for (int i = 0; i < 3; ++i)
-        s.replace(QLatin1String(",,"), QLatin1String(","));
-    return s;
+    // A reply on one line without empty fields, the usual one, stays as it is, uncopied.
+    bool comma = false;
+    for (const QChar c : raw) {
+        const bool next = c == QLatin1Char(',');
+        if ((next && comma) || IsLineEnd(c))
+            return ShrinkCommaRuns(raw, true, 8, false); // three halvings
+        comma = next;
+    }
+    return raw;
 }
 
 QString CollapseSemicolons(const QString &text)
@@ -24,8 +66,11 @@ QString CollapseSemicolons(const QString &text)
 
 QStringView TakeField(QStringView &rest)
 {
-    const qsizetype comma = rest.indexOf(QLatin1Char(','));
-    if (comma < 0) {
+    // A plain look at each character: the fields are a few characters long.
+    qsizetype comma = 0;
+    while (comma < rest.size() && rest[comma] != QLatin1Char(','))
+        ++comma;
+    if (comma == rest.size()) {
         const QStringView field = rest;
         rest = QStringView();
         return field;
@@ -78,8 +123,23 @@ double ReplyNumber(QStringView field)
 
 int ReplyMode(QStringView field)
 {
+    // The mode is a digit or two: read directly, and anything else by the general parser.
+    char buf[12];
+    const qsizetype n = field.size();
+    bool plain = n > 0 && n < qsizetype(sizeof buf);
+    for (qsizetype i = 0; plain && i < n; ++i) {
+        const char16_t c = field[i].unicode();
+        plain = (c >= u'0' && c <= u'9') || (i == 0 && c == u'-');
+        buf[i] = char(c);
+    }
+    int v = 0;
+    if (plain) {
+        const auto [end, ec] = std::from_chars(buf, buf + n, v);
+        if (ec == std::errc() && end == buf + n)
+            return v;
+    }
     bool ok = false;
-    const int v = field.toInt(&ok, 10);
+    v = field.toInt(&ok, 10);
     return ok ? v : 128;
 }
 
@@ -102,9 +162,7 @@ int StatusWordOf(QStringView ovp, QStringView ocp, QStringView otp, int mode)
 
 QString MeasWorkText(const QString &reply)
 {
-    QString s = reply + QLatin1Char(',');
-    s.replace(QLatin1String(",,"), QLatin1String(","));
-    return s;
+    return ShrinkCommaRuns(reply, false, 2, true); // one halving
 }
 
 TMeasFields ParseMeasFields(QStringView s)

@@ -116,8 +116,11 @@ void HandOverHeldWork()
 
 TMainThreadBatch::TMainThreadBatch() : m_joined(HeldWork != nullptr)
 {
-    if (!m_joined)
-        HeldWork = &m_work;
+    if (m_joined)
+        return;
+    // A reading posts a few messages: room for them at once, not grown one by one.
+    m_work.reserve(4);
+    HeldWork = &m_work;
 }
 
 TMainThreadBatch::~TMainThreadBatch()

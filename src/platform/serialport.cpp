@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <system_error>
@@ -114,10 +115,17 @@ QString SerialErrorText(int code)
 
 void TBlockSerial::ClearError()
 {
+    if (error_ == 0 && !errorDesc_.isEmpty())
+        return; // already clear, as it is for nearly every line
     error_ = 0;
     errorDesc_ = SerialErrorText(0);
-    // Clearing makes the port object translate its "No error" text and tell its listeners: not
-    // for every line, when there is nothing to clear.
+}
+
+// The port object's own error is read only after opening and configuring; it is cleared before
+// those. Clearing makes the port object translate its "No error" text and tell its listeners:
+// not when there is nothing to clear.
+void TBlockSerial::ClearPortError()
+{
     if (port_->error() != QSerialPort::NoError)
         port_->clearError();
 }
@@ -194,7 +202,9 @@ TBlockSerial::TBlockSerial() : port_(std::make_unique<QSerialPort>()), readBuf_(
     // Unbounded by default. Our own reads pass it by, but it still reads whenever the creating
     // thread serves events.
     port_->setReadBufferSize(kPortReadBuffer);
+    baud_ = port_->baudRate();
     ClearError();
+    ClearPortError();
 }
 
 qint64 TBlockSerial::Buffered() const
@@ -212,20 +222,27 @@ void TBlockSerial::Connect(const QString &port)
 {
     if (port_->isOpen())
         port_->close();
+    fd_ = -1;
     rx_.Clear();
     gone_ = false;
     ClearError();
+    ClearPortError();
     // A bare name (ttyUSB0) means /dev/ttyUSB0; a path (also a symbolic link) is used as it is.
     port_->setPortName(port);
     errno = 0;
-    if (!port_->open(QIODevice::ReadWrite))
+    if (!port_->open(QIODevice::ReadWrite)) {
         SetOpenError(errno);
+        return;
+    }
+    fd_ = int(port_->handle());
+    baud_ = port_->baudRate();
 }
 
 void TBlockSerial::Config(int baud, int dataBits, char parity, int stopBits, bool softFlow,
                           bool hardFlow)
 {
     ClearError();
+    ClearPortError();
     QSerialPort::Parity par = QSerialPort::NoParity;
     switch (parity) {
     case 'E':
@@ -245,6 +262,7 @@ void TBlockSerial::Config(int baud, int dataBits, char parity, int stopBits, boo
     const bool ok = port_->setBaudRate(baud) && port_->setDataBits(QSerialPort::DataBits(dataBits))
                     && port_->setParity(par) && port_->setStopBits(stop)
                     && port_->setFlowControl(flow);
+    baud_ = port_->baudRate();
     if (!ok)
         SetPortError();
 }
@@ -255,7 +273,7 @@ bool TBlockSerial::CheckOpen()
         SetError(EIO);
         return false;
     }
-    if (!port_->isOpen()) {
+    if (fd_ < 0 || !port_->isOpen()) {
         SetError(EBADF);
         return false;
     }
@@ -268,15 +286,26 @@ void TBlockSerial::MarkGone()
 {
     gone_ = true;
     port_->close();
+    fd_ = -1;
     SetError(EIO);
 }
 
-TBlockSerial::Wait TBlockSerial::WaitFd(short events, const QDeadlineTimer &deadline)
+std::int64_t TBlockSerial::DeadlineAfter(std::int64_t ms)
 {
-    pollfd p{int(port_->handle()), events, 0};
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec
+           + std::max<std::int64_t>(0, ms) * 1000000;
+}
+
+TBlockSerial::Wait TBlockSerial::WaitFd(short events, std::int64_t deadline)
+{
+    pollfd p{fd_, events, 0};
     for (;;) {
-        const qint64 left = deadline.remainingTime();
-        const int r = ::poll(&p, 1, int(std::clamp<qint64>(left, 0, 1000000000)));
+        // The milliseconds left, rounded up: a wait never ends before its deadline.
+        const std::int64_t leftNs = deadline - DeadlineAfter(0);
+        const std::int64_t left = leftNs <= 0 ? 0 : (leftNs + 999999) / 1000000;
+        const int r = ::poll(&p, 1, int(std::min<std::int64_t>(left, 1000000000)));
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0) {
@@ -301,7 +330,7 @@ bool TBlockSerial::CheckAlive()
 {
     if (!CheckOpen())
         return false;
-    pollfd p{int(port_->handle()), 0, 0};
+    pollfd p{fd_, 0, 0};
     if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
         MarkGone();
         return false;
@@ -318,7 +347,7 @@ void TBlockSerial::TakeFromPort()
 }
 
 // Brings more received bytes into rx_, waiting for them until the deadline.
-TBlockSerial::Wait TBlockSerial::Pull(const QDeadlineTimer &deadline)
+TBlockSerial::Wait TBlockSerial::Pull(std::int64_t deadline)
 {
     if (!CheckOpen())
         return Wait::Failed;
@@ -344,7 +373,7 @@ TBlockSerial::Wait TBlockSerial::Pull(const QDeadlineTimer &deadline)
 TBlockSerial::Wait TBlockSerial::ReadWaiting()
 {
     for (;;) {
-        const ssize_t n = ::read(int(port_->handle()), readBuf_.data(), size_t(readBuf_.size()));
+        const ssize_t n = ::read(fd_, readBuf_.data(), size_t(readBuf_.size()));
         if (n > 0) {
             rx_.Append(QByteArrayView(readBuf_.constData(), n));
             return Wait::Ready;
@@ -367,7 +396,7 @@ QString TBlockSerial::RecvString(int timeoutMs)
     if (rx_.Size() > 0 && CheckOpen())
         ReadWaiting();
     ClearError();
-    const QDeadlineTimer deadline(qMax(0, timeoutMs));
+    const std::int64_t deadline = DeadlineAfter(timeoutMs);
     QByteArray line;
     for (;;) {
         if (rx_.TakeLine(line))
@@ -384,14 +413,14 @@ QString TBlockSerial::RecvPacket(int timeoutMs)
 {
     ClearError();
     if (rx_.Size() == 0) {
-        const Wait w = Pull(QDeadlineTimer(qMax(0, timeoutMs)));
+        const Wait w = Pull(DeadlineAfter(timeoutMs));
         if (w == Wait::Timeout)
             SetError(kErrTimeout);
         if (w != Wait::Ready)
             return {};
     }
     // Whatever else has already arrived belongs to the same packet.
-    while (rx_.Room() > 0 && Pull(QDeadlineTimer(0)) == Wait::Ready) {
+    while (rx_.Room() > 0 && Pull(DeadlineAfter(0)) == Wait::Ready) {
     }
     if (error_ != 0 && error_ != kErrTimeout && rx_.Size() == 0)
         return {};
@@ -404,7 +433,7 @@ bool TBlockSerial::CanRead(int timeoutMs)
     ClearError();
     if (rx_.Size() > 0)
         return true;
-    return Pull(QDeadlineTimer(qMax(0, timeoutMs))) == Wait::Ready;
+    return Pull(DeadlineAfter(timeoutMs)) == Wait::Ready;
 }
 
 int TBlockSerial::WaitingDataEx()
@@ -415,7 +444,7 @@ int TBlockSerial::WaitingDataEx()
     TakeFromPort();
     qint64 n = rx_.Size();
     int queued = 0;
-    if (::ioctl(int(port_->handle()), FIONREAD, &queued) == 0)
+    if (::ioctl(fd_, FIONREAD, &queued) == 0)
         n += queued;
     return int(qMin<qint64>(n, INT_MAX));
 }
@@ -438,13 +467,12 @@ void TBlockSerial::SendString(const QString &text)
     if (data.isEmpty() || !CheckOpen())
         return;
     // The time the bytes take on the wire, plus a second for a slow driver.
-    const qint64 baud = std::max<qint64>(port_->baudRate(), 300);
-    const QDeadlineTimer deadline(1000 + data.size() * 10 * 1000 / baud);
+    const qint64 baud = std::max<qint64>(baud_, 300);
+    const std::int64_t deadline = DeadlineAfter(1000 + data.size() * 10 * 1000 / baud);
     // Straight to the descriptor: a line the terminal takes whole, the usual case, costs one
     // call, and a device that went away refuses it at once. A full output queue is waited for.
     for (qsizetype done = 0; done < data.size();) {
-        const ssize_t n =
-            ::write(int(port_->handle()), data.constData() + done, size_t(data.size() - done));
+        const ssize_t n = ::write(fd_, data.constData() + done, size_t(data.size() - done));
         if (n > 0) {
             done += n;
             continue;

@@ -6,8 +6,8 @@
 // pseudo-terminal closed) reports an error at once instead of leaving the caller spinning on a
 // descriptor that is always "ready".
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 #include "platform/seriallink.h"
@@ -82,8 +82,10 @@ public:
 private:
     enum class Wait { Ready, Timeout, Failed };
 
-    Wait WaitFd(short events, const QDeadlineTimer &deadline);
-    Wait Pull(const QDeadlineTimer &deadline);
+    // Deadlines are nanoseconds on the monotonic clock (DeadlineAfter).
+    static std::int64_t DeadlineAfter(std::int64_t ms);
+    Wait WaitFd(short events, std::int64_t deadline);
+    Wait Pull(std::int64_t deadline);
     Wait ReadWaiting();
     void TakeFromPort();
     bool CheckOpen();
@@ -94,8 +96,13 @@ private:
     void SetOpenError(int savedErrno);
     bool LockFileNameTooLong();
     void ClearError();
+    void ClearPortError();
 
     std::unique_ptr<QSerialPort> port_;
+    // The open port's descriptor and its speed, kept here: a line read or written asks the port
+    // object nothing.
+    int fd_ = -1;
+    qint64 baud_ = 0;
     SerialLineBuffer rx_;
     int error_ = 0;
     QString errorDesc_;

@@ -112,6 +112,26 @@ TEST_F(LinkPass, WaitEndsWhenTheProgramSecondIsDue)
     EXPECT_EQ(ProgramSeconds.load(), 1);
 }
 
+// While no program runs, a second that falls due before the next poll does not end the wait: it
+// would count nothing, and the poll's pass moves the next second on. Once a program runs (taken
+// with a reading), the seconds count from the same times as before.
+TEST_F(LinkPass, WaitIgnoresTheSecondWhileNoProgramRuns)
+{
+    ProgramRunning = false;
+    ASSERT_TRUE(ConnectAndWaitForTheLoop(Supply(SpeIdn)));
+    ASSERT_TRUE(PollAfter(81));
+    ASSERT_TRUE(PollAfter(850)); // polled at 931 ms; a second falls due at 1000 ms
+    EXPECT_EQ(TestClock::WaitIdle(), 81);
+    ProgramRunning = true;
+    ASSERT_TRUE(PollAfter(81)); // 1012 ms: the pass moves the second on to 2000 ms, uncounted
+    EXPECT_EQ(ThrReading.seconds, 0);
+    ASSERT_TRUE(PollAfter(927)); // polled at 1939 ms; the running program's second is due first
+    EXPECT_EQ(TestClock::WaitIdle(), 61);
+    TestClock::Advance(61);
+    EXPECT_EQ(TestClock::WaitIdle(), 20);
+    EXPECT_EQ(ThrReading.seconds, 1);
+}
+
 // While the thread waits for the next poll its clock stands still here, so only a wake-up can
 // end the wait: a command in the slot, a request of the main thread and the request to end are
 // each taken at once, and the thread then waits for the same poll again.

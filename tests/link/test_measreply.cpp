@@ -3,6 +3,8 @@
 #include "link/measreply.h"
 #include "link/psumodels.h"
 
+#include <QList>
+#include <QString>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -25,6 +27,70 @@ TEST(MeasReply, LineEndsAndCommaRunsBecomeOneComma)
         SCOPED_TRACE(r.raw);
         EXPECT_EQ(NormaliseReply(r.raw), r.normal);
     }
+}
+
+// The replies' texts as the repeated replacements make them: line ends become commas, then ",,"
+// becomes "," three times over (the working text: a closing comma, then once).
+QString NormalisedByReplacing(const QString &raw)
+{
+    QString s = raw;
+    s.replace(QLatin1Char('\n'), QLatin1Char(','));
+    s.replace(QLatin1Char('\r'), QLatin1Char(','));
+    for (int i = 0; i < 3; ++i)
+        s.replace(QLatin1String(",,"), QLatin1String(","));
+    return s;
+}
+
+QString WorkTextByReplacing(const QString &reply)
+{
+    QString s = reply + QLatin1Char(',');
+    s.replace(QLatin1String(",,"), QLatin1String(","));
+    return s;
+}
+
+// Every text of up to seven characters from commas, line ends and two others reads as the
+// replacements make it, and so do texts with every run of commas up to 20 long.
+TEST(MeasReply, NormalisedTextsEqualTheReplacements)
+{
+    const QString alphabet = QStringLiteral(",\r\na\u00e9");
+    QList<QString> texts = {QString()};
+    for (int length = 1; length <= 7; ++length) {
+        QList<QString> longer;
+        for (const QString &t : texts) {
+            if (t.size() == length - 1) {
+                for (const QChar c : alphabet)
+                    longer << t + c;
+            }
+        }
+        texts << longer;
+    }
+    QString runs = QStringLiteral("x");
+    for (int k = 1; k <= 20; ++k)
+        runs += QString(k, QLatin1Char(',')) + QLatin1Char('x');
+    texts << runs << runs.mid(1) << runs.chopped(1);
+    for (const QString &t : texts) {
+        SCOPED_TRACE(t.toStdString());
+        ASSERT_EQ(NormaliseReply(t), NormalisedByReplacing(t));
+        ASSERT_EQ(MeasWorkText(t), WorkTextByReplacing(t));
+    }
+}
+
+// The mode field reads as the general integer parser reads it, plain or odd; 128 for no number.
+TEST(MeasReply, ModeReadsAsTheGeneralParser)
+{
+    for (const char *field :
+         {"0",           "1",   "2",          "15",         "007",         "-1",
+          "-0",          "+2",  " 2",         "2 ",         "-",           "",
+          "1.0",         "CV",  "2147483647", "2147483648", "-2147483648", "-2147483649",
+          "99999999999", "1e2", "0x10",       "\u0662"}) {
+        SCOPED_TRACE(field);
+        const QString f = QString::fromUtf8(field);
+        bool ok = false;
+        const int general = f.toInt(&ok, 10);
+        EXPECT_EQ(ReplyMode(f), ok ? general : 128);
+    }
+    EXPECT_EQ(ReplyMode(u"3"), 3);
+    EXPECT_EQ(ReplyMode(u"x"), 128);
 }
 
 TEST(MeasReply, DoubleSemicolonsCollapseInOnePass)
