@@ -10,6 +10,7 @@
 #include "record/jxgraf.h"
 #include "record/jxsavethu.h"
 #include "start/dralto.h"
+#include "support/childprocess.h"
 #include "support/filesizelimit.h"
 #include "support/psusim.h"
 #include "support/pump.h"
@@ -22,7 +23,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -136,9 +136,9 @@ protected:
             SetTag(ui->connectmi, 2);
             main->close();
         }
-        PumpUntil([&] { return main.isNull(); }, 20000);
-        PumpUntil([] { return !Connected; }, 20000);
-        EXPECT_TRUE(WaitForMeasurementWriter(10000));
+        PumpUntil([&] { return main.isNull(); }, SlowBuildMs(20000));
+        PumpUntil([] { return !Connected; }, SlowBuildMs(20000));
+        EXPECT_TRUE(WaitForMeasurementWriter(SlowBuildMs(10000)));
         PumpUntil([] { return false; }, 100);
         delete NgrafF;
         NgrafF = nullptr;
@@ -160,9 +160,9 @@ protected:
     int Disconnect()
     {
         main->connectmiClick();
-        EXPECT_TRUE(PumpUntil([&] { return Tag(ui->connectmi) == 2; }, 20000));
+        EXPECT_TRUE(PumpUntil([&] { return Tag(ui->connectmi) == 2; }, SlowBuildMs(20000)));
         EXPECT_EQ(ui->frontstb->currentMessage(), " Writing data to measurement file 1");
-        EXPECT_TRUE(PumpUntil([] { return !SaveBusy; }, 10000));
+        EXPECT_TRUE(PumpUntil([] { return !SaveBusy; }, SlowBuildMs(10000)));
         const QString log = psucomf->ui->LogMemo->toPlainText();
         const QRegularExpression handed("Measurements to file: (\\d+) "
                                         + QRegularExpression::escape(file));
@@ -220,15 +220,15 @@ TEST_F(RecordEndToEnd, SupplyWithMultimeterAndTheLiveGraph)
     // Output on into a changing load, polled fast so that the graph fills its width soon.
     MeasPeriodMs = 10;
     main->outputClick();
-    ASSERT_TRUE(PumpUntil([] { return NgrafF->isVisible(); }, 20000));
+    ASSERT_TRUE(PumpUntil([] { return NgrafF->isVisible(); }, SlowBuildMs(20000)));
     const auto samples = [] { return GraphHistoryCount(); };
     for (const char *load : {"load 10", "load 4", "load 20", "load 7", "load 12"}) {
         const std::int64_t from = samples();
-        ASSERT_TRUE(PumpUntil([&] { return samples() >= from + 100; }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return samples() >= from + 100; }, SlowBuildMs(10000)));
         ASSERT_TRUE(sim->Control(load));
     }
     const std::int64_t from = samples();
-    ASSERT_TRUE(PumpUntil([&] { return samples() >= from + 50; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return samples() >= from + 50; }, SlowBuildMs(10000)));
     // The graph window stands inside the main window.
     EXPECT_EQ(NgrafF->parentWidget(), ui->centralwidget);
     EXPECT_TRUE(SaveScreenshot(main->grab(), "main_with_graph.png"));
@@ -296,19 +296,19 @@ TEST(RecordProgram, TimedHandOffThenTerminationSignalLeaveEveryRecordInTheFile)
     ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
     ASSERT_TRUE(sim.Control("measreply 12.345,1.234,15.234,OFF,ON,OFF,2"));
     ASSERT_TRUE(sim.Control("dmmvalue 2.5"));
-    QProcess prog;
+    ChildProcess prog;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("HOME", home.path());
     env.insert("XDG_CONFIG_HOME", cfg);
     env.insert("XDG_DOCUMENTS_DIR", docs);
     env.insert("LC_ALL", "de_DE.UTF-8");
-    prog.setProcessEnvironment(env);
-    prog.start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"});
-    ASSERT_TRUE(prog.waitForStarted(5000));
+    prog.SetEnvironment(env);
+    ASSERT_TRUE(prog.Start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"}))
+        << prog.Error().toStdString();
 
     // 66 s after the identification, bounded generously against a busy machine.
-    ASSERT_TRUE(PumpUntil([&] { return !MeasurementFiles(docs).isEmpty(); }, 100000))
+    ASSERT_TRUE(PumpUntil([&] { return !MeasurementFiles(docs).isEmpty(); }, SlowBuildMs(100000)))
         << sim.Lines().size() << " lines received";
     const QString file = MeasurementFiles(docs).first();
 
@@ -316,12 +316,13 @@ TEST(RecordProgram, TimedHandOffThenTerminationSignalLeaveEveryRecordInTheFile)
     // with them, they are on their way to the buffer.
     ASSERT_TRUE(sim.Control("measreply 7.777,0.500,3.889,OFF,OFF,OFF,1"));
     const int polled = int(sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?"));
-    ASSERT_TRUE(PumpUntil(
-        [&] { return sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?") >= polled + 5; }, 10000));
-    ::kill(pid_t(prog.processId()), SIGTERM);
-    ASSERT_TRUE(prog.waitForFinished(15000));
-    EXPECT_EQ(prog.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(prog.exitCode(), 0);
+    ASSERT_TRUE(
+        PumpUntil([&] { return sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?") >= polled + 5; },
+                  SlowBuildMs(20000)));
+    ASSERT_TRUE(prog.Signal(SIGTERM));
+    ASSERT_TRUE(prog.WaitForExit(SlowBuildMs(30000)));
+    EXPECT_TRUE(prog.ExitedNormally()) << prog.TermSignal();
+    EXPECT_EQ(prog.ExitCode(), 0) << prog.StdErr().toStdString();
     EXPECT_TRUE(sim.Lines().contains("SYST:LOC"));
 
     const QByteArray text = ReadAll(file);
@@ -382,7 +383,7 @@ TEST_P(RecordProgramEnd, TerminationSignalSoonAfterTheStartWritesTheRecordsOrTel
 
     PsuSim sim({"--model", "SPM3103", "--serial", "T2"});
     ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
-    QProcess prog;
+    ChildProcess prog;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("HOME", home.path());
@@ -390,7 +391,7 @@ TEST_P(RecordProgramEnd, TerminationSignalSoonAfterTheStartWritesTheRecordsOrTel
     env.insert("XDG_DOCUMENTS_DIR", docs);
     env.insert("LC_ALL", "de_DE.UTF-8");
     env.remove("JUX_TEST_DIALOG_ANSWER"); // a box would wait for a click
-    prog.setProcessEnvironment(env);
+    prog.SetEnvironment(env);
     {
         // The program inherits the limit: its measurement file's comment lines do not fit.
         std::optional<FileSizeLimit> limit;
@@ -398,21 +399,18 @@ TEST_P(RecordProgramEnd, TerminationSignalSoonAfterTheStartWritesTheRecordsOrTel
             limit.emplace(120);
             ASSERT_TRUE(limit->InForce());
         }
-        prog.start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"});
-        ASSERT_TRUE(prog.waitForStarted(5000));
+        ASSERT_TRUE(prog.Start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"}))
+            << prog.Error().toStdString();
     }
     // The supply has answered polls, and their readings are on their way to the buffer (a busy
     // main thread may take several of them as one, the newest).
-    ASSERT_TRUE(
-        PumpUntil([&] { return sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?") >= 10; }, 30000));
-    ::kill(pid_t(prog.processId()), SIGTERM);
-    const bool ended = prog.waitForFinished(60000);
-    if (!ended)
-        prog.kill();
-    ASSERT_TRUE(ended);
-    const QString err = QString::fromUtf8(prog.readAllStandardError());
-    EXPECT_EQ(prog.exitStatus(), QProcess::NormalExit) << err.toStdString();
-    EXPECT_EQ(prog.exitCode(), 0) << err.toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?") >= 10; },
+                          SlowBuildMs(30000)));
+    ASSERT_TRUE(prog.Signal(SIGTERM));
+    ASSERT_TRUE(prog.WaitForExit(SlowBuildMs(60000)));
+    const QString err = QString::fromUtf8(prog.StdErr());
+    EXPECT_TRUE(prog.ExitedNormally()) << prog.TermSignal() << err.toStdString();
+    EXPECT_EQ(prog.ExitCode(), 0) << err.toStdString();
     if (fault == EndFault::None) {
         const QStringList files = MeasurementFiles(docs);
         EXPECT_EQ(files.size(), 1) << err.toStdString();

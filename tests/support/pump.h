@@ -23,3 +23,14 @@ inline bool PumpUntil(const std::function<bool()> &pred, int ms = 20000)
     }
     return true;
 }
+
+// A time limit for waiting on this build: the sanitizers make every step several times slower,
+// a busy machine again. Like every limit here it only bounds a failure.
+constexpr int SlowBuildMs(int ms)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return ms * 4;
+#else
+    return ms;
+#endif
+}
