@@ -111,10 +111,11 @@ TEST(ConfiguredStart, PortOnTheCommandLineWinsOverTheFile)
 }
 
 // Broken files do not stop the program: it starts, connects, polls, and ends when asked. (A
-// 10 MB file takes seconds to read in a sanitizer build on a busy machine: generous bounds.)
+// 10 MB file takes some seconds of processor time to read, many times that on a busy machine and
+// in a sanitizer build: generous bounds.)
 void ExpectStartsAndEnds(ConfiguredProgram &prog)
 {
-    constexpr int SlowStartMs = SlowBuildMs(60000);
+    constexpr int SlowStartMs = SlowBuildMs(150000);
     PsuSim sim;
     ASSERT_TRUE(sim.Started());
     prog.Start({"//address=" + sim.Path(), "/c"});

@@ -20,11 +20,11 @@
 // child never stops on a full pipe) and kept whole; or discarded, or shared with the test. The
 // destructor ends a child still running (SIGTERM, then SIGKILL) and reaps it.
 // Use it from one thread.
+#include "support/pump.h"
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-#include "support/pump.h"
 
 #include <atomic>
 #include <mutex>
