@@ -134,7 +134,7 @@ TEST_F(SideBySideEndToEnd, SocketOfAKilledCopyDoesNotStopTheNextStart)
     auto killed = Start();
     ASSERT_FALSE(killed->WaitFor("beacon: ready at .*").isEmpty());
     ASSERT_TRUE(killed->proc.Signal(SIGKILL));
-    ASSERT_TRUE(killed->proc.WaitForExit(SlowBuildMs(10000)));
+    ASSERT_TRUE(killed->proc.WaitForExit(BusyBoundMs(10000)));
     const QString left = Sockets();
     ASSERT_FALSE(left.isEmpty()); // its socket stays behind
 

@@ -293,8 +293,8 @@ TEST(ProgramOnSim, IdentifiesThenPollsTheSupply)
     ChildProcess prog;
     ASSERT_TRUE(prog.Start(DRALTO_PATH, {"//address=" + sim.Path(), "/c"}))
         << prog.Error().toStdString();
-    const bool polled = sim.WaitForLineCount(5 + 20, SlowBuildMs(20000));
-    prog.Stop(SlowBuildMs(20000));
+    const bool polled = sim.WaitForLineCount(5 + 20, BusyBoundMs(20000));
+    prog.Stop(BusyBoundMs(20000));
     ASSERT_TRUE(polled) << sim.Lines().join('|').toStdString();
     // With no configuration file the supply is reset on connecting.
     const QStringList lines = sim.Lines();

@@ -63,13 +63,13 @@ public:
     // Ends the program as the desktop does; true when it ended by itself with 0.
     bool Terminate()
     {
-        return proc.Signal(SIGTERM) && proc.WaitForExit(SlowBuildMs(60000)) && proc.Succeeded();
+        return proc.Signal(SIGTERM) && proc.WaitForExit(BusyBoundMs(60000)) && proc.Succeeded();
     }
     QTemporaryDir xdg;
     ChildProcess proc;
 };
 
-const int E2EWaitMs = SlowBuildMs(20000);
+const int E2EWaitMs = BusyBoundMs(20000);
 
 TEST(ConfiguredStart, ConnectsAutomaticallyAndSendsTheStartupCommandsInOrder)
 {
@@ -115,7 +115,7 @@ TEST(ConfiguredStart, PortOnTheCommandLineWinsOverTheFile)
 // in a sanitizer build: generous bounds.)
 void ExpectStartsAndEnds(ConfiguredProgram &prog)
 {
-    constexpr int SlowStartMs = SlowBuildMs(150000);
+    constexpr int SlowStartMs = BusyBoundMs(100000);
     PsuSim sim;
     ASSERT_TRUE(sim.Started());
     prog.Start({"//address=" + sim.Path(), "/c"});

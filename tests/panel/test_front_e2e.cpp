@@ -259,15 +259,15 @@ TEST(FrontProgram, TerminationSignalReturnsTheSupplyToLocal)
         prog.SetEnvironment(env);
         ASSERT_TRUE(prog.Start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"}))
             << prog.Error().toStdString();
-        ASSERT_TRUE(sim.WaitForLine("MEAS:ALL:INFO?", SlowBuildMs(20000)))
+        ASSERT_TRUE(sim.WaitForLine("MEAS:ALL:INFO?", BusyBoundMs(20000)))
             << sim.Lines().join(" | ").toStdString();
         if (silent) {
             sim.Control("silent 1");
             QThread::msleep(150);
         }
         ASSERT_TRUE(prog.Signal(SIGTERM));
-        EXPECT_TRUE(sim.WaitForLine("SYST:LOC", SlowBuildMs(20000)));
-        EXPECT_TRUE(prog.WaitForExit(SlowBuildMs(20000)));
+        EXPECT_TRUE(sim.WaitForLine("SYST:LOC", BusyBoundMs(20000)));
+        EXPECT_TRUE(prog.WaitForExit(BusyBoundMs(20000)));
         EXPECT_TRUE(prog.ExitedNormally()) << prog.TermSignal();
         EXPECT_EQ(prog.ExitCode(), 0) << prog.StdErr().toStdString();
     }

@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
@@ -136,9 +137,9 @@ protected:
             SetTag(ui->connectmi, 2);
             main->close();
         }
-        PumpUntil([&] { return main.isNull(); }, SlowBuildMs(20000));
-        PumpUntil([] { return !Connected; }, SlowBuildMs(20000));
-        EXPECT_TRUE(WaitForMeasurementWriter(SlowBuildMs(10000)));
+        PumpUntil([&] { return main.isNull(); }, BusyBoundMs(20000));
+        PumpUntil([] { return !Connected; }, BusyBoundMs(20000));
+        EXPECT_TRUE(WaitForMeasurementWriter(BusyBoundMs(10000)));
         PumpUntil([] { return false; }, 100);
         delete NgrafF;
         NgrafF = nullptr;
@@ -156,20 +157,22 @@ protected:
         return PumpUntil([&] { return Tag(ui->connectmi) == 1 && Connected && MeasIdx >= n - 1; },
                          60000);
     }
-    // Disconnects by the menu; returns how many records the hand-off took.
+    // Disconnects by the menu; returns how many records the hand-offs since the last disconnect
+    // took (a slow build runs long enough for a timed one before it).
     int Disconnect()
     {
         main->connectmiClick();
-        EXPECT_TRUE(PumpUntil([&] { return Tag(ui->connectmi) == 2; }, SlowBuildMs(20000)));
+        EXPECT_TRUE(PumpUntil([&] { return Tag(ui->connectmi) == 2; }, BusyBoundMs(20000)));
         EXPECT_EQ(ui->frontstb->currentMessage(), " Writing data to measurement file 1");
-        EXPECT_TRUE(PumpUntil([] { return !SaveBusy; }, SlowBuildMs(10000)));
+        EXPECT_TRUE(PumpUntil([] { return !SaveBusy; }, BusyBoundMs(10000)));
         const QString log = psucomf->ui->LogMemo->toPlainText();
         const QRegularExpression handed("Measurements to file: (\\d+) "
                                         + QRegularExpression::escape(file));
-        QRegularExpressionMatch last;
-        for (auto it = handed.globalMatch(log); it.hasNext();)
-            last = it.next();
-        return last.hasMatch() ? last.captured(1).toInt() + 1 : -1;
+        int taken = -1;
+        for (auto it = handed.globalMatch(log, logSeen); it.hasNext();)
+            taken = std::max(taken, 0) + it.next().captured(1).toInt() + 1;
+        logSeen = log.size();
+        return taken;
     }
     void Reconnect()
     {
@@ -179,6 +182,7 @@ protected:
 
     QTemporaryDir docs;
     QString file;
+    qsizetype logSeen = 0; // of the communication log, what Disconnect() has counted
     std::unique_ptr<PsuSim> sim;
     QPointer<TJUXfrontF> main;
     Ui::TJUXfrontF *ui = nullptr;
@@ -220,15 +224,15 @@ TEST_F(RecordEndToEnd, SupplyWithMultimeterAndTheLiveGraph)
     // Output on into a changing load, polled fast so that the graph fills its width soon.
     MeasPeriodMs = 10;
     main->outputClick();
-    ASSERT_TRUE(PumpUntil([] { return NgrafF->isVisible(); }, SlowBuildMs(20000)));
+    ASSERT_TRUE(PumpUntil([] { return NgrafF->isVisible(); }, BusyBoundMs(20000)));
     const auto samples = [] { return GraphHistoryCount(); };
     for (const char *load : {"load 10", "load 4", "load 20", "load 7", "load 12"}) {
         const std::int64_t from = samples();
-        ASSERT_TRUE(PumpUntil([&] { return samples() >= from + 100; }, SlowBuildMs(10000)));
+        ASSERT_TRUE(PumpUntil([&] { return samples() >= from + 100; }, BusyBoundMs(10000)));
         ASSERT_TRUE(sim->Control(load));
     }
     const std::int64_t from = samples();
-    ASSERT_TRUE(PumpUntil([&] { return samples() >= from + 50; }, SlowBuildMs(10000)));
+    ASSERT_TRUE(PumpUntil([&] { return samples() >= from + 50; }, BusyBoundMs(10000)));
     // The graph window stands inside the main window.
     EXPECT_EQ(NgrafF->parentWidget(), ui->centralwidget);
     EXPECT_TRUE(SaveScreenshot(main->grab(), "main_with_graph.png"));
@@ -308,7 +312,7 @@ TEST(RecordProgram, TimedHandOffThenTerminationSignalLeaveEveryRecordInTheFile)
         << prog.Error().toStdString();
 
     // 66 s after the identification, bounded generously against a busy machine.
-    ASSERT_TRUE(PumpUntil([&] { return !MeasurementFiles(docs).isEmpty(); }, SlowBuildMs(100000)))
+    ASSERT_TRUE(PumpUntil([&] { return !MeasurementFiles(docs).isEmpty(); }, BusyBoundMs(100000)))
         << sim.Lines().size() << " lines received";
     const QString file = MeasurementFiles(docs).first();
 
@@ -318,9 +322,9 @@ TEST(RecordProgram, TimedHandOffThenTerminationSignalLeaveEveryRecordInTheFile)
     const int polled = int(sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?"));
     ASSERT_TRUE(
         PumpUntil([&] { return sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?") >= polled + 5; },
-                  SlowBuildMs(20000)));
+                  BusyBoundMs(20000)));
     ASSERT_TRUE(prog.Signal(SIGTERM));
-    ASSERT_TRUE(prog.WaitForExit(SlowBuildMs(30000)));
+    ASSERT_TRUE(prog.WaitForExit(BusyBoundMs(30000)));
     EXPECT_TRUE(prog.ExitedNormally()) << prog.TermSignal();
     EXPECT_EQ(prog.ExitCode(), 0) << prog.StdErr().toStdString();
     EXPECT_TRUE(sim.Lines().contains("SYST:LOC"));
@@ -405,9 +409,9 @@ TEST_P(RecordProgramEnd, TerminationSignalSoonAfterTheStartWritesTheRecordsOrTel
     // The supply has answered polls, and their readings are on their way to the buffer (a busy
     // main thread may take several of them as one, the newest).
     ASSERT_TRUE(PumpUntil([&] { return sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?") >= 10; },
-                          SlowBuildMs(30000)));
+                          BusyBoundMs(30000)));
     ASSERT_TRUE(prog.Signal(SIGTERM));
-    ASSERT_TRUE(prog.WaitForExit(SlowBuildMs(60000)));
+    ASSERT_TRUE(prog.WaitForExit(BusyBoundMs(60000)));
     const QString err = QString::fromUtf8(prog.StdErr());
     EXPECT_TRUE(prog.ExitedNormally()) << prog.TermSignal() << err.toStdString();
     EXPECT_EQ(prog.ExitCode(), 0) << err.toStdString();

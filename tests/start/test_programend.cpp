@@ -40,7 +40,7 @@ public:
         prog.SetStdinPipe(true);
         started = prog.Start(QStringLiteral(DRALTO_PATH),
                              QStringList{"//address=" + sim.Path(), "/c"} + extraArgs)
-                  && sim.WaitForLine("MEAS:ALL:INFO?", SlowBuildMs(30000));
+                  && sim.WaitForLine("MEAS:ALL:INFO?", BusyBoundMs(30000));
         EXPECT_TRUE(started) << prog.Error().toStdString() << sim.Lines().join(" | ").toStdString();
     }
     ~ConnectedProgram() { prog.Stop(0); }
@@ -49,9 +49,9 @@ public:
     // that the link thread sits in its read.
     bool SilenceAndWaitForAnUnansweredPoll()
     {
-        if (!sim.Control("silent 1", SlowBuildMs(20000)))
+        if (!sim.Control("silent 1", BusyBoundMs(20000)))
             return false;
-        return sim.WaitForLineCount(int(sim.Lines().size()) + 1, SlowBuildMs(20000));
+        return sim.WaitForLineCount(int(sim.Lines().size()) + 1, BusyBoundMs(20000));
     }
     // Lock files that name the simulated port (the serial port takes one while it is open).
     QStringList PortLockFiles() const
@@ -68,9 +68,9 @@ public:
     }
     void ExpectEndedCleanly()
     {
-        EXPECT_TRUE(sim.WaitForLine("SYST:LOC", SlowBuildMs(20000)))
+        EXPECT_TRUE(sim.WaitForLine("SYST:LOC", BusyBoundMs(20000)))
             << sim.Lines().join(" | ").toStdString();
-        ASSERT_TRUE(prog.WaitForExit(SlowBuildMs(30000)));
+        ASSERT_TRUE(prog.WaitForExit(BusyBoundMs(30000)));
         stderrText = QString::fromUtf8(prog.StdErr());
         const std::string err = stderrText.toStdString();
         EXPECT_TRUE(prog.ExitedNormally()) << prog.TermSignal() << err;

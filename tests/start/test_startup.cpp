@@ -315,7 +315,7 @@ TEST(Program, QuestionMarkShowsTheHelpAndEndsWithZero)
         ChildProcess p;
         p.SetEnvironment(programEnvironment());
         ASSERT_TRUE(p.Start(DRALTO_PATH, {first})) << p.Error().toStdString();
-        ASSERT_TRUE(p.WaitForExit(SlowBuildMs(20000)));
+        ASSERT_TRUE(p.WaitForExit(BusyBoundMs(20000)));
         EXPECT_TRUE(p.ExitedNormally()) << p.TermSignal();
         EXPECT_EQ(p.ExitCode(), 0);
         const QString err = QString::fromUtf8(p.StdErr());
@@ -337,7 +337,7 @@ bool WaitUntilCaught(ChildProcess &p, int sig)
                 return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1) != 0;
         return false;
     };
-    const std::int64_t until = GetTickMs() + SlowBuildMs(30000);
+    const std::int64_t until = GetTickMs() + BusyBoundMs(30000);
     while (!caught()) {
         if (!p.Running() || GetTickMs() > until)
             return false;
@@ -362,7 +362,7 @@ TEST(Program, OddArgumentListsStartNormally)
         EXPECT_TRUE(WaitUntilCaught(p, SIGTERM));
         EXPECT_TRUE(p.Running()); // it did not end by itself
         ASSERT_TRUE(p.Signal(SIGTERM));
-        ASSERT_TRUE(p.WaitForExit(SlowBuildMs(30000)));
+        ASSERT_TRUE(p.WaitForExit(BusyBoundMs(30000)));
         EXPECT_TRUE(p.ExitedNormally()) << p.TermSignal();
         EXPECT_EQ(p.ExitCode(), 0) << p.StdErr().toStdString();
     }

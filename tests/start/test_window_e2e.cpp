@@ -68,7 +68,7 @@ bool MoveWindow(const QString &display, const QString &window, QPoint to)
     p.SetStderr(ChildProcess::Output::Discard);
     return p.Start("xdotool", {"windowmove", "--sync", window, QString::number(to.x()),
                                QString::number(to.y())})
-           && p.WaitForExit(SlowBuildMs(20000)) && p.Succeeded();
+           && p.WaitForExit(BusyBoundMs(20000)) && p.Succeeded();
 }
 
 // The one main window's frame, when there is exactly one.

@@ -7,7 +7,7 @@
 //   ASSERT_TRUE(p.Start(DRALTO_PATH, {"/n"})) << p.Error().toStdString();
 //   ...
 //   p.Signal(SIGTERM);
-//   ASSERT_TRUE(p.WaitForExit(SlowBuildMs(30000)));
+//   ASSERT_TRUE(p.WaitForExit(BusyBoundMs(30000)));
 //   EXPECT_TRUE(p.Succeeded()) << p.StdErr().toStdString();
 //
 // Started by posix_spawn, not QProcess: QProcess starts its child through clone() with the

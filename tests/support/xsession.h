@@ -67,7 +67,7 @@ public:
     // Among the arguments (not passed on): no "/n" either, the copy connects as its
     // configuration says (automatically, with ConnectAutomatically=1).
     static inline const QString AsConfigured = QStringLiteral("<as configured>");
-    ~ProgramCopy() { proc.Stop(SlowBuildMs(10000)); }
+    ~ProgramCopy() { proc.Stop(BusyBoundMs(10000)); }
     ProgramCopy(const ProgramCopy &) = delete;
     ProgramCopy &operator=(const ProgramCopy &) = delete;
 
@@ -86,7 +86,7 @@ public:
                     }
                 return false;
             },
-            SlowBuildMs(ms));
+            BusyBoundMs(ms));
         return caps;
     }
     bool Saw(const QString &prefix)
@@ -134,7 +134,7 @@ public:
         manager.SetStderr(ChildProcess::Output::Discard);
         if (!server.Start("Xvfb", {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"})
             || !PumpUntil([&] { return server.StdOut().contains('\n') || !server.Running(); },
-                          SlowBuildMs(20000))
+                          BusyBoundMs(20000))
             || !server.StdOut().contains('\n'))
             return;
         name = ":" + QString::fromLatin1(server.StdOut()).section('\n', 0, 0).trimmed();
@@ -149,7 +149,7 @@ public:
         const QString started = home + "/wm-started";
         QFile::remove(started);
         managed = manager.Start("openbox", {"--sm-disable", "--startup", "touch " + started})
-                  && PumpUntil([&] { return QFile::exists(started); }, SlowBuildMs(20000));
+                  && PumpUntil([&] { return QFile::exists(started); }, BusyBoundMs(20000));
     }
     ~WindowManagedDisplay()
     {
@@ -230,7 +230,7 @@ public:
                          .trimmed();
                 return !id.isEmpty();
             },
-            SlowBuildMs(ms));
+            BusyBoundMs(ms));
         if (id.isEmpty())
             return false;
         window_ = id;
@@ -263,7 +263,7 @@ private:
         p.SetEnvironment(env);
         p.SetStdout(ChildProcess::Output::Discard);
         p.SetStderr(ChildProcess::Output::Discard);
-        return p.Start("xdotool", args) && p.WaitForExit(SlowBuildMs(20000)) && p.Succeeded();
+        return p.Start("xdotool", args) && p.WaitForExit(BusyBoundMs(20000)) && p.Succeeded();
     }
 
     QString display_;
