@@ -3,7 +3,6 @@
 // runs them on a display of its own under a real window manager, which frames the windows.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -134,8 +133,8 @@ TEST_F(SideBySideEndToEnd, SocketOfAKilledCopyDoesNotStopTheNextStart)
 {
     auto killed = Start();
     ASSERT_FALSE(killed->WaitFor("beacon: ready at .*").isEmpty());
-    ::kill(pid_t(killed->proc.processId()), SIGKILL);
-    killed->proc.waitForFinished(10000);
+    ASSERT_TRUE(killed->proc.Signal(SIGKILL));
+    ASSERT_TRUE(killed->proc.WaitForExit(BusyBoundMs(10000)));
     const QString left = Sockets();
     ASSERT_FALSE(left.isEmpty()); // its socket stays behind
 
@@ -192,7 +191,7 @@ void SideBySideEndToEnd::BesideALiveCopyNotAStoppedOne(bool busy)
     ASSERT_FALSE(beside.isEmpty()) << stopped->Trace();
     const std::set<std::pair<int, int>> two{{20, 1}, {beside[1].toInt(), 1}};
     ASSERT_TRUE(PumpUntil([&] { return x.MainFrames() == two; }, 60000));
-    ASSERT_EQ(::kill(pid_t(stopped->proc.processId()), SIGSTOP), 0);
+    ASSERT_TRUE(stopped->proc.Signal(SIGSTOP));
 
     std::unique_ptr<ProgramCopy> c;
     QStringList placed;
@@ -203,7 +202,7 @@ void SideBySideEndToEnd::BesideALiveCopyNotAStoppedOne(bool busy)
         c = Start({}, x.name);
         placed = c->WaitFor("placement: at (-?\\d+),(-?\\d+) width (\\d+) TileLeftMax 20", 60000);
     }
-    ::kill(pid_t(stopped->proc.processId()), SIGCONT); // so that it can end with the test
+    stopped->proc.Signal(SIGCONT); // so that it can end with the test
     ASSERT_FALSE(placed.isEmpty()) << c->Trace();
     EXPECT_TRUE(c->Saw("peer: search ended at its deadline of 1000 ms, silent sockets: 1"))
         << c->Trace();

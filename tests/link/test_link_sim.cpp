@@ -1,12 +1,12 @@
 // The communication thread on the real serial port against the simulated supply over a
 // pseudo-terminal: identification, the poll on the wire, faults of a real line.
+#include "support/childprocess.h"
 #include "support/psusim.h"
 #include "threadharness.h"
 
 #include "app/commonvars.h"
 #include "link/linkvars.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
@@ -290,15 +290,11 @@ TEST(ProgramOnSim, IdentifiesThenPollsTheSupply)
 {
     PsuSim sim({"--model", "SPM3103"});
     ASSERT_TRUE(sim.Started());
-    QProcess prog;
-    prog.setProgram(DRALTO_PATH);
-    prog.setArguments({"//address=" + sim.Path(), "/c"});
-    prog.start();
-    ASSERT_TRUE(prog.waitForStarted(20000));
-    const bool polled = sim.WaitForLineCount(5 + 20, 20000);
-    prog.terminate();
-    if (!prog.waitForFinished(20000))
-        prog.kill();
+    ChildProcess prog;
+    ASSERT_TRUE(prog.Start(DRALTO_PATH, {"//address=" + sim.Path(), "/c"}))
+        << prog.Error().toStdString();
+    const bool polled = sim.WaitForLineCount(5 + 20, BusyBoundMs(20000));
+    prog.Stop(BusyBoundMs(20000));
     ASSERT_TRUE(polled) << sim.Lines().join('|').toStdString();
     // With no configuration file the supply is reset on connecting.
     const QStringList lines = sim.Lines();

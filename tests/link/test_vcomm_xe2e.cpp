@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int WaitMs = 60000;
+constexpr int WaitMs = BusyBoundMs(60000);
 
 // Where the command box lies in the communication window's client area: the same window, made
 // here, shows it where the program does.

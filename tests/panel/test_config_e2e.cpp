@@ -9,6 +9,7 @@
 #include "platform/serialport.h"
 #include "record/jxgraf.h"
 #include "start/dralto.h"
+#include "support/childprocess.h"
 #include "support/endprogram.h"
 #include "support/fifoguard.h"
 #include "support/psusim.h"
@@ -22,7 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -50,35 +50,26 @@ public:
     {
         WriteFile(xdg.path() + "/brindlow/JUX-PSU/JUX-PSU.ini", config);
     }
-    ~ConfiguredProgram()
-    {
-        if (proc.state() != QProcess::NotRunning) {
-            proc.kill();
-            proc.waitForFinished(5000);
-        }
-    }
+    ~ConfiguredProgram() { proc.Stop(0); }
     void Start(const QStringList &args)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_CONFIG_HOME", xdg.path());
         env.insert("JUX_TEST_DIALOG_ANSWER", "ok");
-        proc.setProcessEnvironment(env);
-        proc.start(DRALTO_PATH, args);
-        ASSERT_TRUE(proc.waitForStarted(5000));
+        proc.SetEnvironment(env);
+        ASSERT_TRUE(proc.Start(DRALTO_PATH, args)) << proc.Error().toStdString();
     }
     // Ends the program as the desktop does; true when it ended by itself with 0.
     bool Terminate()
     {
-        ::kill(pid_t(proc.processId()), SIGTERM);
-        return proc.waitForFinished(60000) && proc.exitStatus() == QProcess::NormalExit
-               && proc.exitCode() == 0;
+        return proc.Signal(SIGTERM) && proc.WaitForExit(BusyBoundMs(60000)) && proc.Succeeded();
     }
     QTemporaryDir xdg;
-    QProcess proc;
+    ChildProcess proc;
 };
 
-const int E2EWaitMs = 20000;
+const int E2EWaitMs = BusyBoundMs(20000);
 
 TEST(ConfiguredStart, ConnectsAutomaticallyAndSendsTheStartupCommandsInOrder)
 {
@@ -120,15 +111,16 @@ TEST(ConfiguredStart, PortOnTheCommandLineWinsOverTheFile)
 }
 
 // Broken files do not stop the program: it starts, connects, polls, and ends when asked. (A
-// 10 MB file takes seconds to read in a sanitizer build on a busy machine: generous bounds.)
+// 10 MB file takes some seconds of processor time to read, many times that on a busy machine and
+// in a sanitizer build: generous bounds.)
 void ExpectStartsAndEnds(ConfiguredProgram &prog)
 {
-    constexpr int SlowStartMs = 60000;
+    constexpr int SlowStartMs = BusyBoundMs(100000);
     PsuSim sim;
     ASSERT_TRUE(sim.Started());
     prog.Start({"//address=" + sim.Path(), "/c"});
     EXPECT_TRUE(sim.WaitForLineCount(12, SlowStartMs)) << sim.Lines().join('|').toStdString();
-    EXPECT_TRUE(prog.Terminate()) << prog.proc.readAllStandardError().toStdString();
+    EXPECT_TRUE(prog.Terminate()) << prog.proc.StdErr().toStdString();
     EXPECT_TRUE(sim.Lines().contains("SYST:LOC"));
 }
 

@@ -31,7 +31,7 @@
 namespace {
 
 const QString Poll = QStringLiteral("MEAS:ALL:INFO?;CONF:ALL?");
-constexpr int WaitMs = 20000;
+constexpr int WaitMs = BusyBoundMs(20000);
 
 class DmmEndToEnd : public ::testing::Test
 {

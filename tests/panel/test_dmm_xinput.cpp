@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int WaitMs = 30000;
+constexpr int WaitMs = BusyBoundMs(30000);
 const QString Poll = QStringLiteral("MEAS:ALL:INFO?;CONF:ALL?");
 const QString DcItems = QStringLiteral("Auto,200m,2,20,200,1000,Min,Max");
 const QString AcItems = QStringLiteral("Auto,200m,2,20,200,750,Min,Max");

@@ -7,6 +7,7 @@
 #include "panel/jxfront.h"
 #include "record/jxgraf.h"
 #include "start/dralto.h"
+#include "support/childprocess.h"
 #include "support/endprogram.h"
 #include "support/psusim.h"
 #include "support/pump.h"
@@ -19,7 +20,6 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QProcess>
 #include <QTest>
 #include <QThread>
 #include <QWheelEvent>
@@ -254,23 +254,23 @@ TEST(FrontProgram, TerminationSignalReturnsTheSupplyToLocal)
         SCOPED_TRACE(silent ? "silent supply" : "answering supply");
         PsuSim sim({"--model", "SPE3103"});
         ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
-        QProcess prog;
+        ChildProcess prog;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        prog.setProcessEnvironment(env);
-        prog.start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"});
-        ASSERT_TRUE(prog.waitForStarted(20000));
-        ASSERT_TRUE(sim.WaitForLine("MEAS:ALL:INFO?", 20000))
+        prog.SetEnvironment(env);
+        ASSERT_TRUE(prog.Start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"}))
+            << prog.Error().toStdString();
+        ASSERT_TRUE(sim.WaitForLine("MEAS:ALL:INFO?", BusyBoundMs(20000)))
             << sim.Lines().join(" | ").toStdString();
         if (silent) {
             sim.Control("silent 1");
             QThread::msleep(150);
         }
-        ::kill(pid_t(prog.processId()), SIGTERM);
-        EXPECT_TRUE(sim.WaitForLine("SYST:LOC", 20000));
-        EXPECT_TRUE(prog.waitForFinished(20000));
-        EXPECT_EQ(prog.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(prog.exitCode(), 0);
+        ASSERT_TRUE(prog.Signal(SIGTERM));
+        EXPECT_TRUE(sim.WaitForLine("SYST:LOC", BusyBoundMs(20000)));
+        EXPECT_TRUE(prog.WaitForExit(BusyBoundMs(20000)));
+        EXPECT_TRUE(prog.ExitedNormally()) << prog.TermSignal();
+        EXPECT_EQ(prog.ExitCode(), 0) << prog.StdErr().toStdString();
     }
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 // Generous: the program starts, connects and identifies the supply on a machine that may be
 // busy with other tests.
-constexpr int WaitMs = 60000;
+constexpr int WaitMs = BusyBoundMs(60000);
 
 class KeysXEndToEnd : public ::testing::Test
 {

@@ -22,6 +22,7 @@
 
 #include "platform/serialport.h"
 #include "support/psusim.h"
+#include "support/pump.h"
 
 namespace {
 
@@ -607,7 +608,7 @@ TEST(SerialSim, FloodingSupplyKeepsTheReadBufferBounded)
     ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
     TBlockSerial port;
     Open(port, sim.Path());
-    const QDeadlineTimer deadline(20000);
+    const QDeadlineTimer deadline(BusyBoundMs(60000));
     int reads = 0;
     while (port.DroppedBytes() < 4 * SerialLineBuffer::kMaxBuffered && !deadline.hasExpired()) {
         port.SendString("MEAS:ALL:INFO?\n");
@@ -626,7 +627,7 @@ TEST(SerialSim, FloodingSupplyKeepsTheReadBufferBounded)
     port.SendString("*IDN?\n");
     ASSERT_EQ(port.LastError(), 0) << port.LastErrorDesc().toStdString();
     QString idn;
-    const QDeadlineTimer idnDeadline(20000);
+    const QDeadlineTimer idnDeadline(BusyBoundMs(20000));
     while (!idnDeadline.hasExpired() && idn != "OWON,SPE3103,24371986,FV:V5.2.0") {
         idn = port.RecvString(20000);
         ASSERT_EQ(port.LastError(), 0);

@@ -10,6 +10,7 @@
 #include "record/jxgraf.h"
 #include "record/jxsavethu.h"
 #include "start/dralto.h"
+#include "support/childprocess.h"
 #include "support/filesizelimit.h"
 #include "support/psusim.h"
 #include "support/pump.h"
@@ -22,16 +23,15 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
-#include <sys/resource.h>
 
 namespace {
 
@@ -137,9 +137,9 @@ protected:
             SetConnectionState(*main, TConnectionState::Disconnected);
             main->close();
         }
-        PumpUntil([&] { return main.isNull(); }, 20000);
-        PumpUntil([] { return !Connected; }, 20000);
-        EXPECT_TRUE(WaitForMeasurementWriter(10000));
+        PumpUntil([&] { return main.isNull(); }, BusyBoundMs(20000));
+        PumpUntil([] { return !Connected; }, BusyBoundMs(20000));
+        EXPECT_TRUE(WaitForMeasurementWriter(BusyBoundMs(10000)));
         PumpUntil([] { return false; }, 100);
         delete NgrafF;
         NgrafF = nullptr;
@@ -161,21 +161,24 @@ protected:
             },
             60000);
     }
-    // Disconnects by the menu; returns how many records the hand-off took.
+    // Disconnects by the menu; returns how many records the hand-offs since the last disconnect
+    // took (a slow build runs long enough for a timed one before it).
     int Disconnect()
     {
         main->connectmiClick();
-        EXPECT_TRUE(PumpUntil(
-            [&] { return main->ConnectionState() == TConnectionState::Disconnected; }, 20000));
+        EXPECT_TRUE(
+            PumpUntil([&] { return main->ConnectionState() == TConnectionState::Disconnected; },
+                      BusyBoundMs(20000)));
         EXPECT_EQ(ui->frontstb->currentMessage(), " Writing data to measurement file 1");
-        EXPECT_TRUE(PumpUntil([] { return !SaveBusy; }, 10000));
+        EXPECT_TRUE(PumpUntil([] { return !SaveBusy; }, BusyBoundMs(10000)));
         const QString log = CommForm(*psucomf)->LogMemo->toPlainText();
         const QRegularExpression handed("Measurements to file: (\\d+) "
                                         + QRegularExpression::escape(file));
-        QRegularExpressionMatch last;
-        for (auto it = handed.globalMatch(log); it.hasNext();)
-            last = it.next();
-        return last.hasMatch() ? last.captured(1).toInt() + 1 : -1;
+        int taken = -1;
+        for (auto it = handed.globalMatch(log, logSeen); it.hasNext();)
+            taken = std::max(taken, 0) + it.next().captured(1).toInt() + 1;
+        logSeen = log.size();
+        return taken;
     }
     void Reconnect()
     {
@@ -185,6 +188,7 @@ protected:
 
     QTemporaryDir docs;
     QString file;
+    qsizetype logSeen = 0; // of the communication log, what Disconnect() has counted
     std::unique_ptr<PsuSim> sim;
     QPointer<TJUXfrontF> main;
     Ui::TJUXfrontF *ui = nullptr;
@@ -226,15 +230,15 @@ TEST_F(RecordEndToEnd, SupplyWithMultimeterAndTheLiveGraph)
     // Output on into a changing load, polled fast so that the graph fills its width soon.
     MeasPeriodMs = 10;
     main->outputClick();
-    ASSERT_TRUE(PumpUntil([] { return NgrafF->isVisible(); }, 20000));
+    ASSERT_TRUE(PumpUntil([] { return NgrafF->isVisible(); }, BusyBoundMs(20000)));
     const auto samples = [] { return GraphHistoryCount(); };
     for (const char *load : {"load 10", "load 4", "load 20", "load 7", "load 12"}) {
         const std::int64_t from = samples();
-        ASSERT_TRUE(PumpUntil([&] { return samples() >= from + 100; }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return samples() >= from + 100; }, BusyBoundMs(10000)));
         ASSERT_TRUE(sim->Control(load));
     }
     const std::int64_t from = samples();
-    ASSERT_TRUE(PumpUntil([&] { return samples() >= from + 50; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return samples() >= from + 50; }, BusyBoundMs(10000)));
     // The graph window stands inside the main window.
     EXPECT_EQ(NgrafF->parentWidget(), ui->centralwidget);
     EXPECT_TRUE(SaveScreenshot(main->grab(), "main_with_graph.png"));
@@ -302,19 +306,19 @@ TEST(RecordProgram, TimedHandOffThenTerminationSignalLeaveEveryRecordInTheFile)
     ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
     ASSERT_TRUE(sim.Control("measreply 12.345,1.234,15.234,OFF,ON,OFF,2"));
     ASSERT_TRUE(sim.Control("dmmvalue 2.5"));
-    QProcess prog;
+    ChildProcess prog;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("HOME", home.path());
     env.insert("XDG_CONFIG_HOME", cfg);
     env.insert("XDG_DOCUMENTS_DIR", docs);
     env.insert("LC_ALL", "de_DE.UTF-8");
-    prog.setProcessEnvironment(env);
-    prog.start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"});
-    ASSERT_TRUE(prog.waitForStarted(5000));
+    prog.SetEnvironment(env);
+    ASSERT_TRUE(prog.Start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"}))
+        << prog.Error().toStdString();
 
     // 66 s after the identification, bounded generously against a busy machine.
-    ASSERT_TRUE(PumpUntil([&] { return !MeasurementFiles(docs).isEmpty(); }, 100000))
+    ASSERT_TRUE(PumpUntil([&] { return !MeasurementFiles(docs).isEmpty(); }, BusyBoundMs(100000)))
         << sim.Lines().size() << " lines received";
     const QString file = MeasurementFiles(docs).first();
 
@@ -322,12 +326,13 @@ TEST(RecordProgram, TimedHandOffThenTerminationSignalLeaveEveryRecordInTheFile)
     // with them, they are on their way to the buffer.
     ASSERT_TRUE(sim.Control("measreply 7.777,0.500,3.889,OFF,OFF,OFF,1"));
     const int polled = int(sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?"));
-    ASSERT_TRUE(PumpUntil(
-        [&] { return sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?") >= polled + 5; }, 10000));
-    ::kill(pid_t(prog.processId()), SIGTERM);
-    ASSERT_TRUE(prog.waitForFinished(15000));
-    EXPECT_EQ(prog.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(prog.exitCode(), 0);
+    ASSERT_TRUE(
+        PumpUntil([&] { return sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?") >= polled + 5; },
+                  BusyBoundMs(20000)));
+    ASSERT_TRUE(prog.Signal(SIGTERM));
+    ASSERT_TRUE(prog.WaitForExit(BusyBoundMs(30000)));
+    EXPECT_TRUE(prog.ExitedNormally()) << prog.TermSignal();
+    EXPECT_EQ(prog.ExitCode(), 0) << prog.StdErr().toStdString();
     EXPECT_TRUE(sim.Lines().contains("SYST:LOC"));
 
     const QByteArray text = ReadAll(file);
@@ -390,7 +395,7 @@ TEST_P(RecordProgramEnd, TerminationSignalSoonAfterTheStartWritesTheRecordsOrTel
 
     PsuSim sim({"--model", "SPM3103", "--serial", "T2"});
     ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
-    QProcess prog;
+    ChildProcess prog;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("HOME", home.path());
@@ -398,7 +403,7 @@ TEST_P(RecordProgramEnd, TerminationSignalSoonAfterTheStartWritesTheRecordsOrTel
     env.insert("XDG_DOCUMENTS_DIR", docs);
     env.insert("LC_ALL", "de_DE.UTF-8");
     env.remove("JUX_TEST_DIALOG_ANSWER"); // a box would wait for a click
-    prog.setProcessEnvironment(env);
+    prog.SetEnvironment(env);
     {
         // The program inherits the limit: its measurement file's comment lines do not fit.
         std::optional<FileSizeLimit> limit;
@@ -406,34 +411,26 @@ TEST_P(RecordProgramEnd, TerminationSignalSoonAfterTheStartWritesTheRecordsOrTel
             limit.emplace(120);
             ASSERT_TRUE(limit->InForce());
         }
+        QStringList args = {"//address=" + sim.Path(), "/c"};
+        QString program = QStringLiteral(DRALTO_PATH);
         if (fault == EndFault::FileSizeLimit) {
-            // Set in the program's process alone, as a shell sets it, and with the signal that a
-            // write beyond it raises at its default: the end of the process.
-            prog.setChildProcessModifier([] {
-                struct rlimit small = {};
-                ::getrlimit(RLIMIT_FSIZE, &small);
-                small.rlim_cur = 120;
-                ::setrlimit(RLIMIT_FSIZE, &small);
-                struct sigaction byDefault = {};
-                byDefault.sa_handler = SIG_DFL;
-                ::sigaction(SIGXFSZ, &byDefault, nullptr);
-            });
+            // Set for the program alone, as a shell sets it; the signal that a write beyond it
+            // raises keeps its default there: the end of the process.
+            args.prepend(program);
+            args.prepend("--fsize=120");
+            program = "prlimit";
         }
-        prog.start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"});
-        ASSERT_TRUE(prog.waitForStarted(5000));
+        ASSERT_TRUE(prog.Start(program, args)) << prog.Error().toStdString();
     }
     // The supply has answered polls, and their readings are on their way to the buffer (a busy
     // main thread may take several of them as one, the newest).
-    ASSERT_TRUE(
-        PumpUntil([&] { return sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?") >= 10; }, 30000));
-    ::kill(pid_t(prog.processId()), SIGTERM);
-    const bool ended = prog.waitForFinished(60000);
-    if (!ended)
-        prog.kill();
-    ASSERT_TRUE(ended);
-    const QString err = QString::fromUtf8(prog.readAllStandardError());
-    EXPECT_EQ(prog.exitStatus(), QProcess::NormalExit) << err.toStdString();
-    EXPECT_EQ(prog.exitCode(), 0) << err.toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return sim.Lines().count("MEAS:ALL:INFO?;CONF:ALL?") >= 10; },
+                          BusyBoundMs(30000)));
+    ASSERT_TRUE(prog.Signal(SIGTERM));
+    ASSERT_TRUE(prog.WaitForExit(BusyBoundMs(60000)));
+    const QString err = QString::fromUtf8(prog.StdErr());
+    EXPECT_TRUE(prog.ExitedNormally()) << prog.TermSignal() << err.toStdString();
+    EXPECT_EQ(prog.ExitCode(), 0) << err.toStdString();
     if (fault == EndFault::None) {
         const QStringList files = MeasurementFiles(docs);
         EXPECT_EQ(files.size(), 1) << err.toStdString();

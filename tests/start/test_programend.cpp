@@ -8,12 +8,12 @@
 #include "platform/sessionend.h"
 #include "record/jxgraf.h"
 #include "start/dralto.h"
+#include "support/childprocess.h"
 #include "support/psusim.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
 #include <csignal>
@@ -36,27 +36,22 @@ public:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("JUX_TEST_DIALOG_ANSWER", "yes");
         env.insert("JUX_TEST_CLOSE_ON_INPUT", "1");
-        prog.setProcessEnvironment(env);
-        prog.start(QStringLiteral(DRALTO_PATH),
-                   QStringList{"//address=" + sim.Path(), "/c"} + extraArgs);
-        started = prog.waitForStarted(20000) && sim.WaitForLine("MEAS:ALL:INFO?", 30000);
-        EXPECT_TRUE(started) << sim.Lines().join(" | ").toStdString();
+        prog.SetEnvironment(env);
+        prog.SetStdinPipe(true);
+        started = prog.Start(QStringLiteral(DRALTO_PATH),
+                             QStringList{"//address=" + sim.Path(), "/c"} + extraArgs)
+                  && sim.WaitForLine("MEAS:ALL:INFO?", BusyBoundMs(30000));
+        EXPECT_TRUE(started) << prog.Error().toStdString() << sim.Lines().join(" | ").toStdString();
     }
-    ~ConnectedProgram()
-    {
-        if (prog.state() != QProcess::NotRunning) {
-            prog.kill();
-            prog.waitForFinished(5000);
-        }
-    }
+    ~ConnectedProgram() { prog.Stop(0); }
 
     // The supply stops answering; returns once the link has sent a poll that gets no reply, so
     // that the link thread sits in its read.
     bool SilenceAndWaitForAnUnansweredPoll()
     {
-        if (!sim.Control("silent 1", 20000))
+        if (!sim.Control("silent 1", BusyBoundMs(20000)))
             return false;
-        return sim.WaitForLineCount(int(sim.Lines().size()) + 1, 20000);
+        return sim.WaitForLineCount(int(sim.Lines().size()) + 1, BusyBoundMs(20000));
     }
     // Lock files that name the simulated port (the serial port takes one while it is open).
     QStringList PortLockFiles() const
@@ -73,18 +68,18 @@ public:
     }
     void ExpectEndedCleanly()
     {
-        EXPECT_TRUE(sim.WaitForLine("SYST:LOC", 20000)) << sim.Lines().join(" | ").toStdString();
-        prog.waitForFinished(30000);
-        ASSERT_EQ(prog.state(), QProcess::NotRunning);
-        stderrText = QString::fromUtf8(prog.readAllStandardError());
+        EXPECT_TRUE(sim.WaitForLine("SYST:LOC", BusyBoundMs(20000)))
+            << sim.Lines().join(" | ").toStdString();
+        ASSERT_TRUE(prog.WaitForExit(BusyBoundMs(30000)));
+        stderrText = QString::fromUtf8(prog.StdErr());
         const std::string err = stderrText.toStdString();
-        EXPECT_EQ(prog.exitStatus(), QProcess::NormalExit) << err;
-        EXPECT_EQ(prog.exitCode(), 0) << err;
+        EXPECT_TRUE(prog.ExitedNormally()) << prog.TermSignal() << err;
+        EXPECT_EQ(prog.ExitCode(), 0) << err;
         EXPECT_EQ(PortLockFiles().join(' ').toStdString(), "");
     }
 
     PsuSim sim{{"--model", "SPE3103"}, 20000};
-    QProcess prog;
+    ChildProcess prog;
     bool started = false;
     QString stderrText; // what the program wrote there, once it has ended
 };
@@ -97,7 +92,7 @@ TEST(ProgramEnd, ClosingWithATitleWhileTheLinkWaitsInARead)
     ASSERT_TRUE(p.started);
     EXPECT_FALSE(p.PortLockFiles().isEmpty());
     ASSERT_TRUE(p.SilenceAndWaitForAnUnansweredPoll());
-    p.prog.write("close\n");
+    ASSERT_TRUE(p.prog.Write("close\n"));
     p.ExpectEndedCleanly();
     EXPECT_TRUE(p.stderrText.contains("dialog: Do you want to close?"))
         << p.stderrText.toStdString();
@@ -112,7 +107,7 @@ void ExpectSignalEndsCleanly(int sig, bool silent)
     if (silent) {
         ASSERT_TRUE(p.SilenceAndWaitForAnUnansweredPoll());
     }
-    ::kill(pid_t(p.prog.processId()), sig);
+    ASSERT_TRUE(p.prog.Signal(sig));
     p.ExpectEndedCleanly();
 }
 

@@ -5,13 +5,13 @@
 #include "panel/jxfront.h"
 #include "record/jxgraf.h"
 #include "start/dralto.h"
+#include "support/childprocess.h"
 #include "support/pump.h"
 #include "support/sharedstate.h"
 #include "support/windowaccess.h"
 #include "ui_jxfront.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QScreen>
 #include <QTest>
@@ -312,13 +312,13 @@ TEST(Program, QuestionMarkShowsTheHelpAndEndsWithZero)
 {
     for (const QString &first : {QString("/?"), QString("-?")}) {
         SCOPED_TRACE(first.toStdString());
-        QProcess p;
-        p.setProcessEnvironment(programEnvironment());
-        p.start(DRALTO_PATH, {first});
-        ASSERT_TRUE(p.waitForFinished(20000));
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), 0);
-        const QString err = QString::fromUtf8(p.readAllStandardError());
+        ChildProcess p;
+        p.SetEnvironment(programEnvironment());
+        ASSERT_TRUE(p.Start(DRALTO_PATH, {first})) << p.Error().toStdString();
+        ASSERT_TRUE(p.WaitForExit(BusyBoundMs(20000)));
+        EXPECT_TRUE(p.ExitedNormally()) << p.TermSignal();
+        EXPECT_EQ(p.ExitCode(), 0);
+        const QString err = QString::fromUtf8(p.StdErr());
         EXPECT_TRUE(err.contains("dialog: Command line options: \n /t - application \"title\""))
             << err.toStdString();
         EXPECT_TRUE(err.contains("dralto-x86_64.exe /a com5"));
@@ -326,10 +326,10 @@ TEST(Program, QuestionMarkShowsTheHelpAndEndsWithZero)
 }
 
 // Waits until the running program has installed its own handler for the signal.
-bool WaitUntilCaught(const QProcess &p, int sig)
+bool WaitUntilCaught(ChildProcess &p, int sig)
 {
     const auto caught = [&] {
-        QFile status(QString("/proc/%1/status").arg(p.processId()));
+        QFile status(QString("/proc/%1/status").arg(p.Pid()));
         if (!status.open(QIODevice::ReadOnly))
             return false;
         for (const QByteArray &line : status.readAll().split('\n'))
@@ -337,9 +337,9 @@ bool WaitUntilCaught(const QProcess &p, int sig)
                 return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1) != 0;
         return false;
     };
-    const std::int64_t until = GetTickMs() + 30000;
+    const std::int64_t until = GetTickMs() + BusyBoundMs(30000);
     while (!caught()) {
-        if (p.state() != QProcess::Running || GetTickMs() > until)
+        if (!p.Running() || GetTickMs() > until)
             return false;
         QThread::msleep(10);
     }
@@ -355,17 +355,16 @@ TEST(Program, OddArgumentListsStartNormally)
     };
     for (const QStringList &args : lists) {
         SCOPED_TRACE(args.mid(0, 4).join(' ').toStdString());
-        QProcess p;
-        p.setProcessEnvironment(programEnvironment());
-        p.start(DRALTO_PATH, args);
-        ASSERT_TRUE(p.waitForStarted(20000));
+        ChildProcess p;
+        p.SetEnvironment(programEnvironment());
+        ASSERT_TRUE(p.Start(DRALTO_PATH, args)) << p.Error().toStdString();
         // The windows are being created once the program catches SIGTERM itself.
         EXPECT_TRUE(WaitUntilCaught(p, SIGTERM));
-        EXPECT_EQ(p.state(), QProcess::Running); // it did not end by itself
-        ::kill(pid_t(p.processId()), SIGTERM);
-        ASSERT_TRUE(p.waitForFinished(30000));
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_TRUE(p.Running()); // it did not end by itself
+        ASSERT_TRUE(p.Signal(SIGTERM));
+        ASSERT_TRUE(p.WaitForExit(BusyBoundMs(30000)));
+        EXPECT_TRUE(p.ExitedNormally()) << p.TermSignal();
+        EXPECT_EQ(p.ExitCode(), 0) << p.StdErr().toStdString();
     }
 }
 

@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPoint>
-#include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
 #include <QSize>
@@ -61,13 +60,15 @@ std::optional<Client> MainClient(const QString &display)
 // Moves a window as the window manager is asked to by anyone: an X request.
 bool MoveWindow(const QString &display, const QString &window, QPoint to)
 {
-    QProcess p;
+    ChildProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", display);
-    p.setProcessEnvironment(env);
-    p.start("xdotool",
-            {"windowmove", "--sync", window, QString::number(to.x()), QString::number(to.y())});
-    return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    p.SetEnvironment(env);
+    p.SetStdout(ChildProcess::Output::Discard);
+    p.SetStderr(ChildProcess::Output::Discard);
+    return p.Start("xdotool", {"windowmove", "--sync", window, QString::number(to.x()),
+                               QString::number(to.y())})
+           && p.WaitForExit(BusyBoundMs(20000)) && p.Succeeded();
 }
 
 // The one main window's frame, when there is exactly one.

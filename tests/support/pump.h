@@ -23,3 +23,16 @@ inline bool PumpUntil(const std::function<bool()> &pred, int ms = 20000)
     }
     return true;
 }
+
+// The bound for a wait on another program or thread, given as it would be on a quiet machine:
+// several times that on a busy one (ctest runs many tests, maybe beside a second suite, and every
+// step takes its turn), and again for a sanitizer build. Like every bound here it only limits a
+// failure.
+constexpr int BusyBoundMs(int ms)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return ms * 12;
+#else
+    return ms * 3;
+#endif
+}

@@ -13,11 +13,11 @@
 //
 // ProgramCopy reads the program's stderr, where JUX_TEST_TRACE_PLACEMENT (set here) has it report
 // its placement; a test waits for such a line, never for a fixed time.
+#include "support/childprocess.h"
 #include "support/pump.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -55,25 +55,19 @@ public:
             const qsizetype eq = kv.indexOf('=');
             env.insert(kv.left(eq), kv.mid(eq + 1));
         }
-        proc.setProcessEnvironment(env);
-        proc.setProcessChannelMode(QProcess::SeparateChannels);
+        proc.SetEnvironment(env);
+        proc.SetStdout(ChildProcess::Output::Discard);
         QStringList passed = args;
         const bool asConfigured = passed.removeAll(AsConfigured) > 0;
         const bool connects = asConfigured || args.contains("/c") || args.contains("//connect");
-        proc.start(QStringLiteral(DRALTO_PATH), connects ? passed : QStringList{"/n"} + passed);
+        if (!proc.Start(QStringLiteral(DRALTO_PATH),
+                        connects ? passed : QStringList{"/n"} + passed))
+            lines << proc.Error();
     }
     // Among the arguments (not passed on): no "/n" either, the copy connects as its
     // configuration says (automatically, with ConnectAutomatically=1).
     static inline const QString AsConfigured = QStringLiteral("<as configured>");
-    ~ProgramCopy()
-    {
-        if (proc.state() != QProcess::NotRunning) {
-            proc.terminate();
-            if (!proc.waitForFinished(10000))
-                proc.kill();
-            proc.waitForFinished(3000);
-        }
-    }
+    ~ProgramCopy() { proc.Stop(BusyBoundMs(10000)); }
     ProgramCopy(const ProgramCopy &) = delete;
     ProgramCopy &operator=(const ProgramCopy &) = delete;
 
@@ -92,7 +86,7 @@ public:
                     }
                 return false;
             },
-            ms);
+            BusyBoundMs(ms));
         return caps;
     }
     bool Saw(const QString &prefix)
@@ -103,7 +97,10 @@ public:
     }
     void Read()
     {
-        buffer += proc.readAllStandardError();
+        const QByteArray all = proc.StdErr();
+        QByteArray fresh = all.mid(consumed);
+        consumed = all.size();
+        buffer += fresh;
         while (buffer.contains('\n')) {
             const qsizetype n = buffer.indexOf('\n');
             lines << QString::fromUtf8(buffer.left(n));
@@ -116,23 +113,13 @@ public:
         return lines.join("\n").toStdString();
     }
 
-    QProcess proc;
+    ChildProcess proc;
     QStringList lines;
     QByteArray buffer;
-};
 
-// The output of a short X tool, or nothing when it fails.
-inline QString RunTool(const QString &display, const QString &tool, const QStringList &args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    p.setProcessEnvironment(env);
-    p.start(tool, args);
-    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return {};
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
+private:
+    qsizetype consumed = 0; // of the captured stderr, the bytes already in lines or buffer
+};
 
 // A virtual screen of its own on a display number that the X server picks free, with openbox
 // managing its windows; both end with the object.
@@ -142,50 +129,39 @@ public:
     explicit WindowManagedDisplay(const QString &home, const QString &screen = "1600x1000x24")
     {
         QDir(home).mkpath("cache");
-        // Nobody reads what they write: a full pipe would stop them.
-        server.setStandardErrorFile(QProcess::nullDevice());
-        manager.setStandardOutputFile(QProcess::nullDevice());
-        manager.setStandardErrorFile(QProcess::nullDevice());
-        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
-        if (!server.waitForStarted(10000)
-            || !PumpUntil(
-                [&] { return server.canReadLine() || server.state() == QProcess::NotRunning; },
-                20000)
-            || !server.canReadLine())
+        server.SetStderr(ChildProcess::Output::Discard);
+        manager.SetStdout(ChildProcess::Output::Discard);
+        manager.SetStderr(ChildProcess::Output::Discard);
+        if (!server.Start("Xvfb", {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"})
+            || !PumpUntil([&] { return server.StdOut().contains('\n') || !server.Running(); },
+                          BusyBoundMs(20000))
+            || !server.StdOut().contains('\n'))
             return;
-        name = ":" + QString::fromLatin1(server.readLine()).trimmed();
+        name = ":" + QString::fromLatin1(server.StdOut()).section('\n', 0, 0).trimmed();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", name);
         env.insert("HOME", home);
         env.insert("XDG_CONFIG_HOME", home + "/config");
         env.insert("XDG_CACHE_HOME", home + "/cache");
-        manager.setProcessEnvironment(env);
+        manager.SetEnvironment(env);
         // It frames no window that is shown before it has started fully, and runs the command
         // only then.
         const QString started = home + "/wm-started";
         QFile::remove(started);
-        manager.start("openbox", {"--sm-disable", "--startup", "touch " + started});
-        managed = PumpUntil([&] { return QFile::exists(started); }, 20000);
+        managed = manager.Start("openbox", {"--sm-disable", "--startup", "touch " + started})
+                  && PumpUntil([&] { return QFile::exists(started); }, BusyBoundMs(20000));
     }
     ~WindowManagedDisplay()
     {
         HoldManager(false);
-        for (QProcess *p : {&manager, &server}) {
-            p->terminate();
-            if (!p->waitForFinished(10000))
-                p->kill();
-            p->waitForFinished(3000);
-        }
+        manager.Stop();
+        server.Stop();
     }
     WindowManagedDisplay(const WindowManagedDisplay &) = delete;
     WindowManagedDisplay &operator=(const WindowManagedDisplay &) = delete;
 
     // A held window manager frames no window until it goes on.
-    void HoldManager(bool hold)
-    {
-        if (manager.state() == QProcess::Running)
-            ::kill(pid_t(manager.processId()), hold ? SIGSTOP : SIGCONT);
-    }
+    void HoldManager(bool hold) { manager.Signal(hold ? SIGSTOP : SIGCONT); }
 
     struct Frame {
         int left, top, width, height; // the frame's outer edges, by the window manager's word
@@ -230,7 +206,7 @@ public:
     bool managed = false;
 
 private:
-    QProcess server, manager;
+    ChildProcess server, manager;
 };
 
 // Keys and clicks as X events, with xdotool, on one display. They go where a person's go: to the
@@ -254,7 +230,7 @@ public:
                          .trimmed();
                 return !id.isEmpty();
             },
-            ms);
+            BusyBoundMs(ms));
         if (id.isEmpty())
             return false;
         window_ = id;
@@ -281,13 +257,13 @@ public:
 private:
     bool Run(const QStringList &args)
     {
-        QProcess p;
+        ChildProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", display_);
-        p.setProcessEnvironment(env);
-        p.start("xdotool", args);
-        return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit
-               && p.exitCode() == 0;
+        p.SetEnvironment(env);
+        p.SetStdout(ChildProcess::Output::Discard);
+        p.SetStderr(ChildProcess::Output::Discard);
+        return p.Start("xdotool", args) && p.WaitForExit(BusyBoundMs(20000)) && p.Succeeded();
     }
 
     QString display_;
