@@ -1,10 +1,10 @@
 // The main window's measurement sampling and its hand-offs: timed, full buffer, end of the
 // connection and end of the program.
 #include "app/msgwu.h"
+#include "frontrecordfixture.h"
 #include "panel/jxfront.h"
 #include "platform/datetime.h"
 #include "record/jxmeasrec.h"
-#include "recordfixture.h"
 #include "ui_jxfront.h"
 
 #include <QFileInfo>
@@ -12,35 +12,8 @@
 
 namespace {
 
-class MeasRecord : public RecordTest
-{
-protected:
-    void SetUp() override
-    {
-        RecordTest::SetUp();
-        w = std::make_unique<TJUXfrontF>();
-        ui = w->ui;
-        SetConnectionState(*w, TConnectionState::Running);
-        LastMeasTick = 0;
-        NextFlushTick = GetTickMs() + 1000000;
-    }
-    void TearDown() override
-    {
-        qunsetenv("JUX_TEST_DIALOG_ANSWER");
-        if (w)
-            SetConnectionState(*w, TConnectionState::Disconnected);
-        w.reset();
-        RecordTest::TearDown();
-    }
-    void Add(double volt = 1.0, const QString &unit = QStringLiteral("mV"))
-    {
-        w->AddMeasurementRecord(volt, 0.5, 2.25, 0x41, unit, NextReadingNo());
-    }
-    QString Status() const { return ui->frontstb->currentMessage(); }
-
-    std::unique_ptr<TJUXfrontF> w;
-    Ui::TJUXfrontF *ui = nullptr;
-};
+class MeasRecord : public FrontRecordTest
+{};
 
 TEST_F(MeasRecord, OneRecordEverySaveMeasEverySecondsWhileConnected)
 {

@@ -4,11 +4,11 @@
 // own supply's header; a termination signal ends without waiting for a click.
 #include "app/msgwu.h"
 #include "app/programrun.h"
+#include "frontrecordfixture.h"
 #include "panel/jxfront.h"
 #include "platform/datetime.h"
 #include "platform/sessionend.h"
 #include "record/jxmeasrec.h"
-#include "recordfixture.h"
 #include "ui_jxfront.h"
 
 #include <QFileInfo>
@@ -65,33 +65,9 @@ private:
     bool m_immutable = false;
 };
 
-class RecordLoss : public RecordTest
+class RecordLoss : public FrontRecordTest
 {
 protected:
-    void SetUp() override
-    {
-        RecordTest::SetUp();
-        w = std::make_unique<TJUXfrontF>();
-        ui = w->ui;
-        SetConnectionState(*w, TConnectionState::Running);
-        LastMeasTick = 0;
-        NextFlushTick = GetTickMs() + 1000000;
-    }
-    void TearDown() override
-    {
-        if (w)
-            SetConnectionState(*w, TConnectionState::Disconnected);
-        w.reset();
-        ForgetQuitRequest();
-        DirForSN = false;
-        RecordTest::TearDown();
-    }
-    // One reading of the link, taken by the sampling step.
-    void Add(double volt)
-    {
-        w->AddMeasurementRecord(volt, 0.5, 2.25, 0x41, QStringLiteral("mV"), NextReadingNo());
-    }
-    QString Status() const { return ui->frontstb->currentMessage(); }
     void Notify(MainNotify code)
     {
         PostMessage(hMainWnd, WM_MAIN_NOTIFY, code, code == MainNotify::Disconnected ? 2 : 0);
@@ -117,9 +93,6 @@ protected:
         WriteWaitingRecordsAtEnd(false);
         return testing::internal::GetCapturedStderr();
     }
-
-    std::unique_ptr<TJUXfrontF> w;
-    Ui::TJUXfrontF *ui = nullptr;
 };
 
 // The link publishes a reading; the main window shows it through a number of quick and full
