@@ -50,11 +50,7 @@ protected:
     }
     void WriteConfiguration(const QByteArray &text)
     {
-        const QString folder = home.path() + "/config/brindlow/JUX-PSU";
-        ASSERT_TRUE(QDir().mkpath(folder));
-        QFile f(folder + "/JUX-PSU.ini");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
+        ASSERT_TRUE(WriteUserConfiguration(home.path(), text));
     }
 
     // The setpoint lines the supply received, in order.

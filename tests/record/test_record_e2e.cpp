@@ -285,6 +285,19 @@ QStringList MeasurementFiles(const QString &docs)
     return files;
 }
 
+// The environment of the program run as a process: offscreen, with its own folders, in a locale
+// whose decimal comma the file shows.
+QProcessEnvironment ProgramEnvironment(const QString &home, const QString &cfg, const QString &docs)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", cfg);
+    env.insert("XDG_DOCUMENTS_DIR", docs);
+    env.insert("LC_ALL", "de_DE.UTF-8");
+    return env;
+}
+
 // The real program, recording every reading (its configuration asks for that): the timed
 // hand-off 66 s after the supply's identification is the first one past the 51.84 s in which
 // nothing is written; it creates the file. Then SIGTERM ends the program through the end of the
@@ -307,12 +320,7 @@ TEST(RecordProgram, TimedHandOffThenTerminationSignalLeaveEveryRecordInTheFile)
     ASSERT_TRUE(sim.Control("measreply 12.345,1.234,15.234,OFF,ON,OFF,2"));
     ASSERT_TRUE(sim.Control("dmmvalue 2.5"));
     ChildProcess prog;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", cfg);
-    env.insert("XDG_DOCUMENTS_DIR", docs);
-    env.insert("LC_ALL", "de_DE.UTF-8");
+    QProcessEnvironment env = ProgramEnvironment(home.path(), cfg, docs);
     prog.SetEnvironment(env);
     ASSERT_TRUE(prog.Start(QStringLiteral(DRALTO_PATH), {"//address=" + sim.Path(), "/c"}))
         << prog.Error().toStdString();
@@ -396,12 +404,7 @@ TEST_P(RecordProgramEnd, TerminationSignalSoonAfterTheStartWritesTheRecordsOrTel
     PsuSim sim({"--model", "SPM3103", "--serial", "T2"});
     ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
     ChildProcess prog;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", cfg);
-    env.insert("XDG_DOCUMENTS_DIR", docs);
-    env.insert("LC_ALL", "de_DE.UTF-8");
+    QProcessEnvironment env = ProgramEnvironment(home.path(), cfg, docs);
     env.remove("JUX_TEST_DIALOG_ANSWER"); // a box would wait for a click
     prog.SetEnvironment(env);
     {

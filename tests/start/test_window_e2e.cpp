@@ -60,15 +60,8 @@ std::optional<Client> MainClient(const QString &display)
 // Moves a window as the window manager is asked to by anyone: an X request.
 bool MoveWindow(const QString &display, const QString &window, QPoint to)
 {
-    ChildProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    p.SetEnvironment(env);
-    p.SetStdout(ChildProcess::Output::Discard);
-    p.SetStderr(ChildProcess::Output::Discard);
-    return p.Start("xdotool", {"windowmove", "--sync", window, QString::number(to.x()),
-                               QString::number(to.y())})
-           && p.WaitForExit(BusyBoundMs(20000)) && p.Succeeded();
+    return RunXdotool(display, {"windowmove", "--sync", window, QString::number(to.x()),
+                                QString::number(to.y())});
 }
 
 // The one main window's frame, when there is exactly one.
@@ -108,14 +101,7 @@ class WindowEndToEnd : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(home.isValid()); }
-    void Configure(const QByteArray &ini)
-    {
-        const QString folder = home.path() + "/config/brindlow/JUX-PSU";
-        ASSERT_TRUE(QDir().mkpath(folder));
-        QFile f(folder + "/JUX-PSU.ini");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ini);
-    }
+    void Configure(const QByteArray &ini) { ASSERT_TRUE(WriteUserConfiguration(home.path(), ini)); }
     std::unique_ptr<ProgramCopy> Start(const WindowManagedDisplay &x, const QStringList &args = {})
     {
         return std::make_unique<ProgramCopy>(home.path(), args, x.name);

@@ -30,6 +30,14 @@
 #include <utility>
 #include <vector>
 
+// Writes the configuration file that a ProgramCopy with this HOME reads at its start.
+inline bool WriteUserConfiguration(const QString &home, const QByteArray &text)
+{
+    const QString folder = home + "/config/brindlow/JUX-PSU";
+    QFile f(folder + "/JUX-PSU.ini");
+    return QDir().mkpath(folder) && f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
+
 class ProgramCopy
 {
 public:
@@ -209,6 +217,18 @@ private:
     ChildProcess server, manager;
 };
 
+// One xdotool request on a display; true when it ran and succeeded.
+inline bool RunXdotool(const QString &display, const QStringList &args)
+{
+    ChildProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    p.SetEnvironment(env);
+    p.SetStdout(ChildProcess::Output::Discard);
+    p.SetStderr(ChildProcess::Output::Discard);
+    return p.Start("xdotool", args) && p.WaitForExit(BusyBoundMs(20000)) && p.Succeeded();
+}
+
 // Keys and clicks as X events, with xdotool, on one display. They go where a person's go: to the
 // window and widget that has the focus.
 class XInput
@@ -255,16 +275,7 @@ public:
     QString Window() const { return window_; }
 
 private:
-    bool Run(const QStringList &args)
-    {
-        ChildProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display_);
-        p.SetEnvironment(env);
-        p.SetStdout(ChildProcess::Output::Discard);
-        p.SetStderr(ChildProcess::Output::Discard);
-        return p.Start("xdotool", args) && p.WaitForExit(BusyBoundMs(20000)) && p.Succeeded();
-    }
+    bool Run(const QStringList &args) { return RunXdotool(display_, args); }
 
     QString display_;
     QString window_;
