@@ -6,7 +6,9 @@
 # Prints CPU seconds per wall second of the program (user + system, all its threads) and the
 # polls per second the simulator received, both over the measured window (after a 3 s start).
 # Beside the program, in the same window, the bare poll (poll_floor, on a simulator of its own)
-# runs; the communication thread's CPU is printed as a ratio to it.
+# runs; the communication thread's CPU is printed as a ratio to it. A second bare poll, on a third
+# simulator, runs in the same window too: the ratio of the two identical programs is what this
+# measurement reads where there is no difference, so it shows how far one run can be trusted.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -24,8 +26,10 @@ prog=""
 simpid=""
 floorpid=""
 floorsim=""
+twinpid=""
+twinsim=""
 cleanup() {
-  for p in "$prog" "$floorpid" "$simpid" "$floorsim"; do
+  for p in "$prog" "$floorpid" "$twinpid" "$simpid" "$floorsim" "$twinsim"; do
     [ -n "$p" ] && kill "$p" 2>/dev/null || true
   done
   wait 2>/dev/null || true
@@ -46,6 +50,8 @@ start_sim sim "$@"
 simpid=$started
 start_sim floor "$@"
 floorsim=$started
+start_sim twin "$@"
+twinsim=$started
 
 # A private home: the program reads and writes no real configuration or documents, and its
 # runtime folder (the owner's alone, as Qt wants it) holds no socket of a copy the user runs.
@@ -57,6 +63,8 @@ HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_DOCUMENTS_DIR="$tmp/home
 prog=$!
 "$floor" "$tmp/floor.tty" 2>/dev/null &
 floorpid=$!
+"$floor" "$tmp/twin.tty" 2>/dev/null &
+twinpid=$!
 
 # Nanoseconds on a CPU, summed over the program's threads (schedstat is exact, unlike the
 # 10 ms ticks of /proc/PID/stat). Per thread too, to see where the time goes.
@@ -66,16 +74,20 @@ per_thread() {
     printf '%s\t%s\t%s\n' "${t##*/}" "$(cat "$t/comm")" "$(awk '{ print $1 }' "$t/schedstat")"
   done 2>/dev/null | sort
 }
-floor_ns() { awk '{ print $1 }' /proc/"$floorpid"/schedstat 2>/dev/null; }
+floor_ns() { awk '{ print $1 }' /proc/"${1:-$floorpid}"/schedstat 2>/dev/null; }
 polls() { grep -c 'MEAS:ALL:INFO?' "$tmp/$1.log" || true; }
 
 sleep 3
 kill -0 "$prog" 2>/dev/null || { echo "the program ended early" >&2; exit 1; }
-kill -0 "$floorpid" 2>/dev/null || { echo "poll_floor ended early" >&2; exit 1; }
+for p in "$floorpid" "$twinpid"; do
+  kill -0 "$p" 2>/dev/null || { echo "poll_floor ended early" >&2; exit 1; }
+done
 per_thread > "$tmp/threads0"
 c0="$(cpu_ns)"; f0="$(floor_ns)"; p0="$(polls sim)"; q0="$(polls floor)"; t0="$(date +%s.%N)"
+w0="$(floor_ns "$twinpid")"; r0="$(polls twin)"
 sleep "$secs"
 c1="$(cpu_ns)"; f1="$(floor_ns)"; p1="$(polls sim)"; q1="$(polls floor)"; t1="$(date +%s.%N)"
+w1="$(floor_ns "$twinpid")"; r1="$(polls twin)"
 per_thread > "$tmp/threads1"
 
 awk -v c0="$c0" -v c1="$c1" -v p0="$p0" -v p1="$p1" -v t0="$t0" -v t1="$t1" \
@@ -107,3 +119,9 @@ awk -F '\t' -v main="$prog" -v f0="$f0" -v f1="$f1" -v p0="$p0" -v p1="$p1" -v q
     if (fl > 0 && p1 > p0 && q1 > q0)
       printf "communication thread / bare poll: %.2f\n", (link / (p1 - p0)) / (fl / (q1 - q0))
   }' "$tmp/threads"
+# The two bare polls against each other, per poll as above: 1.00 for a measurement without noise.
+awk -v f0="$f0" -v f1="$f1" -v q0="$q0" -v q1="$q1" -v w0="$w0" -v w1="$w1" -v r0="$r0" -v r1="$r1" '
+  BEGIN {
+    if (f1 > f0 && q1 > q0 && r1 > r0)
+      printf "bare poll / bare poll: %.2f\n", ((w1 - w0) / (r1 - r0)) / ((f1 - f0) / (q1 - q0))
+  }'
