@@ -14,12 +14,12 @@
 // the test program dies first, the simulator notices within 0.1 s and ends too.
 // Waits process events, so a communication thread that makes blocking calls into the main
 // thread keeps running while a test waits here. Use it from the thread that created it.
-#include <QByteArray>
+#include "support/childprocess.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <sys/types.h>
 
 class PsuSim
 {
@@ -55,14 +55,11 @@ public:
     void Stop();
 
 private:
-    bool Spawn(const QStringList &args);
     bool ReadStatusLine(QString &line, int timeoutMs);
-    bool WaitForExit(int timeoutMs) const;
 
     QTemporaryDir dir_;
-    mutable pid_t pid_ = -1; // -1 once it has ended and was reaped
-    int out_ = -1;           // its standard output
-    QByteArray outBuf_;
+    mutable ChildProcess child_; // its standard output and error kept by it
+    qsizetype outTaken_ = 0;     // how much of the output the status lines have taken
     QString ptyPath_;
     QString error_;
     bool started_ = false;
