@@ -9,6 +9,7 @@
 #include "app/commonvars.h"
 #include "panel/curverules.h"
 #include "panel/jxfront.h"
+#include "support/windowaccess.h"
 #include "ui_jxfront.h"
 
 #include <QApplication>
@@ -76,8 +77,8 @@ int main(int argc, char **argv)
     TJUXfrontF window;
     Window = &window;
     window.show();
-    window.ui->vacurvesg->setRowCount(MaxCurveSteps);
-    window.ui->tabInfo->setCurrentWidget(window.ui->Tabcurve);
+    FrontForm(window)->vacurvesg->setRowCount(MaxCurveSteps);
+    FrontForm(window)->tabInfo->setCurrentWidget(FrontForm(window)->Tabcurve);
     FillProgram();
     window.EvaluateCurve(); // the cells exist before the first measured evaluation
     QApplication::processEvents();

@@ -8,6 +8,7 @@
 #include "app/commonvars.h"
 #include "panel/jxfront.h"
 #include "start/dralto.h"
+#include "support/windowaccess.h"
 #include "ui_jxfront.h"
 
 #include <QApplication>
@@ -77,7 +78,7 @@ double Percentile(std::vector<double> v, double p)
 
 void BM_SetpointEnterToWire(benchmark::State &state)
 {
-    QLineEdit *volted = JUXfrontF->ui->volted;
+    QLineEdit *volted = FrontForm(*JUXfrontF)->volted;
     std::vector<double> ms;
     int k = 0;
     for (auto _ : state) {
@@ -151,7 +152,7 @@ int main(int argc, char **argv)
     PumpFor(300);
     SimLog->readAll();
     RunBenchmarks(argc, argv);
-    SetTag(JUXfrontF->ui->connectmi, 2);
+    SetConnectionState(*JUXfrontF, TConnectionState::Disconnected);
     JUXfrontF->close();
     PumpFor(300);
     sim.terminate();

@@ -6,6 +6,7 @@
 #include "app/commonvars.h"
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
+#include "support/windowaccess.h"
 #include "ui_jxfront.h"
 
 #include <QApplication>
@@ -71,7 +72,7 @@ int main(int argc, char **argv)
     TJUXfrontF window;
     Window = &window;
     window.show();
-    window.ui->tabInfo->setCurrentWidget(window.ui->Tabstatistic);
+    FrontForm(window)->tabInfo->setCurrentWidget(FrontForm(window)->Tabstatistic);
     QApplication::processEvents();
     RunBenchmarks(argc, argv);
     return 0;

@@ -64,7 +64,7 @@ std::atomic<std::uint64_t> PsuReadingNo{0};
 std::atomic<int> ProgramSeconds{0};
 std::atomic<double> PowerPeak{0};
 
-std::atomic<double> VoltSetpoint{0}, CurrSetpoint{0};
+std::atomic<double> VoltSetpoint{1.0}, CurrSetpoint{0.1};
 std::atomic<bool> OutputRequest{false};
 std::atomic<std::uint8_t> OutputCmd{0};
 std::atomic<bool> ProgramRunning{false};

@@ -150,6 +150,7 @@ extern std::atomic<int> ProgramSeconds;
 extern std::atomic<double> PowerPeak;
 
 // ---- setpoints and requests ----
+// The setpoints the operator gives (V, A); 1 V and 0.1 A until the first is given.
 extern std::atomic<double> VoltSetpoint, CurrSetpoint;
 extern std::atomic<bool> OutputRequest;
 extern std::atomic<std::uint8_t> OutputCmd;

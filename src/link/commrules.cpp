@@ -3,6 +3,7 @@
 #include "app/TextToolsA.h"
 #include "app/TextToolsB.h"
 #include "app/commonvars.h"
+#include "link/linkvars.h"
 #include "platform/plainnumber.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ int BaudFromText(const QString &text)
 {
     bool ok = false;
     const int baud = text.toInt(&ok, 10);
-    return ok ? baud : 115200;
+    return ok ? baud : DefaultPortSpeed;
 }
 
 int LogLinesToDrop(int lineCount, int entryLines)

@@ -7,7 +7,7 @@
 // "volt 5.000;curr 1.000;output 1": both values with three decimals and "." whatever the locale.
 QString SetpointLine(double volt, double curr, bool outputOn);
 
-// The speed typed in the speed field; 115200 when the text is not a decimal integer.
+// The speed typed in the speed field; DefaultPortSpeed when the text is not a decimal integer.
 int BaudFromText(const QString &text);
 
 // The log grows by one entry at a time; once it holds more than this many lines the oldest line

@@ -7,7 +7,7 @@
 
 #include <QMutexLocker>
 
-std::atomic<int> CommBaud{115200};
+std::atomic<int> CommBaud{DefaultPortSpeed};
 int PendingCmd = tcNone;
 QString PendingCmdText;
 std::atomic<std::uint32_t> PendingCmdWrites{0};
@@ -15,7 +15,7 @@ LinkClockFn LinkClock = &GetTickMs;
 std::function<void(int ms)> LinkSleep;
 LinkWaitFn LinkWait;
 QString PendingLog;
-std::atomic<int> RecvTimeoutMs{1000};
+std::atomic<int> RecvTimeoutMs{RecvTimeoutStartMs};
 
 void PutPendingCmd(int code)
 {

@@ -7,7 +7,9 @@
 
 #include "platform/seriallink.h"
 
-// Port speed for the next connection (115200 when the speed field holds no number).
+// The port speed of a supply whose speed is not given, in bit/s.
+inline constexpr int DefaultPortSpeed = 115200;
+// Port speed for the next connection (DefaultPortSpeed when the speed field holds no number).
 extern std::atomic<int> CommBaud;
 // The single pending-command slot; touched under CommLock only.
 extern int PendingCmd;
@@ -23,7 +25,8 @@ int PendingCmdCode();
 QString PendingCmdTextNow();
 // Log text waiting for the traffic log; main thread only.
 extern QString PendingLog;
-// Time-out of one line read.
+// Time-out of one line read: RecvTimeoutStartMs at start and again at every Connect.
+inline constexpr int RecvTimeoutStartMs = 1000;
 extern std::atomic<int> RecvTimeoutMs;
 
 // Creates the serial port of a new connection; tests replace it with an in-memory fake.

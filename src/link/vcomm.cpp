@@ -315,7 +315,7 @@ void Tpsucomf::SetConnectedLook(bool connected)
 
 void Tpsucomf::connectbClick()
 {
-    RecvTimeoutMs = 1000;
+    RecvTimeoutMs = RecvTimeoutStartMs;
     SetConnectedLook(true);
     // Whatever the system's locale, numbers keep "." as their decimal separator.
     QLocale::setDefault(QLocale::c());

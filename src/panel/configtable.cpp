@@ -3,12 +3,12 @@
 #include "panel/configtable.h"
 
 #include "app/commonvars.h"
+#include "link/linkvars.h"
 #include "link/vcomm.h"
 #include "panel/configrules.h"
 #include "panel/jxfront.h"
 #include "platform/inifile.h"
 #include "platform/monofont.h"
-#include "ui_jxfront.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,15 +113,15 @@ SharedPlace<Into, From> Shared(Into &into, From &from)
 
 // A check item of the main window's menus, and a shared flag that follows it if there is one.
 struct MainCheck {
-    QAction *Ui::TJUXfrontF::*item;
+    TFrontOption option;
     std::atomic<bool> *follower = nullptr;
     void Apply(TJUXfrontF &w, bool v) const
     {
-        (w.ui->*item)->setChecked(v);
+        w.SetOptionChecked(option, v);
         if (follower)
-            *follower = (w.ui->*item)->isChecked();
+            *follower = w.OptionChecked(option);
     }
-    void Collect(const TJUXfrontF &w, bool &v) const { v = (w.ui->*item)->isChecked(); }
+    void Collect(const TJUXfrontF &w, bool &v) const { v = w.OptionChecked(option); }
 };
 
 // A value that the communication window shows, read with get and set with set.
@@ -147,9 +147,9 @@ using CommEdit = CommValue<QString, const QString &>;
 // the item picked in the radio group at the moment of the save.
 struct RestorePick {
     int &into;
-    QGroupBox *Ui::TJUXfrontF::*group;
+    int (TJUXfrontF::*checked)() const;
     void Apply(TJUXfrontF &, int v) const { into = v; }
-    void Collect(const TJUXfrontF &w, int &v) const { v = CheckedIndex(w.ui->*group); }
+    void Collect(const TJUXfrontF &w, int &v) const { v = (w.*checked)(); }
 };
 
 // The wide layout, taken once the message loop runs; saved as the layout shown.
@@ -200,19 +200,19 @@ TConfigSetting Row(const QString &section, const QString &key, Default def, Fiel
 std::vector<TConfigSetting> MakeSettings()
 {
     using C = TJuxConfig;
-    using Main = Ui::TJUXfrontF;
+    using Main = TJUXfrontF;
     using Comm = Tpsucomf;
     std::vector<TConfigSetting> t = {
         Row<IniText>(Device, "Address", QString(), &C::Address,
                      CommEdit{&Comm::PortName, &Comm::SetPortName}),
-        Row<IniText>(Device, "Port", "115200", &C::Port,
+        Row<IniText>(Device, "Port", QString::number(DefaultPortSpeed), &C::Port,
                      CommEdit{&Comm::PortSpeed, &Comm::SetPortSpeed}),
         Row<IniBool>(Device, "LinuxLockPort", false, &C::LinuxLockPort, Shared(LinuxLockPort)),
         Row<IniBool>(Device, "ResetOnConnect", true, &C::ResetOnConnect, Shared(ResetOnConnect)),
         Row<IniBool>(Device, "RestartProgramAtEnd", false, &C::RestartProgramAtEnd,
                      CommCheck{&Comm::RestartProgramAtEnd, &Comm::SetRestartProgramAtEnd}),
         Row<IniBool>(Device, "CurrentFilter", false, &C::CurrentFilter,
-                     MainCheck{&Main::cur_filter_mn, &UseFiltCurr}),
+                     MainCheck{TFrontOption::CurrentFilter, &UseFiltCurr}),
         Row<IniBool>(Device, "ConnectAutomatically", false, &C::ConnectAutomatically,
                      CommCheck{&Comm::ConnectAutomatically, &Comm::SetConnectAutomatically}),
         Row<IniInteger>(Device, "SaveMeasEvery", 10, &C::SaveMeasEvery, Shared(SaveMeasEvery)),
@@ -221,13 +221,14 @@ std::vector<TConfigSetting> MakeSettings()
                      CommCheck{&Comm::RestoreDmmSettings, &Comm::SetRestoreDmmSettings}),
         Row<IniBool>(Device, "DmmSetAuto", DmmAutoNow, &C::DmmSetAuto, Shared(DmmSetAuto, DmmAuto)),
         Row<IniInteger>(Device, "DmmSetFunc", -1, &C::DmmSetFunc,
-                        RestorePick{DmmSetFunc, &Main::dmmFuncRG}),
+                        RestorePick{DmmSetFunc, &Main::CheckedDmmFunction}),
         Row<IniInteger>(Device, "DmmSetRange", -1, &C::DmmSetRange,
-                        RestorePick{DmmSetRange, &Main::dmmRangRG}),
+                        RestorePick{DmmSetRange, &Main::CheckedDmmRange}),
 
-        Row<IniBool>(Program, "TaskbarVAW", false, &C::TaskbarVAW, MainCheck{&Main::vatittlemn}),
+        Row<IniBool>(Program, "TaskbarVAW", false, &C::TaskbarVAW,
+                     MainCheck{TFrontOption::TaskbarTitle}),
         Row<IniBool>(Program, "OnOutClearStat", false, &C::OnOutClearStat,
-                     MainCheck{&Main::OnOutpuClearStatMN}),
+                     MainCheck{TFrontOption::ClearStatsOnOutputOn}),
         Row<IniBool>(Program, "DirForSN", true, &C::DirForSN, Shared(DirForSN)),
         Row<IniBool>(Program, "EnableComm", true, &C::EnableComm, Shared(EnableComm)),
         Row<IniBool>(Program, "WideWindow", false, &C::WideWindow, WideLayout{}),

@@ -47,6 +47,36 @@ void TJUXfrontF::LoadConfiguration()
     ApplyConfigFonts();
 }
 
+QAction *TJUXfrontF::OptionItem(TFrontOption option) const
+{
+    switch (option) {
+    case TFrontOption::CurrentFilter: return ui->cur_filter_mn;
+    case TFrontOption::TaskbarTitle: return ui->vatittlemn;
+    case TFrontOption::ClearStatsOnOutputOn: return ui->OnOutpuClearStatMN;
+    }
+    return nullptr;
+}
+
+bool TJUXfrontF::OptionChecked(TFrontOption option) const
+{
+    return OptionItem(option)->isChecked();
+}
+
+void TJUXfrontF::SetOptionChecked(TFrontOption option, bool on)
+{
+    OptionItem(option)->setChecked(on);
+}
+
+int TJUXfrontF::CheckedDmmFunction() const
+{
+    return CheckedIndex(ui->dmmFuncRG);
+}
+
+int TJUXfrontF::CheckedDmmRange() const
+{
+    return CheckedIndex(ui->dmmRangRG);
+}
+
 void TJUXfrontF::ApplyConfig(const TJuxConfig &c)
 {
     for (const TConfigSetting &s : ConfigSettings())

@@ -7,6 +7,7 @@
 #include "panel/jxfront.h"
 #include "panel/setpointrules.h"
 #include "platform/apptitle.h"
+#include "platform/colors.h"
 #include "record/jxgraf.h"
 #include "record/jxmeasrec.h"
 #include "record/jxsavethu.h"
@@ -86,6 +87,20 @@ QString deviceInfoText(const QString &port, const QString &speed)
 
 } // namespace
 
+void TJUXfrontF::ShowPortToConnect(const QString &portName)
+{
+    QLabel *info = ui->psuinfost;
+    if (!portName.isEmpty()) {
+        info->setText("Connect to: " + portName);
+        return;
+    }
+    info->setText(NoPortHelpText);
+    QPalette pal = info->palette();
+    pal.setColor(QPalette::WindowText, BgrColor(DarkTheme ? 0x80A0FF : 0x000050));
+    info->setPalette(pal);
+    ui->tabInfo->setCurrentWidget(ui->infisheet);
+}
+
 void TJUXfrontF::ShowDeviceInfo()
 {
     // A narrower range stops a thumb at its end, as for a typed value beyond the range; the
@@ -102,7 +117,7 @@ void TJUXfrontF::ShowDeviceInfo()
     setWindowTitle("JUX Controller: " + model + " " + serial);
     if (psucomf)
         psucomf->setWindowTitle("PSU Communication: " + model + " " + serial);
-    NextFlushTick = GetTickMs() + 66000;
+    NextFlushTick = GetTickMs() + FirstFlushAfterMs;
     DropRecordsOfLastConnection();
     const QColor resColor = ui->panelr->palette().color(QPalette::Window);
     for (QWidget *w : {static_cast<QWidget *>(ui->panelp), static_cast<QWidget *>(ui->statp)}) {

@@ -6,6 +6,7 @@
 #include "app/programrun.h"
 #include "link/vcomm.h"
 #include "panel/displaystate.h"
+#include "panel/layoutrules.h"
 #include "platform/colors.h"
 #include "platform/messagebox.h"
 #include "platform/sessionend.h"
@@ -132,8 +133,8 @@ void TJUXfrontF::FormCreate()
     hMainWnd = m_sink->handle();
     AnswerCommWindow();
     DarkTheme = IsDarkTheme();
-    WideWidth = 999;
-    WideHeight = 580;
+    WideWidth = WideStartWidth;
+    WideHeight = WideStartHeight;
     Wide = false;
     DisplayBusy = false;
     const QString title = CommandLine().GetOptionValue('t', "title");
@@ -144,8 +145,6 @@ void TJUXfrontF::FormCreate()
     DisplayStats.StatCount = -1;
     UpdateDisplay(true, 0);
     ClearStartupStatistics(DisplayStats, GetTickMs());
-    VoltSetpoint = 1.0;
-    CurrSetpoint = 0.1;
     ProgramStart = QDateTime::currentDateTime();
     ui->runtimem->setText(QLocale::c().toString(ProgramStart, "HH:mm:ss dd.MMM.yyyy"));
     ProgramFile = DocsDir + "Default.time";

@@ -9,6 +9,7 @@
 namespace Ui {
 class TJUXfrontF;
 }
+class QAction;
 class QFileDialog;
 class QTimer;
 class SessionEndWatcher;
@@ -18,7 +19,7 @@ struct TJuxConfig;
 struct TLayoutPlaces;
 struct TPeerPlacement;
 
-// The "default colour" that a control's colour Tag can hold (the edit's own background).
+// The "default colour" that a colour can name: the control's own background from the palette.
 constexpr std::int64_t clDefault = 0x20000000;
 
 // The Tag every control and menu item carries (a number the program keeps with it; 0 unless
@@ -44,6 +45,9 @@ int CheckedIndex(const QWidget *group);
 // follows.
 enum class TConnectionState { Disconnected, Running };
 
+// The main window's check items that the configuration file keeps.
+enum class TFrontOption { CurrentFilter, TaskbarTitle, ClearStatsOnOutputOn };
+
 // The main window (front panel).
 class TJUXfrontF : public QMainWindow
 {
@@ -54,6 +58,11 @@ public:
     // ---- configuration (jxconfig.cpp) and macros (jxmacro.cpp) ----
     void LoadConfiguration();
     void SaveConfiguration();
+    bool OptionChecked(TFrontOption option) const;
+    void SetOptionChecked(TFrontOption option, bool on);
+    // The items checked in the multimeter's function and range groups; -1 none.
+    int CheckedDmmFunction() const;
+    int CheckedDmmRange() const;
     void CreateMacroButtons();
     // The click of every macro button; Sender is the button.
     void MacroButtonClick(QObject *Sender);
@@ -66,6 +75,9 @@ public:
 
     // ---- connection state and device information ----
     TConnectionState ConnectionState() const { return m_connection; }
+    // Start-up's word on what to connect to: "Connect to: " and the port, or, with no port
+    // named, the help on the Info page.
+    void ShowPortToConnect(const QString &portName);
     void ShowConnected();
     void ShowDisconnected();
     void ShowThreadEnded();
@@ -109,6 +121,15 @@ public:
     void CrearDMMStatMNClick(); // also MainNotify::ClearDmmStats
     void statLBDblClick();
     void spointslClick();
+    // Whether the statistics stand still (the points counter's click, or the output switched off
+    // with "Clear Statistics on Output ON"): the display update then counts nothing.
+    bool StatisticsPaused() const { return m_statisticsPaused; }
+    // The background each setpoint field has while the supply is not limiting on its quantity:
+    // the palette's own while the field has the focus, 0 (black, the panel behind it) otherwise.
+    std::int64_t VoltFieldColor() const { return m_voltFieldColor; }
+    std::int64_t AmpFieldColor() const { return m_ampFieldColor; }
+    // The Output panel's colour while the output is on; the colour scheme sets it.
+    std::int64_t OutputOnColor() const { return m_outputOnColor; }
     void vatittlemnClick();
     // Style of one StatSG cell, applied by the grid's item delegate before the cell is drawn.
     void StatSGPrepareCanvas(class QStyleOptionViewItem &option, int aCol, int aRow) const;
@@ -195,7 +216,6 @@ public:
     void ShowDmmIndicators();
     void PlaceBesidePeer(LParam peerLeft);
 
-    Ui::TJUXfrontF *ui;
     QTimer *HlavnyCasovac = nullptr;
     QFileDialog *SaveDialog1 = nullptr;
     QFileDialog *OpenDialog1 = nullptr;
@@ -207,7 +227,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    Ui::TJUXfrontF *ui;
+
     // Configuration helpers.
+    QAction *OptionItem(TFrontOption option) const;
     TJuxConfig ConfigFromWindow(const TIniFile &file) const;
     void ApplyConfig(const TJuxConfig &c);
     void ApplyConfigFonts();
@@ -269,6 +292,10 @@ private:
     // Set by ShowConnected and ShowDisconnected only (a test sets it through its own friend).
     friend struct TFrontTestAccess;
     TConnectionState m_connection = TConnectionState::Disconnected;
+    bool m_statisticsPaused = false;
+    std::int64_t m_voltFieldColor = 0;
+    std::int64_t m_ampFieldColor = 0;
+    std::int64_t m_outputOnColor = 0x00FF00; // until the colour scheme sets it
     MessageSink *m_sink;
     SessionEndWatcher *m_sessionEnd = nullptr;
     int m_voltWheel = 0; // wheel units carried towards the next whole step

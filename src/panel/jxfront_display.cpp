@@ -83,8 +83,8 @@ void SetTextColor(QWidget *w, std::uint32_t bgr)
     SetRole(w, QPalette::WindowText, BgrColor(bgr));
 }
 
-// A colour as the controls' Tags hold it: clDefault is the system's own colour for the role.
-QColor TagColor(std::int64_t c, QPalette::ColorRole role)
+// A colour as the window keeps it (0xBBGGRR); clDefault is the system's own colour for the role.
+QColor ControlColor(std::int64_t c, QPalette::ColorRole role)
 {
     if (c == clDefault)
         return QApplication::palette().color(role);
@@ -205,9 +205,8 @@ TReading TakeReading()
     return r;
 }
 
-void CountStatistics(Ui::TJUXfrontF *ui, const TReading &r)
+void CountStatistics(Ui::TJUXfrontF *ui, const TReading &r, bool paused)
 {
-    const bool paused = Tag(ui->spointsl) != 0;
     if (!paused) {
         const bool resValid = CountSample(DisplayStats, r.volt, r.curr, r.power, r.res, r.dmm);
         SetTextColor(ui->statr, resValid ? ColorBar : GreyText);
@@ -294,19 +293,19 @@ void ShowTaskbarTitle(QWidget *w, const QString &title)
     SetApplicationTitle(title);
 }
 
-void ShowLimit(QLabel *indicator, QLineEdit *edit, bool limiting)
+// color: the field's background while the supply is not limiting.
+void ShowLimit(QLabel *indicator, QLineEdit *edit, bool limiting, std::int64_t color)
 {
     SetVisible(indicator, limiting);
-    const QColor bg =
-        limiting ? TagColor(YellowBackground, QPalette::Base) : TagColor(Tag(edit), QPalette::Base);
+    const QColor bg = ControlColor(limiting ? YellowBackground : color, QPalette::Base);
     SetRole(edit, QPalette::Base, bg);
 }
 
-void ShowIndicators(Ui::TJUXfrontF *ui, const TReading &r, int cycleMs)
+void ShowIndicators(const TJUXfrontF &w, Ui::TJUXfrontF *ui, const TReading &r, int cycleMs)
 {
     const TStatusIndicators s = DecodeStatusWord(r.status);
-    ShowLimit(ui->vliml, ui->volted, s.cv);
-    ShowLimit(ui->aliml, ui->amped, s.cc);
+    ShowLimit(ui->vliml, ui->volted, s.cv, w.VoltFieldColor());
+    ShowLimit(ui->aliml, ui->amped, s.cc, w.AmpFieldColor());
     SetTextColor(ui->statv, s.voltAlarm ? RedText : ColorBar);
     SetTextColor(ui->stata, s.currAlarm ? RedText : ColorBar);
     SetTextColor(ui->statp, s.powerAlarm ? RedText : ColorBar);
@@ -314,7 +313,8 @@ void ShowIndicators(Ui::TJUXfrontF *ui, const TReading &r, int cycleMs)
     SetText(ui->psustatusl, PsuStatusLineText(r.status, cycleMs, DrawMs));
 }
 
-void ShowOutputControls(Ui::TJUXfrontF *ui, std::uint32_t status)
+// onColor: the panel's colour while the output is on.
+void ShowOutputControls(Ui::TJUXfrontF *ui, std::uint32_t status, std::int64_t onColor)
 {
     if (static_cast<std::int32_t>(status) == LastStatusBits)
         return;
@@ -324,7 +324,7 @@ void ShowOutputControls(Ui::TJUXfrontF *ui, std::uint32_t status)
     // A change of the output made at the supply itself reaches the output request here.
     OutputRequest = v.on;
     SetRole(ui->Output, QPalette::Window,
-            TagColor(v.on ? Tag(ui->Output) : clDefault, QPalette::Window));
+            ControlColor(v.on ? onColor : clDefault, QPalette::Window));
     ui->Output->setFrameShadow(v.on ? QFrame::Raised : QFrame::Sunken);
     LastStatusBits = static_cast<std::int32_t>(status);
 }
@@ -344,7 +344,7 @@ void TJUXfrontF::UpdateDisplay(bool Full, int CycleMs)
     DisplayCurrent = r.curr;
     r.res = LoadResistance(r.volt, r.curr, r.status);
     FollowResistanceMean(DisplayStats, r.status);
-    CountStatistics(ui, r);
+    CountStatistics(ui, r, m_statisticsPaused);
     if (ui->tabInfo->currentWidget() == ui->Tabstatistic)
         ShowStatisticsPage(ui);
     if (Full) {
@@ -355,9 +355,9 @@ void TJUXfrontF::UpdateDisplay(bool Full, int CycleMs)
     if (DmmPresent)
         ShowDmmBar(ui, r.dmm);
     ShowLoadBars(ui, r);
-    ShowIndicators(ui, r, CycleMs);
+    ShowIndicators(*this, ui, r, CycleMs);
     LastCycleMs = CycleMs;
-    ShowOutputControls(ui, r.status);
+    ShowOutputControls(ui, r.status, m_outputOnColor);
     if (SaveMeasEvery >= 0)
         AddMeasurementRecord(r.volt, DisplayCurrent, r.dmm, r.status, r.dmmUnit, r.number);
     if (ui->vatittlemn->isChecked())
@@ -393,7 +393,7 @@ void TJUXfrontF::statLBDblClick()
 
 void TJUXfrontF::spointslClick()
 {
-    SetTag(ui->spointsl, Tag(ui->spointsl) == 0 ? 1 : 0);
+    m_statisticsPaused = !m_statisticsPaused;
 }
 
 void TJUXfrontF::vatittlemnClick()

@@ -154,8 +154,6 @@ void TJUXfrontF::SetupForm()
     for (QAction *a : {ui->nastvolt, ui->nastprud, ui->nastwatt, ui->OutputMN})
         addAction(a);
 
-    // The output panel's colour while the output is on, until the colour scheme sets it.
-    SetTag(ui->Output, 0x00FF00);
     ui->contrlm->menuAction()->setEnabled(false);
     ui->tabInfo->setTabVisible(ui->tabInfo->indexOf(ui->tabdmm), false);
     const int curveWidths[] = {48, 105, 72, 64, 66};

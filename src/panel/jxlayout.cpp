@@ -56,7 +56,7 @@ void TJUXfrontF::ApplyColorScheme()
         pal.setColor(QPalette::WindowText, BgrColor(0x808080));
         ui->runpan->setPalette(pal);
     }
-    SetTag(ui->Output, c.outputOn);
+    m_outputOnColor = c.outputOn;
 }
 
 void TJUXfrontF::narrowMNClick()

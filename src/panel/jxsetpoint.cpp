@@ -182,19 +182,19 @@ void TJUXfrontF::ampedMouseWheelUp()
 
 void TJUXfrontF::voltedEnter()
 {
-    SetTag(ui->volted, clDefault);
+    m_voltFieldColor = clDefault;
 }
 void TJUXfrontF::voltedExit()
 {
-    SetTag(ui->volted, 0);
+    m_voltFieldColor = 0;
 }
 void TJUXfrontF::ampedEnter()
 {
-    SetTag(ui->amped, clDefault);
+    m_ampFieldColor = clDefault;
 }
 void TJUXfrontF::ampedExit()
 {
-    SetTag(ui->amped, 0);
+    m_ampFieldColor = 0;
 }
 
 // The shortcut selects the whole field, also when it has the focus already (from the start, or
@@ -294,12 +294,9 @@ void TJUXfrontF::ApplyOutputSwitch()
     OutputCmd = on ? 1 : 0;
     bool superseded = false;
     if (ui->OnOutpuClearStatMN->isChecked()) {
-        if (on) {
+        if (on)
             ClearStatRequest = true;
-            SetTag(ui->spointsl, 0);
-        } else {
-            SetTag(ui->spointsl, 1);
-        }
+        m_statisticsPaused = !on;
         QCoreApplication::processEvents();
         QThread::msleep(3);
         QCoreApplication::processEvents();

@@ -45,7 +45,7 @@ TSplashPlace SplashPlace(bool wide, const TLayoutPlaces &p);
 struct TSchemeControls {
     std::uint32_t panel;    // panelp and panelr
     bool greyRunpanFont;    // runpan's text 0x808080
-    std::uint32_t outputOn; // Output.Tag
+    std::uint32_t outputOn; // the Output panel while the output is on
 };
 // Sets the shared colour variables for the scheme and returns the controls' colours.
 TSchemeControls ApplySchemeColors(bool dark);

@@ -20,7 +20,6 @@ bool DroppingReadings = false;
 
 namespace {
 
-constexpr std::int64_t FlushEveryMs = 300000;
 // While readings are not stored, a freed disk ends the loss within this time.
 constexpr std::int64_t RetryWhileFullMs = 3000;
 constexpr int UnitBytes = 4;

@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+// The timed hand-offs of the measurement buffer: the first this long after the supply has been
+// identified, each later one this long after the attempt before it.
+inline constexpr std::int64_t FirstFlushAfterMs = 66000;
+inline constexpr std::int64_t FlushEveryMs = 300000;
+
 // GetTickMs at which the last record was taken; 0 at start.
 extern std::int64_t LastMeasTick;
 // While the buffer is full and readings are not stored, the GetTickMs after which the next reading

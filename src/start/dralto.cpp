@@ -9,13 +9,11 @@
 #include "panel/configrules.h"
 #include "panel/jxfront.h"
 #include "platform/apptitle.h"
-#include "platform/colors.h"
 #include "platform/messagebox.h"
 #include "platform/testclose.h"
 #include "platform/windowframe.h"
 #include "record/jxgraf.h"
 #include "record/jxsavethu.h"
-#include "ui_jxfront.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -139,17 +137,9 @@ void EndProgram()
 
 void ShowWhatToConnectTo()
 {
-    QLabel *info = JUXfrontF->ui->psuinfost;
-    if (psucomf->PortName().isEmpty()) {
-        info->setText(NoPortHelpText);
-        QPalette pal = info->palette();
-        pal.setColor(QPalette::WindowText, BgrColor(DarkTheme ? 0x80A0FF : 0x000050));
-        info->setPalette(pal);
-        JUXfrontF->ui->tabInfo->setCurrentWidget(JUXfrontF->ui->infisheet);
+    JUXfrontF->ShowPortToConnect(psucomf->PortName());
+    if (psucomf->PortName().isEmpty())
         psucomf->SetPortName("COM10");
-    } else {
-        info->setText("Connect to: " + psucomf->PortName());
-    }
 }
 
 void InitModules()

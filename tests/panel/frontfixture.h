@@ -114,7 +114,7 @@ protected:
     {
         ResetToBenchSupply();
         w = std::make_unique<TJUXfrontF>();
-        ui = w->ui;
+        ui = FrontForm(*w);
         w->show();
         QApplication::setActiveWindow(w.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));

@@ -204,7 +204,7 @@ protected:
                                               + "\n"
                                                 "Caption12=Errors\nCommand12=SYST:ERR?\n");
         main = StartProgram(sim->Path());
-        ui = main->ui;
+        ui = FrontForm(*main);
         ui->tabInfo->setCurrentWidget(ui->tabmacro);
         ASSERT_TRUE(PumpUntil(
             [] { return JUXfrontF->ConnectionState() == TConnectionState::Running; }, E2EWaitMs));

@@ -70,7 +70,7 @@ protected:
         CurveMarks = TRunMarks{};
         InitModules();
         main = StartProgram(sim->Path());
-        ui = main->ui;
+        ui = FrontForm(*main);
         ASSERT_TRUE(PumpUntil(
             [&] { return main->ConnectionState() == TConnectionState::Running && Connected; },
             10000));

@@ -55,7 +55,7 @@ protected:
             ASSERT_EQ(f.write(config), config.size());
         }
         main = StartProgram(sim->Path());
-        ui = main->ui;
+        ui = FrontForm(*main);
         ASSERT_TRUE(PumpUntil(
             [&] { return main->windowTitle() == "JUX Controller: SPM3103 DMM42"; }, WaitMs))
             << CommForm(*psucomf)->LogMemo->toPlainText().toStdString();

@@ -57,7 +57,7 @@ protected:
         ForgetEarlierRun();
         InitModules();
         main = StartProgram(sim->Path());
-        ui = main->ui;
+        ui = FrontForm(*main);
         ASSERT_TRUE(PumpUntil(
             [&] { return main->windowTitle() == "JUX Controller: SPE3103 E2E42"; }, 20000))
             << main->windowTitle().toStdString() << "\n"
@@ -219,7 +219,7 @@ TEST_F(FrontEndToEnd, AReadingInFlightAtTheDisconnectChangesNothing)
 // spent waiting for a processor on a busy machine is not counted.
 void ExpectDisconnectedByItself(PsuSim &sim, TJUXfrontF &main, const QString &fault)
 {
-    const Ui::TJUXfrontF *ui = main.ui;
+    const Ui::TJUXfrontF *ui = FrontForm(main);
     ASSERT_TRUE(sim.Control(fault));
     std::int64_t blocked = BlockedNs();
     std::int64_t longestBlockedNs = 0;

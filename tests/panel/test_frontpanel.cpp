@@ -247,7 +247,7 @@ TEST_F(FrontPanel, ConnectCountdownAtOrBelowZeroConnectsOnItsFirstPass)
 // changes nothing on the panel, the output controls least of all.
 TEST_F(FrontPanel, ReadingsAfterTheDisconnectChangeNothing)
 {
-    SetTag(ui->Output, 0x00FF00);
+    ASSERT_EQ(w->OutputOnColor(), 0x00FF00);
     Notify(MainNotify::Connected);
     PsuVolt = 5;
     PsuCurr = 0.5;
@@ -380,14 +380,13 @@ TEST_F(FrontPanel, StatisticsTextsAndInfoPageAnswerTheMouse)
     QCoreApplication::processEvents();
 
     // Points counter: a click pauses, the next resumes, a double click is one click.
-    SetTag(ui->spointsl, 0);
+    ASSERT_FALSE(w->StatisticsPaused());
     QTest::mouseClick(win, Qt::LeftButton, {}, at(ui->spointsl));
-    EXPECT_EQ(Tag(ui->spointsl), 1);
+    EXPECT_TRUE(w->StatisticsPaused());
     QTest::mouseClick(win, Qt::LeftButton, {}, at(ui->spointsl));
-    EXPECT_EQ(Tag(ui->spointsl), 0);
+    EXPECT_FALSE(w->StatisticsPaused());
     QTest::mouseDClick(win, Qt::LeftButton, {}, at(ui->spointsl));
-    EXPECT_EQ(Tag(ui->spointsl), 1);
-    SetTag(ui->spointsl, 0);
+    EXPECT_TRUE(w->StatisticsPaused());
 
     // Run time: a double click resets the statistics and the energy totals; a click does not.
     DisplayStats.StatCount = 7;

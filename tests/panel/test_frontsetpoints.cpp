@@ -306,11 +306,11 @@ TEST_F(SetpointTest, AltVAndAltAReachTheEditsAndMarkTheirFocus)
     ui->Output->setFocus();
     QTest::keyClick(w.get(), Qt::Key_V, Qt::AltModifier);
     EXPECT_EQ(w->focusWidget(), ui->volted);
-    EXPECT_EQ(Tag(ui->volted), clDefault);
+    EXPECT_EQ(w->VoltFieldColor(), clDefault);
     QTest::keyClick(w.get(), Qt::Key_A, Qt::AltModifier);
     EXPECT_EQ(w->focusWidget(), ui->amped);
-    EXPECT_EQ(Tag(ui->amped), clDefault);
-    EXPECT_EQ(Tag(ui->volted), 0);
+    EXPECT_EQ(w->AmpFieldColor(), clDefault);
+    EXPECT_EQ(w->VoltFieldColor(), 0);
 }
 
 // The shortcut selects the whole field, also the one that has the focus already (from the start,
@@ -447,20 +447,21 @@ TEST_F(SetpointTest, OutputSwitchSendsWhatTheOperatorChose)
     EXPECT_FALSE(OutputRequest);
     ASSERT_EQ(comm->Count(CommRequest::SendSetpoints), 1);
     EXPECT_EQ(comm->Last(CommRequest::SendSetpoints)->outputCmd, 0);
-    EXPECT_EQ(Tag(ui->spointsl), 1); // paused, as switching off does
+    EXPECT_TRUE(w->StatisticsPaused()); // as switching off does
     ClearStatRequest = false;
 }
 
 TEST_F(SetpointTest, ClearOnOutputOnResetsAndPausesTheStatistics)
 {
     ui->OnOutpuClearStatMN->setChecked(true);
-    SetTag(ui->spointsl, 1);
+    QTest::mouseClick(ui->spointsl, Qt::LeftButton); // the points counter paused
+    ASSERT_TRUE(w->StatisticsPaused());
     ClearStatRequest = false;
     w->OutputMNClick(); // on
     EXPECT_TRUE(ClearStatRequest);
-    EXPECT_EQ(Tag(ui->spointsl), 0);
+    EXPECT_FALSE(w->StatisticsPaused());
     w->OutputMNClick(); // off
-    EXPECT_EQ(Tag(ui->spointsl), 1);
+    EXPECT_TRUE(w->StatisticsPaused());
     ClearStatRequest = false;
 }
 

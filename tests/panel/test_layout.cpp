@@ -113,7 +113,7 @@ TEST_F(LayoutTest, SchemeColours)
         w->show(); // the scheme is applied at every showing
         EXPECT_EQ(ui->panelp->palette().color(QPalette::Window), c.panel);
         EXPECT_EQ(ui->panelr->palette().color(QPalette::Window), c.panel);
-        EXPECT_EQ(Tag(ui->Output), c.outputOn);
+        EXPECT_EQ(w->OutputOnColor(), c.outputOn);
         EXPECT_EQ(ColorVolt, c.volt);
         EXPECT_EQ(ColorAmp, c.amp);
         EXPECT_EQ(ColorDmm, c.dmm);

@@ -12,6 +12,7 @@
 #include "support/pump.h"
 #include "support/screenshot.h"
 #include "support/startprogram.h"
+#include "support/windowaccess.h"
 #include "ui_jxfront.h"
 
 #include <QApplication>
@@ -62,7 +63,7 @@ protected:
         WideHeight = 580;
         MeasPeriodMs = 20; // the graph fills sooner
         main = StartProgram(sim->Path());
-        ui = main->ui;
+        ui = FrontForm(*main);
         ASSERT_TRUE(PumpUntil([] { return NgrafF && NgrafF->isVisible(); }, 20000));
         EXPECT_EQ(DarkTheme, GetParam());
     }

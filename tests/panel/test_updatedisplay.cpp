@@ -6,6 +6,7 @@
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
 #include "platform/apptitle.h"
+#include "support/windowaccess.h"
 #include "ui_jxfront.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,7 @@ protected:
         w = std::make_unique<TJUXfrontF>();
         w->show();
         QCoreApplication::processEvents();
-        ui = w->ui;
+        ui = FrontForm(*w);
         // Requests to the communication window land here.
         commSink = std::make_unique<MessageSink>(
             w.get(), [this](const WinMsg &m) { commRequests.push_back(m.code<CommRequest>()); });
@@ -129,8 +130,12 @@ TEST_F(UpdateDisplayTest, NoUpdateInsideAnother)
 
 TEST_F(UpdateDisplayTest, StatusWordDrivesIndicators)
 {
-    SetTag(ui->volted, 0);
-    SetTag(ui->amped, clDefault);
+    // The current field has the focus (Alt+A), the voltage field not.
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
+    QTest::keyClick(w.get(), Qt::Key_A, Qt::AltModifier);
+    ASSERT_EQ(w->AmpFieldColor(), clDefault);
+    ASSERT_EQ(w->VoltFieldColor(), 0);
     SetReading(5.0, 1.0, 0x203);
     w->UpdateDisplay(false, 0);
     EXPECT_EQ(ui->statuslabel->text(), " TEMP ERROR");
@@ -146,7 +151,7 @@ TEST_F(UpdateDisplayTest, StatusWordDrivesIndicators)
     EXPECT_EQ(ui->statuslabel->text(), "");
     EXPECT_FALSE(ui->vliml->isVisible());
     EXPECT_FALSE(ui->aliml->isVisible());
-    // Back to the colours the Tags hold: black while unfocused, the system's own with focus.
+    // Back to the fields' own colours: black while unfocused, the system's own with focus.
     EXPECT_EQ(ui->volted->palette().color(QPalette::Base), QColor(0, 0, 0));
     EXPECT_EQ(ui->amped->palette().color(QPalette::Base),
               QApplication::palette().color(QPalette::Base));
@@ -157,7 +162,7 @@ TEST_F(UpdateDisplayTest, StatusWordDrivesIndicators)
 
 TEST_F(UpdateDisplayTest, OutputControlsFollowTheSupplyOnlyWhenTheWordChanges)
 {
-    SetTag(ui->Output, 0x00FF00);
+    ASSERT_EQ(w->OutputOnColor(), 0x00FF00);
     LastStatusBits = StatusBitsUnknown;
     SetReading(5.0, 1.0, 0x40);
     w->UpdateDisplay(false, 0);

@@ -6,6 +6,7 @@
 #include "panel/jxfront.h"
 #include "platform/datetime.h"
 #include "recordfixture.h"
+#include "support/windowaccess.h"
 #include "ui_jxfront.h"
 
 #include <QStatusBar>
@@ -18,7 +19,7 @@ protected:
     {
         RecordTest::SetUp();
         w = std::make_unique<TJUXfrontF>();
-        ui = w->ui;
+        ui = FrontForm(*w);
         SetConnectionState(*w, TConnectionState::Running);
         LastMeasTick = 0;
         NextFlushTick = GetTickMs() + 1000000;

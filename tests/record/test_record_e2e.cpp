@@ -127,7 +127,7 @@ protected:
         ApplyCommandLine();
         main = JUXfrontF;
         main->show();
-        ui = main->ui;
+        ui = FrontForm(*main);
         file = DocsDir + "Measured/" + FormatDays("yyyy-MM-dd_HH-mm-ss_zzz", AppStartTime) + ".txt";
         ASSERT_TRUE(WaitForRecords(5));
     }

@@ -51,7 +51,7 @@ protected:
 TEST_F(StartupTest, PortAndTitleFromTheCommandLine)
 {
     start({"/a", "com5", "/t", "Bench", "2"});
-    EXPECT_EQ(JUXfrontF->ui->psuinfost->text(), "Connect to: com5");
+    EXPECT_EQ(FrontForm(*JUXfrontF)->psuinfost->text(), "Connect to: com5");
     EXPECT_EQ(JUXfrontF->windowTitle(), "JUX Controller - Bench");
     EXPECT_EQ(MainCaption.get(), "JUX Controller - Bench");
     EXPECT_EQ(psucomf->windowTitle(), "PSU  Communication - Bench");
@@ -62,14 +62,14 @@ TEST_F(StartupTest, PortAndTitleFromTheCommandLine)
 TEST_F(StartupTest, WithoutAPortTheHelpTextShowsAndTheDefaultPortIsSet)
 {
     start({}); // no configuration file: its empty port replaces the form's
-    const QString help = JUXfrontF->ui->psuinfost->text();
+    const QString help = FrontForm(*JUXfrontF)->psuinfost->text();
     EXPECT_TRUE(help.startsWith("Connect to an PSU first.\r\nClick on [Communication] in menu "
                                 "[Settings] and set Serial port\r\n"))
         << help.toStdString();
     EXPECT_TRUE(
         help.endsWith("[Save Program Configuration] in [Tools] on Communication screen.\r\n"))
         << help.toStdString();
-    EXPECT_EQ(JUXfrontF->ui->tabInfo->currentWidget(), JUXfrontF->ui->infisheet);
+    EXPECT_EQ(FrontForm(*JUXfrontF)->tabInfo->currentWidget(), FrontForm(*JUXfrontF)->infisheet);
     EXPECT_EQ(CommForm(*psucomf)->hoste->text(), "COM10");
     EXPECT_EQ(JUXfrontF->windowTitle(), "JUX Controller");
 }
@@ -87,13 +87,14 @@ TEST_F(StartupTest, FirstShowingKeepsTheHelpTextInView)
         start(c.args);
         JUXfrontF->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(JUXfrontF));
-        EXPECT_EQ(JUXfrontF->ui->tabInfo->currentWidget(),
-                  c.help ? JUXfrontF->ui->infisheet : JUXfrontF->ui->Tabcurve);
-        EXPECT_EQ(JUXfrontF->ui->psuinfost->text().startsWith("Connect to an PSU first."), c.help);
+        EXPECT_EQ(FrontForm(*JUXfrontF)->tabInfo->currentWidget(),
+                  c.help ? FrontForm(*JUXfrontF)->infisheet : FrontForm(*JUXfrontF)->Tabcurve);
+        EXPECT_EQ(FrontForm(*JUXfrontF)->psuinfost->text().startsWith("Connect to an PSU first."),
+                  c.help);
         // A later showing is the program's again.
         JUXfrontF->hide();
         JUXfrontF->show();
-        EXPECT_EQ(JUXfrontF->ui->tabInfo->currentWidget(), JUXfrontF->ui->Tabcurve);
+        EXPECT_EQ(FrontForm(*JUXfrontF)->tabInfo->currentWidget(), FrontForm(*JUXfrontF)->Tabcurve);
         TearDown();
     }
 }
