@@ -16,11 +16,6 @@
 // ---- window handles and private messages ----
 extern std::atomic<WndHandle> hMainWnd, hCommWnd, hGraphWnd, hMsgWnd;
 
-constexpr unsigned WM_MAIN_NOTIFY = WM_USER + 5;
-constexpr unsigned WM_COMM_REQUEST = WM_USER + 7;
-constexpr unsigned WM_PEERHELLO = WM_USER + 9;
-constexpr unsigned WM_GRAPHCMD = WM_USER + 11;
-
 // The codes (wParam) of each message: what the receiving window is asked to do. A window ignores
 // a code that is not listed. PlaceBesidePeer and Greeting also cross to other running copies.
 enum class MainNotify : WParam {
@@ -77,6 +72,12 @@ enum class PeerHello : WParam {
     Ready = 1, // a beacon took the connection and waits for the greeting
     Greeting = 1024,
 };
+
+// Each message id carries its own codes' enumeration (platform/winmsg.h).
+constexpr TypedMsg<MainNotify> WM_MAIN_NOTIFY{WM_USER + 5};
+constexpr TypedMsg<CommRequest> WM_COMM_REQUEST{WM_USER + 7};
+constexpr TypedMsg<PeerHello> WM_PEERHELLO{WM_USER + 9};
+constexpr TypedMsg<GraphCmd> WM_GRAPHCMD{WM_USER + 11};
 
 // ---- constants ----
 constexpr double InvalidReading = -268000000.0;

@@ -214,7 +214,7 @@ void TWMirbMsg::ReadGreeting(QLocalSocket *s)
     disconnect(s, &QLocalSocket::readyRead, this, nullptr);
     const LParam id = m_nextGreeting++;
     m_greetings[id] = s;
-    PostMessage(m_sink->handle(), WM_PEERHELLO, m->wParam, id);
+    PostMessage(m_sink->handle(), WM_PEERHELLO, m->code<PeerHello>(), id);
 }
 
 void TWMirbMsg::WMPeerHello(const WinMsg &m)

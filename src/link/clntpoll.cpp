@@ -43,6 +43,7 @@ void TClntTcpTh::Measure(std::int64_t pollStart)
         WaitForNextDue(pollStart);
         return;
     }
+    m_measureOwed = false;
     SendCmd(DmmPresent ? QStringLiteral("MEAS:ALL:INFO?;CONF:ALL?")
                        : QStringLiteral("MEAS:ALL:INFO?"));
     const QString reply = RecvPollReply();

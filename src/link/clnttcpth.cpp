@@ -3,6 +3,7 @@
 #include "app/TextToolsA.h"
 #include "app/commonvars.h"
 #include "app/msgwu.h"
+#include "link/cmdqueue.h"
 #include "link/linkvars.h"
 #include "link/psumodels.h"
 #include "platform/mainthread.h"
@@ -148,7 +149,7 @@ bool TClntTcpTh::Startup()
     }
 
     Log(QStringLiteral("Running ..."));
-    PutPendingCmd(tcNone);
+    LinkCommands.Clear();
     // The loop's time stamps are set before it is announced.
     const std::int64_t now = LinkClock();
     NextSecondMs = now + 1000;
@@ -262,8 +263,9 @@ void TClntTcpTh::CommandLoop()
         m_passWakes = LinkWakeCount();
         if (isInterruptionRequested())
             break;
-        if (!TakeUnchangedCommand() && !CallOnMainThread([this] { FetchCommand(); }))
-            break; // the program is closing
+        if (QCoreApplication::closingDown())
+            break;
+        TakeCommand();
         TakeMainRequests();
         const std::int64_t now = LinkClock();
         CountProgramSecond(now);
@@ -289,28 +291,16 @@ void TClntTcpTh::Finish()
     PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::ThreadEnded, 0);
 }
 
-void TClntTcpTh::FetchCommand()
+// The operator's next command; when none waits, the poll (or idling while measuring is paused),
+// which most passes find without taking a lock. A single measurement taken before the poll is
+// due is owed until the poll goes out, measuring paused or not.
+void TClntTcpTh::TakeCommand()
 {
-    QMutexLocker lock(&CommLock);
-    Cmd = PendingCmd;
-    PendingCmd = MeasPaused ? tcIdle : tcMeasure;
-    CmdText = Cmd == tcMacro ? MacroCmdText.get() : PendingCmdText;
-    m_slotRefill = PendingCmd;
-    m_slotWrites = PendingCmdWrites.load(std::memory_order_relaxed);
-}
-
-// Most passes find the slot as the previous pass left it: measure, or idle while measuring is
-// paused. Taking it then changes nothing, so neither the lock nor the main thread is needed: no
-// writer has touched the slot since FetchCommand refilled it, and the refill is still the one
-// due. Anything else in the slot is taken by FetchCommand on the main thread.
-bool TClntTcpTh::TakeUnchangedCommand()
-{
-    const int refill = MeasPaused ? tcIdle : tcMeasure;
-    if (refill != m_slotRefill || PendingCmdWrites.load(std::memory_order_acquire) != m_slotWrites
-        || QCoreApplication::closingDown())
-        return false;
-    Cmd = refill;
-    return true;
+    if (LinkCommands.Take(Cmd, CmdText)) {
+        m_measureOwed = m_measureOwed || Cmd == tcMeasure;
+        return;
+    }
+    Cmd = MeasPaused && !m_measureOwed ? tcIdle : tcMeasure;
 }
 
 // The main thread's requests ResetTotals, ResetProgramSeconds and SetProgramSeconds are applied
@@ -357,38 +347,68 @@ void TClntTcpTh::DoCommand(std::int64_t now)
         break;
     case tcLogOn: ReadingLog = true; break;
     case tcLogOff: ReadingLog = false; break;
-    case tcMacro:
-        CmdText = CollapseSemicolons(EscapeToControlChars(CmdText));
-        SendCmd(CmdText);
-        if (CmdText.contains(QLatin1Char('?'))) {
-            MacroReply = RecvReply();
-            PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::ShowMacroReply, 1);
-        }
+    case tcMacro: DoMacro(); break;
+    case tcCmdList: {
+        struct Done {
+            ~Done() { LinkCommands.ListDone(); }
+        } done;
+        DoCommandList();
         break;
-    case tcCmdList: DoCommandList(); break;
+    }
     case tcSetpoints:
         CmdText = CollapseSemicolons(CmdText);
         SendCmd(CmdText);
         break;
     case tcDmmFiltReset: RestartDmmFilter(ThrReading.dmm); break;
     case tcIdle: Sleep(IdleSleepMs); break;
-    default: break;
+    case tcNone: break;
     }
 }
 
+// Lists carry the multimeter page's commands: a supply without a multimeter gets none of them,
+// whatever reached the queue.
 void TClntTcpTh::DoCommandList()
 {
+    if (!DmmPresent) {
+        Log(QStringLiteral("No multimeter, not sent: [") + CmdText + QLatin1Char(']'));
+        return;
+    }
     QString text = CmdText + QLatin1Char('\n');
     while (text.size() > 1) {
         const qsizetype lf = text.indexOf(QLatin1Char('\n'));
         const QString line = text.left(lf);
         SendCmd(line);
-        const QString reply = m_port->RecvString(CmdListRecvMs);
+        const QString reply = RecvAnswerLine(CmdListRecvMs);
         Log(QStringLiteral("Send: [") + line + QStringLiteral("] Recv: [") + reply
             + QLatin1Char(']'));
         text.remove(0, lf + 1);
     }
     PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::RestartDmmFilterLater, 0);
+}
+
+// A macro's "\n" starts another line. Each line with a question is answered before the next goes
+// out, each reply within its own time-out, so no reply is left for the poll; the replies are shown
+// together, separated as the supply separates the replies of one line's questions.
+void TClntTcpTh::DoMacro()
+{
+    const QString text = CollapseSemicolons(EscapeToControlChars(CmdText));
+    QStringList replies;
+    bool asked = false;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        SendCmd(line.toString());
+        if (!line.contains(QLatin1Char('?')))
+            continue;
+        asked = true;
+        replies << RecvReply();
+    }
+    if (!asked)
+        return;
+    MacroReply = replies.join(QLatin1Char(';'));
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::ShowMacroReply, 1);
 }
 
 // ---- sending and receiving ----
@@ -410,9 +430,7 @@ void TClntTcpTh::SendCmd(const QString &text)
 
 QString TClntTcpTh::RecvReply()
 {
-    QString reply = RecvCounted();
-    if (LastErr <= 0)
-        m_dmmLineOwed = false; // a late meter line would have come first
+    QString reply = RecvCounted(true);
     if (DmmPresent) {
         // The multimeter's line follows the supply's; join whatever has come in.
         Sleep(MultiLineSettleMs);
@@ -450,10 +468,11 @@ QString TClntTcpTh::RecvPollReply()
     return TakeReply(reply);
 }
 
-// One line, with the error counting of a reply.
-QString TClntTcpTh::RecvCounted()
+// One line, with the error counting of a reply. The poll looks for a late multimeter line itself.
+QString TClntTcpTh::RecvCounted(bool setAsideMeterLine)
 {
-    QString line = m_port->RecvString(RecvTimeoutMs);
+    QString line =
+        setAsideMeterLine ? RecvAnswerLine(RecvTimeoutMs) : m_port->RecvString(RecvTimeoutMs);
     LastErr = m_port->LastError();
     if (LastErr > 0) {
         ++ErrCount;
@@ -475,7 +494,7 @@ QString TClntTcpTh::RecvCounted()
 // way any more (the supply answers in order).
 QString TClntTcpTh::RecvPollFirstLine(QString &late)
 {
-    QString line = RecvCounted();
+    QString line = RecvCounted(false);
     if (LastErr > 0 || !m_dmmLineOwed)
         return line;
     m_dmmLineOwed = false;
@@ -483,7 +502,23 @@ QString TClntTcpTh::RecvPollFirstLine(QString &late)
         return line;
     late = line;
     RecvChars += line.size();
-    return RecvCounted();
+    return RecvCounted(false);
+}
+
+// The first line of the reply to any question but the poll's. A multimeter line that a poll
+// stopped waiting for may come ahead of it: it answers none of these questions and is passed over
+// (the next poll has a line of its own), and the line after it read within the question's own
+// time-out. Once any line has come, no line of an earlier poll is on its way any more.
+QString TClntTcpTh::RecvAnswerLine(int timeoutMs)
+{
+    QString line = m_port->RecvString(timeoutMs);
+    if (!m_dmmLineOwed || m_port->LastError() != 0)
+        return line;
+    m_dmmLineOwed = false;
+    if (!IsMeterLine(line))
+        return line;
+    RecvChars += line.size();
+    return m_port->RecvString(timeoutMs);
 }
 
 void TClntTcpTh::JoinWaitingLines(QString &reply)

@@ -37,7 +37,7 @@ public:
 
     // The port name until Execute begins; then the text of the next log line.
     QString StatusText;
-    int Cmd = tcNone;
+    TThreadCmd Cmd = tcNone;
     QString CmdText;
 
     void Execute();
@@ -48,7 +48,6 @@ public:
     // supply is handed back to local control).
     static int RunningCount();
     // Run on the main thread through a blocking call.
-    void FetchCommand();
     void ShowStatus();
 
     void SendCmd(const QString &text);
@@ -67,10 +66,11 @@ private:
     bool Identify();
     void SendInitStrings();
     void CommandLoop();
-    bool TakeUnchangedCommand();
+    void TakeCommand();
     void Finish();
     void DoCommand(std::int64_t now);
     void DoCommandList();
+    void DoMacro();
     void Measure(std::int64_t pollStart);
     void WaitForNextDue(std::int64_t now);
     bool TakeElectrical(std::int64_t elapsed);
@@ -80,7 +80,8 @@ private:
     void TakeMainRequests();
     void CountProgramSecond(std::int64_t now);
 
-    QString RecvCounted();
+    QString RecvCounted(bool setAsideMeterLine);
+    QString RecvAnswerLine(int timeoutMs);
     QString RecvPollFirstLine(QString &late);
     void JoinWaitingLines(QString &reply);
     QString TakeReply(const QString &reply);
@@ -104,13 +105,11 @@ private:
     std::int64_t NextFullUpdateMs = 0;
     // The wake-up count taken at the start of the current pass.
     std::uint32_t m_passWakes = 0;
-    // What FetchCommand left in the slot (none yet: no refill matches), and the slot's write
-    // count then.
-    int m_slotRefill = -1;
-    std::uint32_t m_slotWrites = 0;
     // A poll stopped waiting for its multimeter line, which may still come ahead of the next
     // reply.
     bool m_dmmLineOwed = false;
+    // A single measurement was taken from the queue and its poll has not gone out yet.
+    bool m_measureOwed = false;
     // Polls in a row whose multimeter line did not come within the wait for it.
     int m_dmmLineMisses = 0;
 };

@@ -88,21 +88,3 @@ bool DmmMathActive(double mul, double add)
 {
     return !DmmValueIsNeutral(mul, 1.0) || !DmmValueIsNeutral(add, 0.0);
 }
-
-bool MeasureMustWaitFor(int slotCode)
-{
-    return slotCode == tcSetpoints;
-}
-
-bool HoldsUntakenCommand(int slotCode)
-{
-    return slotCode != tcMeasure && slotCode != tcIdle && slotCode >= 0;
-}
-
-WaitingMeasure WaitingMeasureStep(int slotCode)
-{
-    // An untaken command is followed by the measurement, not replaced.
-    if (slotCode == tcMeasure)
-        return WaitingMeasure::AlreadyDue;
-    return HoldsUntakenCommand(slotCode) ? WaitingMeasure::KeepWaiting : WaitingMeasure::PutNow;
-}

@@ -1,7 +1,6 @@
 #pragma once
 // Rules of the communication window that need no window: the setpoint line, the port speed, the
-// log's line handling, the adjustment texts and the pending-command slot's protection of a
-// setpoint line.
+// log's line handling and the adjustment texts.
 #include <QString>
 
 // "volt 5.000;curr 1.000;output 1": both values with three decimals and "." whatever the locale.
@@ -42,14 +41,3 @@ double DmmNumberFromText(const QString &text, double neutral);
 bool DmmValueIsNeutral(double value, double neutral);
 // Scaling is on when the multiplier or the addition changes the reading.
 bool DmmMathActive(double mul, double add);
-
-// ---- the pending-command slot ----
-// Whether the slot holds a command the thread has not taken yet: it refills the slot with
-// measure or idle as soon as it takes one.
-bool HoldsUntakenCommand(int slotCode);
-// A measurement requested while a setpoint line still waits in the slot must not take its place;
-// it waits until the thread has taken the line.
-bool MeasureMustWaitFor(int slotCode);
-// What to do with a measurement that waits, judged by what the slot holds now.
-enum class WaitingMeasure { KeepWaiting, PutNow, AlreadyDue };
-WaitingMeasure WaitingMeasureStep(int slotCode);

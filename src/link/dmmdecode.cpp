@@ -5,6 +5,7 @@
 #include "app/numtexts.h"
 #include "link/measreply.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -187,6 +188,16 @@ bool IsDmmLine(QStringView line)
 {
     const QStringView first = TakeField(line).trimmed();
     return !first.isEmpty() && ReplyNumber(first) == InvalidReading;
+}
+
+bool IsMeterLine(QStringView line)
+{
+    const QStringView first = TakeField(line).trimmed();
+    if (line.isEmpty())
+        return false; // one field only
+    return std::any_of(FuncTable.begin(), FuncTable.end(), [first](const TFuncRow &row) {
+        return first.compare(QLatin1String(row.key), Qt::CaseInsensitive) == 0;
+    });
 }
 
 QStringList DecodeDmm(TDmmState &st, QStringView rest, const QString &reply,

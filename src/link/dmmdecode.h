@@ -43,6 +43,12 @@ QStringList DecodeDmm(TDmmState &st, QStringView rest, const QString &reply,
 // supply's reading, which begins with its voltage: its first field is there and is no number.
 bool IsDmmLine(QStringView line);
 
+// Whether a line that came where another question's reply was awaited is the multimeter's line
+// (of a poll that stopped waiting for it): more than one field, the first a function the meter
+// names. Stricter than IsDmmLine, since a reply to any question may begin with a word ("OWON,...",
+// or a lone "VOLT:DC" as the reply to "CONF?").
+bool IsMeterLine(QStringView line);
+
 // The product of the unit prefixes present in a value field (after "Ohm" was removed): M, K,
 // m, u, n; 1 when none.
 double DmmSuffixFactor(QStringView value);

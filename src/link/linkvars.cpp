@@ -5,50 +5,12 @@
 #include "platform/serialport.h"
 #include "platform/wakecounter.h"
 
-#include <QMutexLocker>
-
 std::atomic<int> CommBaud{DefaultPortSpeed};
-int PendingCmd = tcNone;
-QString PendingCmdText;
-std::atomic<std::uint32_t> PendingCmdWrites{0};
 LinkClockFn LinkClock = &GetTickMs;
 std::function<void(int ms)> LinkSleep;
 LinkWaitFn LinkWait;
 QString PendingLog;
 std::atomic<int> RecvTimeoutMs{RecvTimeoutStartMs};
-
-void PutPendingCmd(int code)
-{
-    {
-        QMutexLocker lock(&CommLock);
-        PendingCmd = code;
-        PendingCmdWrites.fetch_add(1, std::memory_order_release);
-    }
-    WakeLink();
-}
-
-void PutPendingCmd(int code, const QString &text)
-{
-    {
-        QMutexLocker lock(&CommLock);
-        PendingCmdText = text;
-        PendingCmd = code;
-        PendingCmdWrites.fetch_add(1, std::memory_order_release);
-    }
-    WakeLink();
-}
-
-int PendingCmdCode()
-{
-    QMutexLocker lock(&CommLock);
-    return PendingCmd;
-}
-
-QString PendingCmdTextNow()
-{
-    QMutexLocker lock(&CommLock);
-    return PendingCmdText;
-}
 
 SerialLinkFactory SerialFactory = [] { return std::unique_ptr<SerialLink>(new TBlockSerial); };
 

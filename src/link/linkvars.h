@@ -11,18 +11,6 @@
 inline constexpr int DefaultPortSpeed = 115200;
 // Port speed for the next connection (DefaultPortSpeed when the speed field holds no number).
 extern std::atomic<int> CommBaud;
-// The single pending-command slot; touched under CommLock only.
-extern int PendingCmd;
-extern QString PendingCmdText;
-// Counts the writes of the slot by its writers (under CommLock), so that the thread can pass over
-// an unchanged slot without taking the lock.
-extern std::atomic<std::uint32_t> PendingCmdWrites;
-// The slot's writers and readers; each holds CommLock while it touches the slot. A new command
-// replaces one the thread has not taken yet.
-void PutPendingCmd(int code); // the text stays as it is
-void PutPendingCmd(int code, const QString &text);
-int PendingCmdCode();
-QString PendingCmdTextNow();
 // Log text waiting for the traffic log; main thread only.
 extern QString PendingLog;
 // Time-out of one line read: RecvTimeoutStartMs at start and again at every Connect.
@@ -39,7 +27,7 @@ extern LinkClockFn LinkClock;
 extern std::function<void(int ms)> LinkSleep; // empty: sleep for real
 
 // Between polls the thread waits for the next thing that is due instead of waking every 10 ms.
-// Whatever a pass of its loop reacts to wakes it at once: a command written to the slot, a
+// Whatever a pass of its loop reacts to wakes it at once: a command put in the queue, a
 // request of the main thread, the request to end. Each waker changes its state first and then
 // calls WakeLink.
 void WakeLink();

@@ -2,6 +2,7 @@
 
 #include "app/commonvars.h"
 #include "link/clnttcpth.h"
+#include "link/cmdqueue.h"
 #include "link/commrules.h"
 #include "link/linkvars.h"
 #include "link/vcomm_keys.h"
@@ -27,10 +28,6 @@ std::function<void(const QString &)> ShowMainWindowTitle;
 std::function<void()> SaveMainConfiguration;
 
 namespace {
-
-// How often a measurement that waits behind a setpoint line looks whether the thread has taken
-// the line; one pass of the thread's loop takes at least this long.
-constexpr int WaitingMeasurePollMs = 10;
 
 int LogLineCount(const QTextDocument *doc)
 {
@@ -68,12 +65,6 @@ Tpsucomf::Tpsucomf(QWidget *parent) : QMainWindow(parent), ui(new Ui::Tpsucomf)
     restartfiltertimer->setObjectName(QStringLiteral("restartfiltertimer"));
     restartfiltertimer->setSingleShot(true);
     restartfiltertimer->setInterval(1000);
-    m_waitingMeasure = new QTimer(this);
-    m_waitingMeasure->setObjectName(QStringLiteral("waitingMeasure"));
-    m_waitingMeasure->setInterval(WaitingMeasurePollMs);
-    m_waitingList = new QTimer(this);
-    m_waitingList->setObjectName(QStringLiteral("waitingList"));
-    m_waitingList->setInterval(WaitingMeasurePollMs);
 
     connect(ui->connectb, &QPushButton::clicked, this, &Tpsucomf::connectbClick);
     connect(ui->disconnectb, &QPushButton::clicked, this, &Tpsucomf::disconnectbClick);
@@ -88,8 +79,6 @@ Tpsucomf::Tpsucomf(QWidget *parent) : QMainWindow(parent), ui(new Ui::Tpsucomf)
     connect(ui->measautomn, &QAction::triggered, this, &Tpsucomf::measautomnClick);
     connect(ui->logingmi, &QAction::triggered, this, &Tpsucomf::logingmiClick);
     connect(ui->getdata, &QAction::triggered, this, &Tpsucomf::getdataClick);
-    connect(m_waitingMeasure, &QTimer::timeout, this, &Tpsucomf::WaitingMeasureTick);
-    connect(m_waitingList, &QTimer::timeout, this, &Tpsucomf::WaitingListTick);
     ConnectAdjustmentPage();
     ui->centralwidget->installEventFilter(this);
     ui->commTS->installEventFilter(this);
@@ -146,40 +135,35 @@ bool Tpsucomf::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+// Everything for the supply goes into the one queue, in the order given; the thread takes it
+// from there. Without a running loop, what is given waits for none: the next connection starts
+// with an empty queue, so only the newest command is kept until then.
+bool Tpsucomf::Submit(TThreadCmd code, const QString &text)
+{
+    if (!Connected)
+        LinkCommands.Clear();
+    if (LinkCommands.Submit(code, text) != TCommandQueue::Submitted::Refused)
+        return true;
+    AddLogLine(QStringLiteral("Not sent, earlier commands still wait for the supply")
+               + (text.isEmpty() ? QString() : QStringLiteral(": ") + text));
+    return false;
+}
+
 void Tpsucomf::MeasureOnce()
 {
-    if (m_waitingMeasure->isActive())
-        return;
-    if (MeasureMustWaitFor(PendingCmdCode()))
-        m_waitingMeasure->start();
-    else
-        PutPendingCmd(tcMeasure);
+    // Behind whatever waits, a setpoint line among it: the reading shows what was set.
+    Submit(tcMeasure);
 }
 
-// The filter restart follows the operator's multimeter commands by a second; one that still waits
-// in the slot (a second range click while the first one's list runs) is not replaced by it: the
-// restart comes a second later.
+// The filter restart follows the operator's multimeter commands by a second; while commands still
+// wait for the thread (a second range click while the first one's list runs) it comes a second
+// after those.
 void Tpsucomf::RestartDmmFilter()
 {
-    if (Connected && HoldsUntakenCommand(PendingCmdCode()))
+    if (Connected && LinkCommands.Waiting() > 0)
         restartfiltertimer->start();
     else
-        PutPendingCmd(tcDmmFiltReset);
-}
-
-void Tpsucomf::WaitingMeasureTick()
-{
-    // Without a running loop the line is gone with the connection, and so is its measurement.
-    if (!Connected) {
-        m_waitingMeasure->stop();
-        return;
-    }
-    switch (WaitingMeasureStep(PendingCmdCode())) {
-    case WaitingMeasure::KeepWaiting: return;
-    case WaitingMeasure::PutNow: PutPendingCmd(tcMeasure); break;
-    case WaitingMeasure::AlreadyDue: break;
-    }
-    m_waitingMeasure->stop();
+        Submit(tcDmmFiltReset);
 }
 
 void Tpsucomf::QueueSetpoints()
@@ -187,51 +171,20 @@ void Tpsucomf::QueueSetpoints()
     if (!Connected)
         return;
     const QString line = SetpointLine(VoltSetpoint, CurrSetpoint, OutputCmd != 0);
-    PutPendingCmd(tcSetpoints, line);
+    Submit(tcSetpoints, line);
     AddLogLine(QStringLiteral("SEND> ") + line);
     if (MeasPaused)
         PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::MeasureCountdown, 1);
 }
 
-// A list takes seconds when its lines get no reply (the multimeter's set commands), and the slot
-// holds one command: an operator's second click in that time would replace the first, which the
-// supply then never gets. So lists queue up behind whatever the thread has not taken yet.
 bool Tpsucomf::QueueCommandList(const QString &List)
 {
-    if (!Connected) {
-        // No loop runs: the next one starts with an empty slot, and nothing waits for it.
-        m_waitingLists.clear();
-        PutPendingCmd(tcCmdList, List);
-        return true;
-    }
-    if (m_waitingLists.isEmpty() && !HoldsUntakenCommand(PendingCmdCode())) {
-        PutPendingCmd(tcCmdList, List);
-        return true;
-    }
-    if (m_waitingLists.size() >= MaxWaitingLists)
-        return false;
-    m_waitingLists.append(List);
-    m_waitingList->start();
-    return true;
-}
-
-void Tpsucomf::WaitingListTick()
-{
-    if (!Connected || m_waitingLists.isEmpty()) {
-        m_waitingLists.clear();
-        m_waitingList->stop();
-        return;
-    }
-    if (HoldsUntakenCommand(PendingCmdCode()))
-        return;
-    PutPendingCmd(tcCmdList, m_waitingLists.takeFirst());
-    if (m_waitingLists.isEmpty())
-        m_waitingList->stop();
+    return Submit(tcCmdList, List);
 }
 
 bool Tpsucomf::CommandListWaiting() const
 {
-    return Connected && (!m_waitingLists.isEmpty() || PendingCmdCode() == tcCmdList);
+    return Connected && LinkCommands.ListAheadOfReadings();
 }
 
 void Tpsucomf::RequestConnect()
@@ -333,7 +286,7 @@ void Tpsucomf::connectbClick()
 
 void Tpsucomf::disconnectbClick()
 {
-    m_waitingLists.clear();
+    LinkCommands.Clear();
     if (ClntThread) {
         ClntThread->Terminate();
         ClntThread = nullptr;
@@ -355,8 +308,8 @@ void Tpsucomf::disconnectbClick()
 void Tpsucomf::sendbClick()
 {
     const QString text = ui->ScpiCmdCB->currentText();
-    PutPendingCmd(tcSendQuery, text);
-    AddLogLine(QStringLiteral("SEND> ") + text);
+    if (Submit(tcSendQuery, text))
+        AddLogLine(QStringLiteral("SEND> ") + text);
 }
 
 void Tpsucomf::ScpiCmdCBKeyPress(QChar &Key)
@@ -381,17 +334,18 @@ void Tpsucomf::measautomnClick()
 {
     const bool on = ui->measautomn->isChecked();
     MeasPaused = !on;
-    PutPendingCmd(on ? tcMeasure : tcIdle);
+    // What waits is still sent; the thread's pass after it measures or idles as now chosen.
+    WakeLink();
 }
 
 void Tpsucomf::logingmiClick()
 {
-    PutPendingCmd(ui->logingmi->isChecked() ? tcLogOn : tcLogOff);
+    Submit(ui->logingmi->isChecked() ? tcLogOn : tcLogOff);
 }
 
 void Tpsucomf::getdataClick()
 {
-    PutPendingCmd(tcReadReply);
+    Submit(tcReadReply);
 }
 
 // The Options menu's items that only other windows act on.
@@ -439,7 +393,7 @@ void Tpsucomf::WMCommRequest(const WinMsg &m)
     case CommRequest::Connect: connectbClick(); break;
     case CommRequest::UncheckLogging: ui->logingmi->setChecked(false); break;
     case CommRequest::Disconnect: disconnectbClick(); break;
-    case CommRequest::RunMacro: PutPendingCmd(tcMacro); break;
+    case CommRequest::RunMacro: Submit(tcMacro, MacroCmdText.get()); break;
     case CommRequest::RestartDmmFilter: RestartDmmFilter(); break;
     case CommRequest::RestartDmmFilterLater:
         if (!restartfiltertimer->isActive())

@@ -1,4 +1,5 @@
 #pragma once
+#include "link/cmdqueue.h"
 #include "platform/winmsg.h"
 
 #include <QMainWindow>
@@ -14,8 +15,9 @@ class QLabel;
 class QTimer;
 class TClntTcpTh;
 
-// The communication window: opens and closes the connection, hands every other window's commands
-// to the communication thread through the single pending-command slot, and shows the traffic.
+// The communication window: opens and closes the connection, submits every other window's commands
+// to the queue that the communication thread takes them from (LinkCommands, link/cmdqueue.h), and
+// shows the traffic.
 class Tpsucomf : public QMainWindow
 {
 public:
@@ -24,17 +26,17 @@ public:
 
     // One time-stamped entry of the traffic log; line breaks inside it start new log lines.
     void AddLogLine(const QString &Line);
-    // The setpoint line as command tcSetpoints, while a connection's loop runs.
+    // The setpoint line as command tcSetpoints, while a connection's loop runs. It takes the
+    // place of a setpoint line that still waits (the latest setpoint wins).
     void QueueSetpoints();
-    // LF-separated SCPI commands as command tcCmdList. While a connection's loop runs, a list
-    // never replaces a command that the thread has not taken yet: it waits behind it, and lists
-    // reach the thread in the order they came. False when MaxWaitingLists lists wait already:
-    // this one is refused, and the caller says so.
+    // LF-separated SCPI commands as command tcCmdList, behind whatever waits. False when
+    // MaxWaitingLists lists (or MaxWaiting commands) wait already: this one is refused, and the
+    // caller says so.
     bool QueueCommandList(const QString &List);
-    static constexpr int MaxWaitingLists = 16;
-    // Whether a command list still waits for a running connection's thread (here or in the slot).
-    // The thread takes the slot on the main thread, so every reading handled while this holds
-    // was taken before the list was sent.
+    static constexpr int MaxWaitingLists = TCommandQueue::MaxWaitingLists;
+    // Whether a command list of a running connection still waits, runs, or has run with no
+    // reading published since: every reading shown while this holds was taken before the list
+    // took effect.
     bool CommandListWaiting() const;
     // Post UncheckLogging, wait 300 ms, post Connect.
     void RequestConnect();
@@ -94,9 +96,8 @@ private:
     void FormCreate();
     void FormShow();
     void WMCommRequest(const WinMsg &m);
+    bool Submit(TThreadCmd code, const QString &text = {});
     void MeasureOnce();
-    void WaitingMeasureTick();
-    void WaitingListTick();
     void RestartDmmFilter();
     void SetConnectedLook(bool connected);
     void ConnectAdjustmentPage();
@@ -105,11 +106,6 @@ private:
 
     MessageSink *m_sink;
     QPointer<TClntTcpTh> ClntThread;
-    // Runs while a measurement waits for the thread to take the setpoint line ahead of it.
-    QTimer *m_waitingMeasure;
-    // Command lists waiting for the slot, oldest first, and the timer that hands them on.
-    QStringList m_waitingLists;
-    QTimer *m_waitingList;
 };
 
 extern Tpsucomf *psucomf;

@@ -44,17 +44,6 @@ private:
     QObject *m_control;
 };
 
-// The range restore waits, one countdown pass at a time, while the restored function's command
-// still sits in the pending-command slot: queued now, the range would replace it, and the supply
-// would never get the function. Bounded, so a thread that stops taking commands ends the wait.
-constexpr int MaxRestoreWaitPasses = 5000;
-int RestoreWaitPasses = 0;
-
-bool FunctionCommandWaiting()
-{
-    return Connected && PendingCmdCode() == tcCmdList;
-}
-
 // False when the communication window refused the list: too many wait for the supply already.
 bool QueueDmmCommands(const QString &list)
 {
@@ -320,16 +309,11 @@ void TJUXfrontF::RestoreDmmFunction()
     }
     DmmFunction = DmmSetFunc;
     dmmFuncRGClick();
-    RestoreWaitPasses = 0;
     PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::DmmRangeCountdown, 20);
 }
 
 void TJUXfrontF::RestoreDmmRange()
 {
-    if (FunctionCommandWaiting() && ++RestoreWaitPasses < MaxRestoreWaitPasses) {
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::DmmRangeCountdown, 0);
-        return;
-    }
     {
         const bool focused = HoldsFocus(ui->dmmRangRG);
         TagGuard guard(ui->dmmRangRG);

@@ -342,7 +342,7 @@ void TJUXfrontF::Countdown(const WinMsg &m, unsigned long sleepMs, void (*act)()
     QCoreApplication::processEvents();
     QThread::msleep(sleepMs);
     if (m.lParam > 0)
-        PostMessage(hMainWnd, WM_MAIN_NOTIFY, m.wParam, m.lParam - 1);
+        PostMessage(hMainWnd, WM_MAIN_NOTIFY, m.code<MainNotify>(), m.lParam - 1);
     else
         act();
 }

@@ -59,18 +59,29 @@ bool PostMessage(WndHandle h, unsigned msg, WParam wParam, LParam lParam);
 // Deliver a message and wait until the window has handled it. From the window's own thread the
 // handler runs at once; from another thread this blocks until the window's thread has run it.
 bool SendMessage(WndHandle h, unsigned msg, WParam wParam, LParam lParam);
-// The same with the code given as an enumerator.
+// A message id that names the enumeration of its codes. A send or a post of it takes a code of
+// that enumeration and nothing else, so a code sent with the wrong message, or a bare number, is
+// a compile error rather than a request that the receiving window takes for another one.
 template <typename Code>
 requires std::is_enum_v<Code>
-bool PostMessage(WndHandle h, unsigned msg, Code code, LParam lParam)
+struct TypedMsg {
+    unsigned id;
+    constexpr operator unsigned() const { return id; }
+};
+template <typename Code>
+bool PostMessage(WndHandle h, TypedMsg<Code> msg, Code code, LParam lParam)
 {
-    return PostMessage(h, msg, static_cast<WParam>(code), lParam);
+    return PostMessage(h, msg.id, static_cast<WParam>(code), lParam);
 }
 template <typename Code>
-requires std::is_enum_v<Code>
-bool SendMessage(WndHandle h, unsigned msg, Code code, LParam lParam)
+bool SendMessage(WndHandle h, TypedMsg<Code> msg, Code code, LParam lParam)
 {
-    return SendMessage(h, msg, static_cast<WParam>(code), lParam);
+    return SendMessage(h, msg.id, static_cast<WParam>(code), lParam);
 }
+// A number or another enumeration's code with a typed message: refused.
+template <typename Code, typename Other>
+bool PostMessage(WndHandle h, TypedMsg<Code> msg, Other code, LParam lParam) = delete;
+template <typename Code, typename Other>
+bool SendMessage(WndHandle h, TypedMsg<Code> msg, Other code, LParam lParam) = delete;
 // Whether the handle still names a live window.
 bool IsWindowHandle(WndHandle h);

@@ -253,16 +253,17 @@ TEST_F(LinkThread, RequestsOfTheMainThreadAreNeverLost)
     }
 }
 
+// On a model with a multimeter, which alone gets the multimeter page's lists.
 TEST_F(LinkThread, CommandsReachTheWire)
 {
     MeasPaused = true;
     LinkHarness::UseTestClock();
-    Connect(Supply(SpeIdn));
+    Connect(Supply(QStringLiteral("OWON,SPM3103,24371986,FV:V5.2.0")));
     ASSERT_TRUE(link->WaitLog("PSU Port: "));
-    // Taken once the slot is back to idle; carried out when the pass after it has begun.
-    const auto run = [&](int code, const QString &text) {
-        PutPendingCmd(code, text);
-        return PumpUntil([] { return PendingCmdCode() == tcIdle; }) && TestClock::WaitReads(2);
+    // Taken once nothing waits any more; carried out when the pass after it has begun.
+    const auto run = [&](TThreadCmd code, const QString &text) {
+        LinkCommands.Submit(code, text);
+        return PumpUntil([] { return LinkCommands.Waiting() == 0; }) && TestClock::WaitReads(2);
     };
 
     ASSERT_TRUE(run(tcSendQuery, "VOLT 1;;CURR 2"));
@@ -270,8 +271,7 @@ TEST_F(LinkThread, CommandsReachTheWire)
     ASSERT_TRUE(run(tcSendQuery, "*idn?"));
     EXPECT_EQ(Log().last(), "0\tECHO *idn?");
 
-    MacroCmdText = "MEAS:VOLT?;;";
-    ASSERT_TRUE(run(tcMacro, "ignored"));
+    ASSERT_TRUE(run(tcMacro, "MEAS:VOLT?;;"));
     EXPECT_EQ(wire->sentLines().last(), "MEAS:VOLT?;");
     ASSERT_TRUE(link->WaitMain(MainNotify::ShowMacroReply));
     EXPECT_EQ(MacroReply.get(), "ECHO MEAS:VOLT?;");
@@ -304,15 +304,13 @@ TEST_F(LinkThread, ReplyLoggingShowsEachReading)
     const QString line = "0\t" + MeasReply + " 4.99 0.51 2.56 65";
     ASSERT_TRUE(PollAfter(85));
     EXPECT_EQ(link->comm.countLog(line), 0);
-    PutPendingCmd(tcLogOn, {});
-    ASSERT_TRUE(PumpUntil([] { return PendingCmdCode() == tcMeasure; })
-                && TestClock::WaitIdle() > 0);
+    LinkCommands.Submit(tcLogOn);
+    ASSERT_TRUE(PumpUntil([] { return LinkCommands.Waiting() == 0; }) && TestClock::WaitIdle() > 0);
     ASSERT_TRUE(PollAfter(85));
     ASSERT_TRUE(PollAfter(85));
     EXPECT_EQ(link->comm.countLog(line), 2);
-    PutPendingCmd(tcLogOff, {});
-    ASSERT_TRUE(PumpUntil([] { return PendingCmdCode() == tcMeasure; })
-                && TestClock::WaitIdle() > 0);
+    LinkCommands.Submit(tcLogOff);
+    ASSERT_TRUE(PumpUntil([] { return LinkCommands.Waiting() == 0; }) && TestClock::WaitIdle() > 0);
     ASSERT_TRUE(PollAfter(85));
     EXPECT_EQ(link->comm.countLog(line), 2);
 }

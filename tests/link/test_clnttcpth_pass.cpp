@@ -133,7 +133,7 @@ TEST_F(LinkPass, WaitIgnoresTheSecondWhileNoProgramRuns)
 }
 
 // While the thread waits for the next poll its clock stands still here, so only a wake-up can
-// end the wait: a command in the slot, a request of the main thread and the request to end are
+// end the wait: a command in the queue, a request of the main thread and the request to end are
 // each taken at once, and the thread then waits for the same poll again.
 TEST_F(LinkPass, CommandRequestsAndTheEndCutTheWaitShort)
 {
@@ -142,7 +142,7 @@ TEST_F(LinkPass, CommandRequestsAndTheEndCutTheWaitShort)
     ASSERT_EQ(TestClock::WaitIdle(), 81);
 
     std::int64_t waits = TestClock::WaitsBegun();
-    PutPendingCmd(tcSendQuery, "*idn?");
+    LinkCommands.Submit(tcSendQuery, "*idn?");
     ASSERT_TRUE(link->WaitLog("0\tECHO *idn?"));
     EXPECT_EQ(TestClock::WaitIdle(waits), 81);
 

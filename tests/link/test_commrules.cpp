@@ -114,23 +114,4 @@ TEST(CommRules, NeutralValuesAreJudgedInSinglePrecision)
     EXPECT_TRUE(DmmMathActive(1, -0.1));
 }
 
-TEST(CommRules, MeasurementWaitsOnlyBehindACommandNotYetTaken)
-{
-    EXPECT_TRUE(MeasureMustWaitFor(tcSetpoints));
-    for (int code : {tcNone, tcMeasure, tcSendQuery, tcMacro, tcIdle})
-        EXPECT_FALSE(MeasureMustWaitFor(code)) << code;
-
-    const struct {
-        int code;
-        WaitingMeasure step;
-    } rows[] = {
-        {tcSetpoints, WaitingMeasure::KeepWaiting}, {tcSendQuery, WaitingMeasure::KeepWaiting},
-        {tcCmdList, WaitingMeasure::KeepWaiting},   {tcIdle, WaitingMeasure::PutNow},
-        {tcNone, WaitingMeasure::PutNow},           {tcMeasure, WaitingMeasure::AlreadyDue}};
-    for (const auto &r : rows) {
-        SCOPED_TRACE(r.code);
-        EXPECT_EQ(WaitingMeasureStep(r.code), r.step);
-    }
-}
-
 } // namespace

@@ -68,7 +68,7 @@ protected:
     // The setpoint line, as the communication window queues it; 5 V into the 10 ohm load.
     bool SwitchOn()
     {
-        PutPendingCmd(tcSetpoints, "volt 5.000;curr 1.000;output 1");
+        LinkCommands.Submit(tcSetpoints, "volt 5.000;curr 1.000;output 1");
         return PumpUntil([] { return PsuVolt > 4.9 && EnergyWh > 0; });
     }
 

@@ -1,4 +1,4 @@
-// The communication window without a connection: requests, the pending-command slot, the log.
+// The communication window without a connection: requests, the command queue, the log.
 #include "link/vcomm_fixture.h"
 #include "platform/apptitle.h"
 
@@ -13,32 +13,32 @@ namespace {
 
 const QRegularExpression Stamped(QStringLiteral("^\\d{6}-\\d{6} "));
 
-TEST_F(VcommTest, RequestsThatWriteTheSlotCodeAndTheRestDoNothing)
+TEST_F(VcommTest, RequestsThatQueueACommandAndTheRestDoNothing)
 {
     const struct {
         CommRequest code;
-        int slot; // -100: the slot keeps what it held
-    } rows[] = {{CommRequest::MeasureOnce, tcMeasure},
-                {CommRequest::RunMacro, tcMacro},
-                {CommRequest::RestartDmmFilter, tcDmmFiltReset},
-                {CommRequest{-1}, -100},
-                {CommRequest{-7}, -100},
-                {CommRequest{4}, -100},
-                {CommRequest{8}, -100},
-                {CommRequest{9}, -100},
-                {CommRequest{42}, -100},
-                {CommRequest{99}, -100},
-                {CommRequest{102}, -100},
-                {CommRequest{200}, -100},
-                {CommRequest{211}, -100},
-                {CommRequest{100000}, -100}};
+        const char *queued; // what waits for the thread then
+    } rows[] = {{CommRequest::MeasureOnce, "measure"},
+                {CommRequest::RunMacro, "macro *idn?"},
+                {CommRequest::RestartDmmFilter, "filter-restart"},
+                {CommRequest{-1}, ""},
+                {CommRequest{-7}, ""},
+                {CommRequest{4}, ""},
+                {CommRequest{8}, ""},
+                {CommRequest{9}, ""},
+                {CommRequest{42}, ""},
+                {CommRequest{99}, ""},
+                {CommRequest{102}, ""},
+                {CommRequest{200}, ""},
+                {CommRequest{211}, ""},
+                {CommRequest{100000}, ""}};
+    MacroCmdText = QStringLiteral("*idn?");
     for (const auto &r : rows) {
         SCOPED_TRACE(WParam(r.code));
-        PutPendingCmd(tcSendQuery, QStringLiteral("held"));
+        LinkCommands.Clear();
         const int lines = LogLines().size();
         Request(r.code);
-        EXPECT_EQ(PendingCmdCode(), r.slot == -100 ? int(tcSendQuery) : r.slot);
-        EXPECT_EQ(PendingCmdTextNow(), "held"); // the text stays with every code-only writer
+        EXPECT_EQ(Queue(), r.queued);
         EXPECT_EQ(LogLines().size(), lines);
     }
     EXPECT_TRUE(MainGot(MainNotify::Connected).empty());
@@ -71,10 +71,9 @@ TEST_F(VcommTest, CounterRequestsWaitForTheThreadToApplyThem)
 TEST_F(VcommTest, RequestTwoUnchecksDetailedLoggingOnly)
 {
     CommForm(*w)->logingmi->setChecked(true);
-    PutPendingCmd(tcIdle, QString());
     Request(CommRequest::UncheckLogging);
     EXPECT_FALSE(CommForm(*w)->logingmi->isChecked());
-    EXPECT_EQ(PendingCmdCode(), tcIdle);
+    EXPECT_EQ(Queue(), "");
 }
 
 TEST_F(VcommTest, SetpointLineOnlyWhileConnectedAndCountdownOnlyWithoutAutoMeasuring)
@@ -82,16 +81,14 @@ TEST_F(VcommTest, SetpointLineOnlyWhileConnectedAndCountdownOnlyWithoutAutoMeasu
     VoltSetpoint = 5.0;
     CurrSetpoint = 1.0;
     OutputCmd = 1;
-    PutPendingCmd(tcIdle, QStringLiteral("held"));
     const int lines = LogLines().size();
     Request(CommRequest::SendSetpoints);
-    EXPECT_EQ(PendingCmdCode(), tcIdle);
+    EXPECT_EQ(Queue(), "");
     EXPECT_EQ(LogLines().size(), lines);
 
     Connected = true;
     Request(CommRequest::SendSetpoints);
-    EXPECT_EQ(PendingCmdCode(), tcSetpoints);
-    EXPECT_EQ(PendingCmdTextNow(), "volt 5.000;curr 1.000;output 1");
+    EXPECT_EQ(Queue(), "setpoints volt 5.000;curr 1.000;output 1");
     ASSERT_EQ(LogLines().size(), lines + 1);
     EXPECT_TRUE(LogLines().last().contains(Stamped));
     EXPECT_TRUE(LogLines().last().endsWith(" SEND> volt 5.000;curr 1.000;output 1"));
@@ -100,13 +97,15 @@ TEST_F(VcommTest, SetpointLineOnlyWhileConnectedAndCountdownOnlyWithoutAutoMeasu
     CommForm(*w)->measautomn->trigger(); // automatic measuring off
     OutputCmd = 0;
     Request(CommRequest::SendSetpoints);
-    EXPECT_EQ(PendingCmdTextNow(), "volt 5.000;curr 1.000;output 0");
+    EXPECT_EQ(Queue(), "setpoints volt 5.000;curr 1.000;output 0"); // the latest line wins
     const auto countdown = MainGot(MainNotify::MeasureCountdown);
     ASSERT_EQ(countdown.size(), 1u);
     EXPECT_EQ(countdown[0].lParam, 1);
 }
 
-TEST_F(VcommTest, MeasurementScheduledAfterALineNeverReplacesIt)
+// A single measurement waits behind the line it is to show; a newer line takes the waiting
+// line's place, ahead of the measurement. What waits ends with the connection.
+TEST_F(VcommTest, SingleMeasurementWaitsBehindTheLineAndEndsWithTheConnection)
 {
     Connected = true;
     CommForm(*w)->measautomn->trigger();
@@ -116,50 +115,24 @@ TEST_F(VcommTest, MeasurementScheduledAfterALineNeverReplacesIt)
     Request(CommRequest::SendSetpoints);
     Request(CommRequest::MeasureOnce); // the countdown ended before the thread took the line
     Request(CommRequest::MeasureOnce); // and the output switch asked for one more
-    EXPECT_EQ(PendingCmdCode(), tcSetpoints);
-    QTest::qWait(50);
-    EXPECT_EQ(PendingCmdCode(), tcSetpoints);
-
-    EXPECT_EQ(FetchLikeThread(), tcSetpoints);
-    EXPECT_EQ(PendingCmdTextNow(), "volt 3.000;curr 0.500;output 0");
-    ASSERT_TRUE(QTest::qWaitFor([] { return PendingCmdCode() == tcMeasure; }, 20000));
-    EXPECT_EQ(FetchLikeThread(), tcMeasure);
-    QTest::qWait(50);
-    EXPECT_EQ(FetchLikeThread(), tcIdle); // one measurement, not two
-}
-
-TEST_F(VcommTest, WaitingMeasurementFollowsANewerLineAndEndsWithTheConnection)
-{
-    Connected = true;
-    CommForm(*w)->measautomn->trigger();
-    Request(CommRequest::SendSetpoints);
-    Request(CommRequest::MeasureOnce);
+    EXPECT_EQ(Queue(), "setpoints volt 3.000;curr 0.500;output 0|measure");
     VoltSetpoint = 7.0;
-    // A newer line replaces the first before the thread took it.
     Request(CommRequest::SendSetpoints);
-    QTest::qWait(50);
-    EXPECT_EQ(FetchLikeThread(), tcSetpoints);
-    EXPECT_TRUE(PendingCmdTextNow().startsWith("volt 7.000"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return PendingCmdCode() == tcMeasure; }, 20000));
-    EXPECT_EQ(FetchLikeThread(), tcMeasure);
+    EXPECT_EQ(Queue(), "setpoints volt 7.000;curr 0.500;output 0|measure");
+    EXPECT_EQ(TakeLikeThread(), tcSetpoints);
+    EXPECT_EQ(TakeLikeThread(), tcMeasure);
+    EXPECT_EQ(TakeLikeThread(), tcNone); // one measurement, not two
 
     Request(CommRequest::SendSetpoints);
     Request(CommRequest::MeasureOnce);
-    Connected = false; // the loop ended with the line untaken: the measurement gives up
-    const auto *waiting = w->findChild<QTimer *>(QStringLiteral("waitingMeasure"));
-    ASSERT_TRUE(waiting);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !waiting->isActive(); }, 20000));
-    EXPECT_EQ(PendingCmdCode(), tcSetpoints);
-    PutPendingCmd(tcNone, PendingCmdTextNow()); // the next loop starts with nothing queued
-    Connected = true;
-    Request(CommRequest::MeasureOnce);
-    EXPECT_EQ(PendingCmdCode(), tcMeasure);
+    w->disconnectbClick();
+    EXPECT_EQ(Queue(), "");
 }
 
 // Enter in the command box sends what it holds, also while the Send button is disabled. The keys
 // go where a person's go: to the widget that has the focus once the box is clicked or reached by
 // Tab, which is the box itself (it hands them on to its inner edit).
-TEST_F(VcommTest, ManualCommandsGoVerbatimIntoTheSlotAlsoWhileDisconnected)
+TEST_F(VcommTest, ManualCommandsGoVerbatimIntoTheQueueAlsoWhileDisconnected)
 {
     w->show();
     QApplication::setActiveWindow(w.get());
@@ -200,10 +173,8 @@ TEST_F(VcommTest, ManualCommandsGoVerbatimIntoTheSlotAlsoWhileDisconnected)
             QTest::keyClicks(box, r.text);
         ASSERT_EQ(box->currentText(), r.text);
         const int lines = LogLines().size();
-        PutPendingCmd(tcNone, QString());
         QTest::keyClick(box, r.enter, r.mods);
-        EXPECT_EQ(PendingCmdCode(), tcSendQuery);
-        EXPECT_EQ(PendingCmdTextNow(), r.text);
+        EXPECT_EQ(Queue(), "query " + r.text.toStdString()); // the newest alone while disconnected
         ASSERT_EQ(LogLines().size(), lines + 1);
         EXPECT_TRUE(LogLines().last().contains(Stamped));
         EXPECT_TRUE(LogLines().last().endsWith(" SEND> " + r.text));
@@ -215,31 +186,32 @@ TEST_F(VcommTest, ManualCommandsGoVerbatimIntoTheSlotAlsoWhileDisconnected)
     EXPECT_EQ(LogLines().size(), lines);
 }
 
-TEST_F(VcommTest, OptionItemsWriteTheSlot)
+// Pausing the measurements queues nothing: what waits is still sent. The other items queue their
+// command behind what waits.
+TEST_F(VcommTest, OptionItemsQueueTheirCommands)
 {
+    Connected = true;
+    VoltSetpoint = 1.0;
+    CurrSetpoint = 0.1;
+    Request(CommRequest::SendSetpoints);
     CommForm(*w)->measautomn->trigger();
     EXPECT_TRUE(MeasPaused);
-    EXPECT_EQ(PendingCmdCode(), tcIdle);
     CommForm(*w)->measautomn->trigger();
     EXPECT_FALSE(MeasPaused);
-    EXPECT_EQ(PendingCmdCode(), tcMeasure);
     CommForm(*w)->logingmi->trigger();
-    EXPECT_EQ(PendingCmdCode(), tcLogOn);
     CommForm(*w)->logingmi->trigger();
-    EXPECT_EQ(PendingCmdCode(), tcLogOff);
     CommForm(*w)->getdata->trigger();
-    EXPECT_EQ(PendingCmdCode(), tcReadReply);
-
     const int lines = LogLines().size();
-    w->QueueCommandList(QStringLiteral("func:res\nres:rang:auto 1"));
-    EXPECT_EQ(PendingCmdCode(), tcCmdList);
-    EXPECT_EQ(PendingCmdTextNow(), "func:res\nres:rang:auto 1");
+    EXPECT_TRUE(w->QueueCommandList(QStringLiteral("func:res\nres:rang:auto 1")));
+    EXPECT_EQ(Queue(), "setpoints volt 1.000;curr 0.100;output 0|log-on|log-off|read|"
+                       "list func:res\nres:rang:auto 1");
     EXPECT_EQ(LogLines().size(), lines);
 }
 
 // While a connection runs, a command list never replaces a command that the thread has not taken:
-// it waits behind it, and lists reach the thread in the order they came. A bounded number wait;
-// the next one is refused. Waiting lists end with the connection.
+// it waits behind it, and lists reach the thread in the order they came. A list stands ahead of
+// the readings until a reading taken after it is published. A bounded number wait; the next one
+// is refused, and the log says so. What waits ends with the connection.
 TEST_F(VcommTest, CommandListsWaitTheirTurnBehindAnUntakenCommand)
 {
     Connected = true;
@@ -248,38 +220,32 @@ TEST_F(VcommTest, CommandListsWaitTheirTurnBehindAnUntakenCommand)
     Request(CommRequest::SendSetpoints);
     EXPECT_TRUE(w->QueueCommandList(QStringLiteral("func:res")));
     EXPECT_TRUE(w->QueueCommandList(QStringLiteral("res:rang 200")));
-    EXPECT_EQ(PendingCmdCode(), tcSetpoints);
+    EXPECT_EQ(Queue(), "setpoints volt 3.000;curr 0.500;output 0|list func:res|list res:rang 200");
     EXPECT_TRUE(w->CommandListWaiting());
-    QTest::qWait(50);
-    EXPECT_EQ(FetchLikeThread(), tcSetpoints);
-    for (const char *list : {"func:res", "res:rang 200"}) {
-        SCOPED_TRACE(list);
-        ASSERT_TRUE(QTest::qWaitFor([] { return PendingCmdCode() == tcCmdList; }, 20000));
-        EXPECT_EQ(PendingCmdTextNow().toStdString(), list);
-        EXPECT_TRUE(w->CommandListWaiting());
-        EXPECT_EQ(FetchLikeThread(), tcCmdList);
-    }
-    QTest::qWait(50);
-    EXPECT_EQ(PendingCmdCode(), tcMeasure);
+    EXPECT_EQ(TakeLikeThread(), tcSetpoints);
+    EXPECT_EQ(TakeLikeThread(), tcCmdList);
+    PsuReadingNo.fetch_add(1); // a reading between the lists: the second is still to come
+    EXPECT_TRUE(w->CommandListWaiting());
+    EXPECT_EQ(TakeLikeThread(), tcCmdList);
+    EXPECT_TRUE(w->CommandListWaiting()); // sent, but no reading taken after it yet
+    PsuReadingNo.fetch_add(1);
     EXPECT_FALSE(w->CommandListWaiting());
 
-    // One in the slot and MaxWaitingLists behind it; the next one is refused.
-    for (int i = 0; i <= Tpsucomf::MaxWaitingLists; ++i)
+    for (int i = 0; i < Tpsucomf::MaxWaitingLists; ++i)
         EXPECT_TRUE(w->QueueCommandList(QStringLiteral("list %1").arg(i))) << i;
+    const int lines = LogLines().size();
     EXPECT_FALSE(w->QueueCommandList(QStringLiteral("one too many")));
-    EXPECT_EQ(PendingCmdTextNow(), "list 0");
+    ASSERT_EQ(LogLines().size(), lines + 1);
+    EXPECT_TRUE(LogLines().last().contains("Not sent")) << LogLines().last().toStdString();
+    EXPECT_EQ(TakeLikeThread(), tcCmdList); // one taken: room for one more
+    EXPECT_TRUE(w->QueueCommandList(QStringLiteral("one more")));
 
+    w->disconnectbClick();
     Connected = false; // the loop ended
+    EXPECT_EQ(Queue(), "");
     EXPECT_FALSE(w->CommandListWaiting());
-    const auto *waiting = w->findChild<QTimer *>(QStringLiteral("waitingList"));
-    ASSERT_TRUE(waiting);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !waiting->isActive(); }, 20000));
-    PutPendingCmd(tcNone); // the next loop starts with nothing queued
-    Connected = true;
-    QTest::qWait(50);
-    EXPECT_EQ(PendingCmdCode(), tcNone);
     EXPECT_TRUE(w->QueueCommandList(QStringLiteral("func:cap")));
-    EXPECT_EQ(PendingCmdTextNow(), "func:cap");
+    EXPECT_EQ(Queue(), "list func:cap");
 }
 
 TEST_F(VcommTest, LogOpensWithTheSerialPorts)

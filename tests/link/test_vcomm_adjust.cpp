@@ -215,7 +215,6 @@ TEST_F(VcommAdjustTest, AutoRangeBoxSetsAutoFix)
 
 TEST_F(VcommAdjustTest, FilterRestartRequestsWithinASecondGiveOneRestart)
 {
-    PutPendingCmd(tcIdle, QString());
     QElapsedTimer sinceFirst;
     sinceFirst.start();
     Request(CommRequest::RestartDmmFilterLater);
@@ -229,27 +228,26 @@ TEST_F(VcommAdjustTest, FilterRestartRequestsWithinASecondGiveOneRestart)
     EXPECT_LE(w->restartfiltertimer->remainingTime(),
               remaining); // not restarted by the later requests
     EXPECT_LT(remaining, 900);
-    EXPECT_EQ(PendingCmdCode(), tcIdle);
-    ASSERT_TRUE(QTest::qWaitFor([] { return PendingCmdCode() == tcDmmFiltReset; }, 20000));
+    EXPECT_EQ(Queue(), "");
+    ASSERT_TRUE(QTest::qWaitFor([] { return Queue() == "filter-restart"; }, 20000));
     EXPECT_GE(sinceFirst.elapsed(), 900); // a second after the first request (a coarse timer)
     EXPECT_FALSE(w->restartfiltertimer->isActive());
-    PutPendingCmd(tcIdle, QString());
+    EXPECT_EQ(TakeLikeThread(), tcDmmFiltReset);
     QTest::qWait(1100);
-    EXPECT_EQ(PendingCmdCode(), tcIdle);
+    EXPECT_EQ(Queue(), "");
 }
 
-// A range clicked while the previous click's list still runs waits in the slot; the filter
-// restart that the first click asked for must not take its place, but follow once it is taken.
-TEST_F(VcommAdjustTest, FilterRestartNeverReplacesACommandTheThreadHasNotTaken)
+// A range clicked while the previous click's list still runs waits in the queue; the filter
+// restart that the first click asked for comes a second after the thread has taken it.
+TEST_F(VcommAdjustTest, FilterRestartFollowsTheCommandsThatStillWait)
 {
     Connected = true;
-    PutPendingCmd(tcCmdList, QStringLiteral("curr:dc:rang 10"));
+    ASSERT_TRUE(w->QueueCommandList(QStringLiteral("curr:dc:rang 10")));
     Request(CommRequest::RestartDmmFilter);
-    EXPECT_EQ(PendingCmdCode(), tcCmdList);
-    EXPECT_EQ(PendingCmdTextNow(), "curr:dc:rang 10");
+    EXPECT_EQ(Queue(), "list curr:dc:rang 10");
     EXPECT_TRUE(w->restartfiltertimer->isActive());
-    EXPECT_EQ(FetchLikeThread(), tcCmdList);
-    ASSERT_TRUE(QTest::qWaitFor([] { return PendingCmdCode() == tcDmmFiltReset; }, 20000));
+    EXPECT_EQ(TakeLikeThread(), tcCmdList);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Queue() == "filter-restart"; }, 20000));
     EXPECT_FALSE(w->restartfiltertimer->isActive());
     Connected = false;
 }

@@ -16,7 +16,9 @@ class VcommSimTest : public VcommTest
 protected:
     void TearDown() override
     {
-        // No thread of this test may outlive it.
+        // No thread of this test may outlive it, also when the test stopped halfway.
+        if (Connected)
+            w->disconnectbClick();
         EXPECT_TRUE(WaitFor([] { return TClntTcpTh::RunningCount() == 0; }, 20000));
         VcommTest::TearDown();
         LinkClock = &GetTickMs;
@@ -225,3 +227,190 @@ TEST_F(VcommSimTest, RequestConnectStartsWithoutDetailedLogging)
 }
 
 } // namespace
+
+// ---- the operator's commands reach the supply in the order given ----
+
+namespace {
+
+struct OperatorStep {
+    enum Kind { List, Setpoint, MeasureOnce } kind;
+    QString text; // the list, or the voltage of the setpoint line
+};
+
+class VcommOrderTest : public VcommSimTest
+{
+protected:
+    void Give(const OperatorStep &s)
+    {
+        switch (s.kind) {
+        case OperatorStep::List: ASSERT_TRUE(w->QueueCommandList(s.text)); break;
+        case OperatorStep::Setpoint:
+            VoltSetpoint = s.text.toDouble();
+            CurrSetpoint = 0;
+            OutputCmd = 0;
+            Request(CommRequest::SendSetpoints);
+            break;
+        case OperatorStep::MeasureOnce: Request(CommRequest::MeasureOnce); break;
+        }
+    }
+};
+
+} // namespace
+
+// A multimeter list takes a second a line (its lines get no reply), so what the operator gives
+// meanwhile waits. Nothing that waits may be replaced by a command of another kind: the supply
+// gets every command, in the order given.
+TEST_F(VcommOrderTest, EveryCommandGivenWhileAListRunsReachesTheSupplyInOrder)
+{
+    using S = OperatorStep;
+    const struct {
+        const char *name;
+        std::vector<OperatorStep> steps; // the first one is running when the others come
+        QStringList wire;                // what the supply gets, in order
+    } rows[] = {
+        {"Auto, Voltage AC, a setpoint",
+         {{S::List, "volt:dc:rang:auto on"}, {S::List, "func:volt:ac"}, {S::Setpoint, "4"}},
+         {"volt:dc:rang:auto on", "func:volt:ac", "volt 4.000;curr 0.000;output 0"}},
+        {"Auto, 20, 2, a setpoint",
+         {{S::List, "volt:dc:rang:auto on"},
+          {S::List, "volt:dc:rang 20"},
+          {S::List, "volt:dc:rang 2"},
+          {S::Setpoint, "3"}},
+         {"volt:dc:rang:auto on", "volt:dc:rang 20", "volt:dc:rang 2",
+          "volt 3.000;curr 0.000;output 0"}},
+        {"Auto, 20, a single measurement",
+         {{S::List, "volt:dc:rang:auto on"}, {S::List, "volt:dc:rang 20"}, {S::MeasureOnce, {}}},
+         {"volt:dc:rang:auto on", "volt:dc:rang 20", "MEAS:ALL:INFO?"}},
+        {"a setpoint, a newer one in its place (the latest wins), a list",
+         {{S::List, "volt:dc:rang:auto on"},
+          {S::Setpoint, "1"},
+          {S::Setpoint, "2"},
+          {S::List, "func:volt:ac"}},
+         {"volt:dc:rang:auto on", "volt 2.000;curr 0.000;output 0", "func:volt:ac"}},
+    };
+    PsuSim sim({"--model", "SPM3103"});
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    LinkClock = &TestClock::Read;       // no poll but the single measurements: the wire holds only
+    ASSERT_TRUE(ConnectTo(sim.Path())); // what the operator gave
+    CommForm(*w)->measautomn->trigger();
+    ASSERT_TRUE(MeasPaused);
+    ASSERT_TRUE(TestClock::WaitReads(2));
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        const int start = int(sim.Lines().size());
+        TestClock::Advance(1000); // a single measurement is due at once
+        Give(r.steps[0]);
+        ASSERT_TRUE(sim.WaitForLine(r.steps[0].text, 20000));
+        for (size_t i = 1; i < r.steps.size(); ++i)
+            Give(r.steps[i]);
+        ASSERT_TRUE(sim.WaitForLineCount(start + int(r.wire.size()), 20000));
+        // Whatever else were still to come would come within the next pass.
+        ASSERT_TRUE(TestClock::WaitReads(3));
+        QStringList got = sim.Lines().mid(start);
+        for (QString &line : got)
+            if (line.startsWith(QLatin1String("MEAS:ALL:INFO?")))
+                line = QStringLiteral("MEAS:ALL:INFO?");
+        EXPECT_EQ(got.join(u'|').toStdString(), r.wire.join(u'|').toStdString());
+    }
+    ASSERT_TRUE(DisconnectAndWaitEnd());
+}
+
+// ---- every reply read as the answer to its own question ----
+
+// The multimeter's line comes later than the poll waits for it; the next question on any path
+// (typed, macro, multimeter list) is asked before it has come. It is set aside, not taken for
+// that question's reply.
+TEST_F(VcommSimTest, ALateMultimeterLineIsTakenForNoOtherQuestion)
+{
+    enum Path { Typed, Macro, List };
+    const struct {
+        const char *name;
+        Path path;
+    } rows[] = {{"typed query", Typed}, {"macro", Macro}, {"multimeter list", List}};
+    PsuSim sim({"--model", "SPM3103", "--dmm-delay", "700"});
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    LinkClock = &TestClock::Read;
+    ASSERT_TRUE(ConnectTo(sim.Path()));
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        CommForm(*w)->clearlogmn->trigger();
+        const std::uint64_t readings = PsuReadingNo;
+        TestClock::Advance(1000); // a poll, which stops waiting for the meter's line
+        ASSERT_TRUE(WaitFor([&] { return PsuReadingNo > readings; }, 20000));
+        const size_t macroReplies = MainGot(MainNotify::ShowMacroReply).size();
+        switch (r.path) {
+        case Typed:
+            CommForm(*w)->ScpiCmdCB->setEditText(QStringLiteral("*IDN?"));
+            CommForm(*w)->sendb->click();
+            ASSERT_TRUE(WaitFor([&] { return LogHas(QStringLiteral("OWON,SPM3103")); }, 20000));
+            EXPECT_TRUE(LogHas(QStringLiteral("0\tOWON,SPM3103,")));
+            EXPECT_FALSE(LogHas(QStringLiteral("\tVOLT:")));
+            break;
+        case Macro:
+            MacroCmdText = QStringLiteral("*IDN?");
+            Request(CommRequest::RunMacro);
+            ASSERT_TRUE(WaitFor(
+                [&] { return MainGot(MainNotify::ShowMacroReply).size() > macroReplies; }, 20000));
+            EXPECT_TRUE(MacroReply.get().startsWith(QLatin1String("OWON,SPM3103,")))
+                << MacroReply.get().toStdString();
+            break;
+        case List:
+            ASSERT_TRUE(w->QueueCommandList(QStringLiteral("volt:dc:rang 20")));
+            ASSERT_TRUE(
+                WaitFor([&] { return LogHas(QStringLiteral("Send: [volt:dc:rang 20]")); }, 20000));
+            EXPECT_TRUE(LogHas(QStringLiteral("Send: [volt:dc:rang 20] Recv: []")));
+            break;
+        }
+        // The next poll reads its own reply.
+        const std::uint64_t before = PsuReadingNo;
+        TestClock::Advance(1000);
+        ASSERT_TRUE(WaitFor([&] { return PsuReadingNo > before; }, 20000));
+        EXPECT_FALSE(LogHas(QStringLiteral("Reading Error")));
+    }
+    ASSERT_TRUE(DisconnectAndWaitEnd());
+}
+
+// A macro of two queries gets two replies: both are shown, and neither is left on the wire for
+// the poll to take as its reading.
+TEST_F(VcommSimTest, AMacroOfTwoQueriesShowsBothRepliesAndLeavesNoneForThePoll)
+{
+    PsuSim sim;
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    LinkClock = &TestClock::Read;
+    ASSERT_TRUE(ConnectTo(sim.Path()));
+    VoltSetpoint = 5.0;
+    CurrSetpoint = 1.0;
+    OutputCmd = 1;
+    Request(CommRequest::SendSetpoints);
+    ASSERT_TRUE(sim.WaitForLine(QStringLiteral("volt 5.000;curr 1.000;output 1"), 20000));
+    const size_t macroReplies = MainGot(MainNotify::ShowMacroReply).size();
+    MacroCmdText = QStringLiteral("MEAS:VOLT?\\nMEAS:CURR?"); // as the macro table holds it
+    Request(CommRequest::RunMacro);
+    ASSERT_TRUE(
+        WaitFor([&] { return MainGot(MainNotify::ShowMacroReply).size() > macroReplies; }, 20000));
+    EXPECT_EQ(MacroReply.get(), "5.000;0.500"); // 5 V on the simulator's 10 ohm
+    const std::uint64_t before = PsuReadingNo;
+    TestClock::Advance(1000);
+    ASSERT_TRUE(WaitFor([&] { return PsuReadingNo > before; }, 20000));
+    EXPECT_FALSE(LogHas(QStringLiteral("Reading Error")));
+    EXPECT_DOUBLE_EQ(PsuVolt.load(), 5.0);
+    ASSERT_TRUE(DisconnectAndWaitEnd());
+}
+
+// The multimeter page's commands never reach a supply that has no multimeter, however they came
+// into the queue.
+TEST_F(VcommSimTest, NoMultimeterCommandGoesToASupplyWithoutAMultimeter)
+{
+    PsuSim sim({"--model", "SPE3103"});
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    ASSERT_TRUE(ConnectTo(sim.Path()));
+    ASSERT_TRUE(w->QueueCommandList(QStringLiteral("func:volt:ac")));
+    ASSERT_TRUE(w->QueueCommandList(QStringLiteral("volt:dc:rang 200e-3")));
+    CommForm(*w)->ScpiCmdCB->setEditText(QStringLiteral("SYST:BEEP")); // a mark behind them
+    CommForm(*w)->sendb->click();
+    ASSERT_TRUE(sim.WaitForLine(QStringLiteral("SYST:BEEP"), 20000));
+    EXPECT_FALSE(sim.Lines().contains(QStringLiteral("func:volt:ac")));
+    EXPECT_FALSE(sim.Lines().contains(QStringLiteral("volt:dc:rang 200e-3")));
+    EXPECT_TRUE(LogHas(QStringLiteral("No multimeter, not sent: [func:volt:ac]")));
+    ASSERT_TRUE(DisconnectAndWaitEnd());
+}

@@ -5,6 +5,7 @@
 #include "app/commonvars.h"
 #include "app/msgwu.h"
 #include "link/clnttcpth.h"
+#include "link/cmdqueue.h"
 #include "link/linkvars.h"
 #include "platform/winmsg.h"
 #include "support/pump.h"

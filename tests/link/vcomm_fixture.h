@@ -1,6 +1,7 @@
 #pragma once
 // A communication window with a stand-in main window that records what the window posts to it.
 #include "app/commonvars.h"
+#include "link/cmdqueue.h"
 #include "link/linkvars.h"
 #include "link/vcomm.h"
 #include "support/sharedstate.h"
@@ -20,7 +21,7 @@ class VcommTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        PutPendingCmd(tcNone, QString());
+        LinkCommands.Clear();
         PendingLog.clear();
         ResetSharedState();
         int secs = 0;
@@ -40,15 +41,45 @@ protected:
         hMainWnd = 0;
         Connected = false;
         MeasPaused = false;
+        LinkCommands.Clear();
     }
 
-    // What the thread's fetch does on the main thread: take the slot and refill it.
-    static int FetchLikeThread()
+    // What the thread does with the queue: takes the oldest command (tcNone when none waits) and,
+    // for a list, sends it.
+    static TThreadCmd TakeLikeThread()
     {
-        QMutexLocker lock(&CommLock);
-        const int code = PendingCmd;
-        PendingCmd = MeasPaused ? tcIdle : tcMeasure;
+        TThreadCmd code = tcNone;
+        QString text;
+        if (LinkCommands.Take(code, text) && code == tcCmdList)
+            LinkCommands.ListDone();
         return code;
+    }
+
+    // What waits for the thread, oldest first: "name text" entries joined by "|".
+    static std::string Queue()
+    {
+        QStringList out;
+        for (const TLinkCommand &c : LinkCommands.Snapshot())
+            out << (Name(c.code) + QLatin1Char(' ') + c.text).trimmed();
+        return out.join(u'|').toStdString();
+    }
+    static QString Name(TThreadCmd code)
+    {
+        switch (code) {
+        case tcNone: return QStringLiteral("none");
+        case tcMeasure: return QStringLiteral("measure");
+        case tcSendText: return QStringLiteral("text");
+        case tcReadReply: return QStringLiteral("read");
+        case tcSendQuery: return QStringLiteral("query");
+        case tcLogOn: return QStringLiteral("log-on");
+        case tcLogOff: return QStringLiteral("log-off");
+        case tcMacro: return QStringLiteral("macro");
+        case tcCmdList: return QStringLiteral("list");
+        case tcSetpoints: return QStringLiteral("setpoints");
+        case tcDmmFiltReset: return QStringLiteral("filter-restart");
+        case tcIdle: return QStringLiteral("idle");
+        }
+        return QString::number(int(code));
     }
 
     void Request(CommRequest code, LParam lParam = 0)

@@ -3,6 +3,7 @@
 // restore of the saved function and range.
 #include "dmmpage.h"
 #include "frontfixture.h"
+#include "link/cmdqueue.h"
 #include "link/linkvars.h"
 #include "link/vcomm.h"
 
@@ -33,7 +34,7 @@ protected:
         DmmSetFunc = DmmSetRange = -1;
         DmmSetAuto = false;
         Connected = false;
-        PutPendingCmd(tcNone, QString());
+        LinkCommands.Clear();
         // As the device information shows it for a multimeter model.
         for (QAction *a : {ui->DMMfiltMN, ui->ThermistorCalcMN, ui->CrearDMMStatMN, ui->DispKeyMN})
             a->setVisible(true);
@@ -52,13 +53,24 @@ protected:
         NtcMode = 0;
         DmmMathOn = false;
         AutoFix = true;
-        PutPendingCmd(tcNone, QString());
+        LinkCommands.Clear();
     }
 
-    // The command list waiting for the thread; empty when none.
+    // The oldest command list waiting for the thread; empty when none.
     static QString Queued()
     {
-        return PendingCmdCode() == tcCmdList ? PendingCmdTextNow() : QString();
+        for (const TLinkCommand &c : LinkCommands.Snapshot())
+            if (c.code == tcCmdList)
+                return c.text;
+        return {};
+    }
+    // The thread takes the oldest command and sends it.
+    static void TakeLikeThread()
+    {
+        TThreadCmd code = tcNone;
+        QString text;
+        if (LinkCommands.Take(code, text) && code == tcCmdList)
+            LinkCommands.ListDone();
     }
     void ClickFunction(int i) { ClickItem(GroupItems(ui->dmmFuncRG)[i]); }
     void ClickRange(int i) { ClickItem(GroupItems(ui->dmmRangRG)[i]); }
@@ -92,6 +104,7 @@ protected:
         DmmValue = 0.1;
         DmmFunction = function;
         DmmRange = range;
+        PsuReadingNo.fetch_add(1);
         w->UpdateDisplay(true, 0);
     }
     int StatsCountdowns(LParam count) const
@@ -114,7 +127,7 @@ TEST_F(DmmTab, FunctionClickQueuesItsCommandAndRestartsTheStatistics)
     EXPECT_TRUE(PumpUntil([] { return DisplayStats.DmmCount == 0; }, 15000));
 
     // Shown from code: nothing sent, no countdown.
-    PutPendingCmd(tcNone, QString());
+    LinkCommands.Clear();
     Report(2, 0.2);
     EXPECT_TRUE(GroupItems(ui->dmmFuncRG)[2]->isChecked());
     Report(-1, -1);
@@ -246,7 +259,7 @@ TEST_F(DmmTab, ARangeClickSendsForTheItemsShownWhileTheSupplyNamesNoFunction)
     for (const auto &r : rows) {
         SCOPED_TRACE(r.what);
         ShowReading(r.function, r.range);
-        PutPendingCmd(tcNone, QString());
+        LinkCommands.Clear();
         if (r.shownBetween) {
             ShowReading(-1, -1);
             EXPECT_EQ(CheckedIndex(ui->dmmRangRG), -1);
@@ -323,7 +336,7 @@ TEST_F(DmmTab, ArrowKeysChooseAlsoWhenNothingIsChecked)
     ASSERT_EQ(CheckedIndex(ui->dmmRangRG), -1);
     ASSERT_EQ(CheckedIndex(ui->dmmFuncRG), -1);
     EXPECT_EQ(QApplication::focusWidget(), GroupItems(ui->dmmFuncRG)[2]);
-    PutPendingCmd(tcNone, QString());
+    LinkCommands.Clear();
 
     Key(Qt::Key_R, Qt::AltModifier);
     ASSERT_EQ(QApplication::focusWidget(), GroupItems(ui->dmmRangRG)[0]);
@@ -344,7 +357,6 @@ TEST_F(DmmTab, ClicksWhileAListRunsReachTheThreadInTurn)
 {
     Connected = true;
     ShowReading(0, 2);
-    PutPendingCmd(tcMeasure); // the thread has taken a list and runs it
     ClickRange(3);
     ClickRange(4);
     ClickFunction(4);
@@ -354,11 +366,10 @@ TEST_F(DmmTab, ClicksWhileAListRunsReachTheThreadInTurn)
     EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), 4);
     for (const char *next : {"volt:dc:rang 200", "func:res"}) {
         SCOPED_TRACE(next);
-        PutPendingCmd(tcMeasure); // the thread takes what waits in the slot
-        EXPECT_TRUE(PumpUntil([&] { return Queued() == next; }, 15000)) << Queued().toStdString();
+        TakeLikeThread();
+        EXPECT_EQ(Queued().toStdString(), next);
     }
-    PutPendingCmd(tcMeasure);
-    QCoreApplication::processEvents();
+    TakeLikeThread();
     EXPECT_EQ(Queued().toStdString(), "");
     // Taken: the readings from now on come after the commands.
     ShowReading(4, 20000);
@@ -372,8 +383,7 @@ TEST_F(DmmTab, AClickBeyondTheWaitingCommandsIsRefusedVisibly)
 {
     Connected = true;
     ShowReading(0, 2);
-    PutPendingCmd(tcMeasure); // the thread runs a list
-    for (int i = 0; i <= Tpsucomf::MaxWaitingLists; ++i)
+    for (int i = 0; i < Tpsucomf::MaxWaitingLists; ++i)
         ClickRange(3);
     EXPECT_EQ(Queued().toStdString(), "volt:dc:rang 20");
     EXPECT_EQ(ui->frontstb->currentMessage(), "");
@@ -497,7 +507,7 @@ TEST_F(DmmTab, RestoreQueuesTheSavedFunctionThenTheSavedRange)
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.func);
-        PutPendingCmd(tcNone, QString());
+        LinkCommands.Clear();
         DmmSetFunc = r.func;
         DmmSetRange = r.range;
         DmmSetAuto = r.autoOn;
@@ -513,22 +523,22 @@ TEST_F(DmmTab, RestoreQueuesTheSavedFunctionThenTheSavedRange)
     }
 }
 
-// Connected, the range waits while the thread has not taken the function yet: queued at once it
-// would replace the function's command in the single slot.
-TEST_F(DmmTab, RestoredRangeWaitsForTheThreadToTakeTheFunction)
+// Connected, the restored range follows the restored function in the queue: it never takes the
+// function's place, so it needs no wait for the thread to take the function first.
+TEST_F(DmmTab, RestoredRangeFollowsTheFunctionInTheQueue)
 {
     Connected = true;
     DmmSetFunc = 4;
     DmmSetRange = 4;
+    const int restored = notes->Count(MainNotify::RestoreDmmRange);
     Notify(MainNotify::RestoreDmmFunction);
     EXPECT_EQ(Queued(), "func:res");
-    // Far more passes than the 21 of the countdown.
     ASSERT_TRUE(
-        PumpUntil([&] { return notes->Count(MainNotify::DmmRangeCountdown) > 100; }, 15000));
+        PumpUntil([&] { return notes->Count(MainNotify::RestoreDmmRange) > restored; }, 15000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(Queued(), "func:res");
-
-    PutPendingCmd(tcMeasure); // the thread takes it
-    EXPECT_TRUE(PumpUntil([] { return Queued() == "res:rang 200e3"; }, 15000));
+    TakeLikeThread();
+    EXPECT_EQ(Queued(), "res:rang 200e3");
     EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 4);
 }
 

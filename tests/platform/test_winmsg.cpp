@@ -14,6 +14,30 @@
 
 namespace {
 
+// The transport itself carries any number: these tests use ids of no enumeration.
+constexpr unsigned RawMsg = WM_USER + 100;
+constexpr unsigned OtherRawMsg = WM_USER + 101;
+
+// A message id of the program takes only its own enumeration's codes.
+template <typename Msg, typename Code>
+concept Postable = requires(Msg msg, Code code)
+{
+    PostMessage(WndHandle(), msg, code, LParam());
+};
+template <typename Msg, typename Code>
+concept Sendable = requires(Msg msg, Code code)
+{
+    SendMessage(WndHandle(), msg, code, LParam());
+};
+using MainMsg = decltype(WM_MAIN_NOTIFY);
+using CommMsg = decltype(WM_COMM_REQUEST);
+static_assert(Postable<MainMsg, MainNotify> && Sendable<CommMsg, CommRequest>);
+static_assert(!Postable<MainMsg, CommRequest> && !Sendable<MainMsg, CommRequest>);
+static_assert(!Postable<CommMsg, MainNotify> && !Sendable<CommMsg, GraphCmd>);
+static_assert(!Postable<decltype(WM_GRAPHCMD), PeerHello>);
+static_assert(!Postable<MainMsg, int> && !Sendable<CommMsg, WParam>); // no bare numbers either
+static_assert(Postable<unsigned, WParam>);
+
 struct Recorder {
     QObject window;
     std::vector<WinMsg> got;
@@ -23,8 +47,8 @@ struct Recorder {
 TEST(WinMsg, PostedMessagesArriveInOrderWhenEventsAreProcessed)
 {
     Recorder r;
-    EXPECT_TRUE(PostMessage(r.sink->handle(), WM_MAIN_NOTIFY, 1, 10));
-    EXPECT_TRUE(PostMessage(r.sink->handle(), WM_MAIN_NOTIFY, 2, 20));
+    EXPECT_TRUE(PostMessage(r.sink->handle(), RawMsg, 1, 10));
+    EXPECT_TRUE(PostMessage(r.sink->handle(), RawMsg, 2, 20));
     EXPECT_TRUE(r.got.empty());
     QCoreApplication::processEvents();
     ASSERT_EQ(r.got.size(), 2u);
@@ -35,23 +59,23 @@ TEST(WinMsg, PostedMessagesArriveInOrderWhenEventsAreProcessed)
 TEST(WinMsg, SendFromTheWindowThreadRunsAtOnce)
 {
     Recorder r;
-    EXPECT_TRUE(SendMessage(r.sink->handle(), WM_COMM_REQUEST, 201, 0));
+    EXPECT_TRUE(SendMessage(r.sink->handle(), OtherRawMsg, 201, 0));
     ASSERT_EQ(r.got.size(), 1u);
-    EXPECT_EQ(r.got[0].msg, WM_COMM_REQUEST);
+    EXPECT_EQ(r.got[0].msg, OtherRawMsg);
 }
 
 TEST(WinMsg, HandleZeroAndDestroyedWindowsGoNowhere)
 {
-    EXPECT_FALSE(PostMessage(0, WM_MAIN_NOTIFY, 1, 0));
-    EXPECT_FALSE(SendMessage(0, WM_MAIN_NOTIFY, 1, 0));
+    EXPECT_FALSE(PostMessage(0, RawMsg, 1, 0));
+    EXPECT_FALSE(SendMessage(0, RawMsg, 1, 0));
     WndHandle stale;
     {
         Recorder r;
         stale = r.sink->handle();
-        PostMessage(stale, WM_MAIN_NOTIFY, 1, 0); // pending when the window goes
+        PostMessage(stale, RawMsg, 1, 0); // pending when the window goes
     }
     EXPECT_FALSE(IsWindowHandle(stale));
-    EXPECT_FALSE(PostMessage(stale, WM_MAIN_NOTIFY, 1, 0));
+    EXPECT_FALSE(PostMessage(stale, RawMsg, 1, 0));
     QCoreApplication::processEvents(); // the pending message must not reach freed memory
     Recorder newer;
     EXPECT_NE(newer.sink->handle(), stale); // handles are not reused
@@ -69,7 +93,7 @@ TEST(WinMsg, SendFromAnotherThreadWaitsForTheHandler)
     std::atomic<bool> returned{false};
     std::atomic<int> handledAtReturn{-1};
     std::thread sender([&] {
-        EXPECT_TRUE(SendMessage(sink->handle(), WM_COMM_REQUEST, 201, 7));
+        EXPECT_TRUE(SendMessage(sink->handle(), OtherRawMsg, 201, 7));
         handledAtReturn = handled.load();
         returned = true;
     });
@@ -94,9 +118,9 @@ TEST(WinMsg, SendInsideABatchFollowsTheHeldPostsAndReturns)
     std::atomic<bool> returned{false};
     std::thread sender([h, &returned] {
         TMainThreadBatch batch;
-        PostMessage(h, WM_MAIN_NOTIFY, 1, 0);
-        EXPECT_TRUE(SendMessage(h, WM_COMM_REQUEST, 2, 0));
-        PostMessage(h, WM_MAIN_NOTIFY, 3, 0);
+        PostMessage(h, RawMsg, 1, 0);
+        EXPECT_TRUE(SendMessage(h, OtherRawMsg, 2, 0));
+        PostMessage(h, RawMsg, 3, 0);
         returned = true;
     });
     const std::int64_t until = GetTickMs() + 20000;
@@ -114,7 +138,7 @@ TEST(WinMsg, PostFromAnotherThreadIsDelivered)
     const WndHandle h = r.sink->handle();
     std::thread poster([h] {
         for (int i = 0; i < 100; ++i)
-            PostMessage(h, WM_MAIN_NOTIFY, i, 0);
+            PostMessage(h, RawMsg, i, 0);
     });
     poster.join();
     QCoreApplication::processEvents();
@@ -128,7 +152,7 @@ TEST(Delay, HandlesAMessagePostedBeforeAndNeverReturnsEarly)
     for (std::uint32_t ms : {0u, 1u, 10u}) {
         SCOPED_TRACE(ms);
         Recorder r;
-        PostMessage(r.sink->handle(), WM_MAIN_NOTIFY, 5, 0);
+        PostMessage(r.sink->handle(), RawMsg, 5, 0);
         const std::int64_t start = GetTickMs();
         Delay(ms);
         EXPECT_GT(GetTickMs() - start, std::int64_t(ms == 0 ? 1 : ms));
@@ -146,7 +170,7 @@ TEST(Delay, SleepsWhileNothingHappens)
         return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
     };
     Recorder r;
-    PostMessage(r.sink->handle(), WM_MAIN_NOTIFY, 5, 0);
+    PostMessage(r.sink->handle(), RawMsg, 5, 0);
     const std::int64_t cpuBefore = threadCpuMs();
     const std::int64_t start = GetTickMs();
     Delay(300);

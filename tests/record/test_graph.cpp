@@ -262,7 +262,7 @@ TEST_F(GraphWindow, UpdateOnlyWhenShownAndRedrawOnlyOnCodeOne)
     g->UpdateGraph();
     EXPECT_TRUE(Bitmap().isNull());
     g->show();
-    PostMessage(hGraphWnd, WM_GRAPHCMD, 2, 0);
+    PostMessage(hGraphWnd, WM_GRAPHCMD, static_cast<GraphCmd>(2), 0); // no code of it
     QCoreApplication::processEvents();
     EXPECT_TRUE(Bitmap().isNull());
     EXPECT_LT(DrawMsAvg, 0);
