@@ -168,7 +168,8 @@ TEST_F(CurveEndToEnd, RestartAtTheEndThenStopSwitchesTheOutputOff)
     CommForm(*psucomf)->prgrestartmn->setChecked(true);
     LoadProgram(1);
     ui->statstopmenu->trigger();
-    ASSERT_TRUE(PumpUntil([&] { return LinesWithOutputOn().count(Line(1)) == 2; }, 20000))
+    // The restart may send its first step's line twice: each line the window gives goes out.
+    ASSERT_TRUE(PumpUntil([&] { return LinesWithOutputOn().count(Line(1)) >= 2; }, 20000))
         << sim->Lines().join(" | ").toStdString();
     EXPECT_EQ(LinesWithOutputOn().mid(0, 4), QStringList({Line(1), Line(2), Line(3), Line(1)}))
         << sim->Lines().join(" | ").toStdString();

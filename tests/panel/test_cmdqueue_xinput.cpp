@@ -1,0 +1,70 @@
+// The operator's commands, given by X events faster than the supply takes them, reach it in the
+// order given: the built program on a window-managed X screen against a simulated SPM supply.
+// The program reports what its multimeter page shows on stderr (JUX_TEST_TRACE_DMM).
+#include "support/psusim.h"
+#include "support/pump.h"
+#include "support/xsession.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int WaitMs = BusyBoundMs(30000);
+const QString Poll = QStringLiteral("MEAS:ALL:INFO?;CONF:ALL?");
+
+// What the supply received apart from the polls, from its line `from` on.
+QStringList Commands(const PsuSim &sim, qsizetype from)
+{
+    QStringList out;
+    for (const QString &l : sim.Lines().mid(from))
+        if (l != Poll)
+            out << l;
+    return out;
+}
+
+// Where the first command from `after` on that begins with `start` stands; -1 when none does.
+qsizetype IndexOf(const QStringList &commands, const QString &start, qsizetype after = 0)
+{
+    for (qsizetype i = after; i < commands.size(); ++i)
+        if (commands[i].startsWith(start))
+            return i;
+    return -1;
+}
+
+// Auto in the range group (a list of three lines, a second each, since they get no reply), at
+// once Voltage AC in the function group, then a setpoint: each reaches the supply, in that order,
+// and the page stays on Voltage AC.
+TEST(CommandQueueXInput, AutoThenVoltageAcThenASetpointAllReachTheSupplyInOrder)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    PsuSim sim({"--model", "SPM3103", "--serial", "Q28"});
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    WindowManagedDisplay x(home.path());
+    ASSERT_TRUE(x.managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
+    ProgramCopy p(home.path(), {"//address=" + sim.Path(), "/c"}, x.name, {"JUX_TEST_TRACE_DMM=1"});
+    // The meter starts on DC voltage in its 200 mV range.
+    ASSERT_FALSE(p.WaitFor("dmm: function 0, range 1 of .*", WaitMs).isEmpty()) << p.Trace();
+    XInput in(x.name);
+    ASSERT_TRUE(in.ActivateWindow("JUX Controller: SPM3103 Q28"));
+
+    const qsizetype from = sim.Lines().size();
+    ASSERT_TRUE(in.Keys({"alt+r", "Left", "alt+u", "Right", "alt+v"}));
+    ASSERT_TRUE(in.Type("4"));
+    ASSERT_TRUE(in.Keys({"Return"}));
+    const auto setpointSent = [&] { return IndexOf(Commands(sim, from), "volt 4.000;") >= 0; };
+    ASSERT_TRUE(PumpUntil(setpointSent, WaitMs)) << Commands(sim, from).join('|').toStdString();
+    const QStringList sent = Commands(sim, from);
+    SCOPED_TRACE(sent.join('|').toStdString());
+    const qsizetype autoOn = IndexOf(sent, "volt:dc:rang:auto on");
+    const qsizetype ac = IndexOf(sent, "func:volt:ac");
+    ASSERT_GE(autoOn, 0);
+    ASSERT_GT(ac, autoOn);
+    EXPECT_GT(IndexOf(sent, "volt 4.000;"), ac);
+    // The readings after the commands report AC voltage, and so does the page.
+    EXPECT_FALSE(p.WaitFor("dmm: function 1, range .*", WaitMs).isEmpty()) << p.Trace();
+}
+
+} // namespace
