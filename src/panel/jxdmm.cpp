@@ -196,9 +196,9 @@ void TJUXfrontF::DmmChoiceRefused()
 
 void TJUXfrontF::FollowDmmReport()
 {
-    // A command list that the thread has not taken yet is newer than every reading shown now
-    // (the thread takes it on this thread, after the notices of the readings before it): the
-    // operator's pick stays, and arrow keys go on from it, until readings after it come in.
+    // A command list that waits, runs, or has no reading published after it is newer than every
+    // reading shown now: the operator's pick stays, and arrow keys go on from it, until readings
+    // taken after it come in.
     if (psucomf && psucomf->CommandListWaiting())
         return;
     // A new function is rebuilt even when it reports the same range number (200 mV and 200 mA

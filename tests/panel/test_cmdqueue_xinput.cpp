@@ -67,4 +67,33 @@ TEST(CommandQueueXInput, AutoThenVoltageAcThenASetpointAllReachTheSupplyInOrder)
     EXPECT_FALSE(p.WaitFor("dmm: function 1, range .*", WaitMs).isEmpty()) << p.Trace();
 }
 
+// Auto, then three ranges one step at a time, then a setpoint, all while Auto's list still runs:
+// every range goes out in turn, and the setpoint after them.
+TEST(CommandQueueXInput, RangesStepByStepThenASetpointAllReachTheSupplyInOrder)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    PsuSim sim({"--model", "SPM3103", "--serial", "Q29"});
+    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+    WindowManagedDisplay x(home.path());
+    ASSERT_TRUE(x.managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
+    ProgramCopy p(home.path(), {"//address=" + sim.Path(), "/c"}, x.name, {"JUX_TEST_TRACE_DMM=1"});
+    ASSERT_FALSE(p.WaitFor("dmm: function 0, range 1 of .*", WaitMs).isEmpty()) << p.Trace();
+    XInput in(x.name);
+    ASSERT_TRUE(in.ActivateWindow("JUX Controller: SPM3103 Q29"));
+
+    const qsizetype from = sim.Lines().size();
+    ASSERT_TRUE(in.Keys({"alt+r", "Left", "Right", "Right", "Right", "alt+v"}));
+    ASSERT_TRUE(in.Type("3"));
+    ASSERT_TRUE(in.Keys({"Return"}));
+    const auto setpointSent = [&] { return IndexOf(Commands(sim, from), "volt 3.000;") >= 0; };
+    ASSERT_TRUE(PumpUntil(setpointSent, WaitMs)) << Commands(sim, from).join('|').toStdString();
+    QStringList sent = Commands(sim, from);
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_TRUE(sent.takeLast().startsWith("volt 3.000;")) << sent.join('|').toStdString();
+    EXPECT_EQ(sent.join('|').toStdString(),
+              "volt:dc:rang 1000|volt:dc:rang:auto on||volt:dc:rang 200e-3|volt:dc:rang 2|"
+              "volt:dc:rang 20");
+}
+
 } // namespace
