@@ -97,7 +97,7 @@ TEST_F(SideBySideEndToEnd, SecondCopyStandsBesideTheFirst)
     const QStringList placed =
         b->WaitFor("placement: at (-?\\d+),(-?\\d+) width (\\d+) TileLeftMax (\\d+)");
     ASSERT_FALSE(placed.isEmpty()) << b->lines.join("\n").toStdString();
-    EXPECT_FALSE(a->WaitFor("beacon: moved to 20,1, answered 20").isEmpty())
+    EXPECT_FALSE(a->WaitFor("beacon: moved to 20,1, answered 20", XWait::ReactionMs).isEmpty())
         << a->lines.join("\n").toStdString();
     EXPECT_EQ(placed[4], "20");
     EXPECT_EQ(placed[1].toInt(), 20 + 30 + placed[3].toInt());
@@ -110,9 +110,8 @@ TEST_F(SideBySideEndToEnd, RunningCopyPlacedByCommandLineNeitherMovesNorAnswers)
     ASSERT_FALSE(a->WaitFor("beacon: ready at 100,50").isEmpty())
         << a->lines.join("\n").toStdString();
     auto b = Start();
-    EXPECT_FALSE(b->WaitFor("peer: no answer", 60000).isEmpty())
-        << b->lines.join("\n").toStdString();
-    EXPECT_FALSE(a->WaitFor("beacon: greeting ignored at 100,50").isEmpty());
+    EXPECT_FALSE(b->WaitFor("peer: no answer").isEmpty()) << b->lines.join("\n").toStdString();
+    EXPECT_FALSE(a->WaitFor("beacon: greeting ignored at 100,50", XWait::ReactionMs).isEmpty());
     EXPECT_FALSE(b->Saw("placement:"));
 }
 
@@ -126,7 +125,7 @@ TEST_F(SideBySideEndToEnd, NewCopyPlacedByCommandLineKeepsItsPlace)
     ASSERT_FALSE(placed.isEmpty()) << b->lines.join("\n").toStdString();
     EXPECT_EQ(placed[1], "300");
     EXPECT_EQ(placed[3], "20"); // recorded all the same
-    EXPECT_FALSE(a->WaitFor("beacon: moved to 20,1, answered 20").isEmpty());
+    EXPECT_FALSE(a->WaitFor("beacon: moved to 20,1, answered 20", XWait::ReactionMs).isEmpty());
 }
 
 TEST_F(SideBySideEndToEnd, SocketOfAKilledCopyDoesNotStopTheNextStart)
@@ -134,7 +133,7 @@ TEST_F(SideBySideEndToEnd, SocketOfAKilledCopyDoesNotStopTheNextStart)
     auto killed = Start();
     ASSERT_FALSE(killed->WaitFor("beacon: ready at .*").isEmpty());
     ASSERT_TRUE(killed->proc.Signal(SIGKILL));
-    ASSERT_TRUE(killed->proc.WaitForExit(BusyBoundMs(10000)));
+    ASSERT_TRUE(killed->proc.WaitForExit(BusyBoundMs(XWait::EndMs)));
     const QString left = Sockets();
     ASSERT_FALSE(left.isEmpty()); // its socket stays behind
 
@@ -147,7 +146,7 @@ TEST_F(SideBySideEndToEnd, SocketOfAKilledCopyDoesNotStopTheNextStart)
     auto c = Start();
     EXPECT_FALSE(c->WaitFor("placement: at \\d+,1 width \\d+ TileLeftMax 20").isEmpty())
         << c->lines.join("\n").toStdString();
-    EXPECT_FALSE(b->WaitFor("beacon: moved to 20,1, answered 20").isEmpty());
+    EXPECT_FALSE(b->WaitFor("beacon: moved to 20,1, answered 20", XWait::ReactionMs).isEmpty());
 }
 
 // Sockets of other programs that listen but never take the connection, newer than a live copy's:
@@ -166,13 +165,13 @@ TEST_F(SideBySideEndToEnd, SocketsThatNeverAcceptCostOneSecondInAll)
     }
     auto c = Start();
     EXPECT_FALSE(
-        c->WaitFor("peer: search ended at its deadline of 1000 ms, silent sockets: 4", 60000)
-            .isEmpty())
+        c->WaitFor("peer: search ended at its deadline of 1000 ms, silent sockets: 4").isEmpty())
         << c->Trace();
     EXPECT_FALSE(c->WaitFor("placement: at \\d+,1 width \\d+ TileLeftMax 20").isEmpty())
         << c->Trace();
     EXPECT_TRUE(c->Saw("peer: greeted MirbDigPSU_msgw_001"));
-    EXPECT_FALSE(a->WaitFor("beacon: moved to 20,1, answered 20").isEmpty()) << a->Trace();
+    EXPECT_FALSE(a->WaitFor("beacon: moved to 20,1, answered 20", XWait::ReactionMs).isEmpty())
+        << a->Trace();
     EXPECT_EQ(QDir(folder).entryList(QDir::System | QDir::Files).size(), 6); // none taken for dead
 }
 
@@ -183,14 +182,15 @@ void SideBySideEndToEnd::BesideALiveCopyNotAStoppedOne(bool busy)
     WindowManagedDisplay x(home.path());
     ASSERT_TRUE(x.managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
     auto a = Start({}, x.name);
-    ASSERT_FALSE(a->WaitFor("beacon: ready at .*", 60000).isEmpty()) << a->Trace();
-    ASSERT_TRUE(PumpUntil([&] { return x.MainFrames().size() == 1; }, 60000));
+    ASSERT_FALSE(a->WaitFor("beacon: ready at .*").isEmpty()) << a->Trace();
+    ASSERT_TRUE(
+        PumpUntil([&] { return x.MainFrames().size() == 1; }, BusyBoundMs(XWait::ReactionMs)));
     auto stopped = Start({}, x.name);
     const QStringList beside =
-        stopped->WaitFor("placement: at (-?\\d+),1 width \\d+ TileLeftMax 20", 60000);
+        stopped->WaitFor("placement: at (-?\\d+),1 width \\d+ TileLeftMax 20");
     ASSERT_FALSE(beside.isEmpty()) << stopped->Trace();
     const std::set<std::pair<int, int>> two{{20, 1}, {beside[1].toInt(), 1}};
-    ASSERT_TRUE(PumpUntil([&] { return x.MainFrames() == two; }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return x.MainFrames() == two; }, BusyBoundMs(XWait::ReactionMs)));
     ASSERT_TRUE(stopped->proc.Signal(SIGSTOP));
 
     std::unique_ptr<ProgramCopy> c;
@@ -200,7 +200,7 @@ void SideBySideEndToEnd::BesideALiveCopyNotAStoppedOne(bool busy)
         if (busy)
             load.emplace(2);
         c = Start({}, x.name);
-        placed = c->WaitFor("placement: at (-?\\d+),(-?\\d+) width (\\d+) TileLeftMax 20", 60000);
+        placed = c->WaitFor("placement: at (-?\\d+),(-?\\d+) width (\\d+) TileLeftMax 20");
     }
     stopped->proc.Signal(SIGCONT); // so that it can end with the test
     ASSERT_FALSE(placed.isEmpty()) << c->Trace();
@@ -208,7 +208,8 @@ void SideBySideEndToEnd::BesideALiveCopyNotAStoppedOne(bool busy)
         << c->Trace();
     EXPECT_EQ(placed[2], "1");
     EXPECT_EQ(placed[1].toInt(), 20 + 30 + placed[3].toInt());
-    EXPECT_FALSE(a->WaitFor("beacon: moved to 20,1, answered 20").isEmpty()) << a->Trace();
+    EXPECT_FALSE(a->WaitFor("beacon: moved to 20,1, answered 20", XWait::ReactionMs).isEmpty())
+        << a->Trace();
     EXPECT_EQ(a->lines.filter("beacon: moved to").size(), 2) << a->Trace(); // greeted twice
     // The new copy's frame beside the live one, where the stopped one's stands too.
     std::vector<WindowManagedDisplay::Frame> frames;
@@ -220,7 +221,7 @@ void SideBySideEndToEnd::BesideALiveCopyNotAStoppedOne(bool busy)
                           return f.left == placed[1].toInt() && f.top == 1;
                       }) == 2;
         },
-        60000))
+        BusyBoundMs(XWait::ReactionMs)))
         << frames.size() << " frames";
 }
 
@@ -256,7 +257,8 @@ TEST_F(SideBySideEndToEnd, UnderAWindowManagerBothTitleBarsStayOnScreen)
         ASSERT_FALSE(a->WaitFor("beacon: ready at .*").isEmpty())
             << a->lines.join("\n").toStdString();
         if (!r.heldForFirst) {
-            ASSERT_TRUE(PumpUntil([&] { return x.MainFrames().size() == 1; }));
+            ASSERT_TRUE(PumpUntil([&] { return x.MainFrames().size() == 1; },
+                                  BusyBoundMs(XWait::ReactionMs)));
         }
 
         std::unique_ptr<ProgramCopy> b;
@@ -265,19 +267,20 @@ TEST_F(SideBySideEndToEnd, UnderAWindowManagerBothTitleBarsStayOnScreen)
             const BusyMachine busy;
             x.HoldManager(true);
             b = Start({}, x.name);
-            const bool answered = !b->WaitFor("peer: answer 20", 60000).isEmpty();
+            const bool answered = !b->WaitFor("peer: answer 20").isEmpty();
             x.HoldManager(false);
             ASSERT_TRUE(answered) << b->lines.join("\n").toStdString();
-            placed =
-                b->WaitFor("placement: at (-?\\d+),(-?\\d+) width (\\d+) TileLeftMax 20", 60000);
+            placed = b->WaitFor("placement: at (-?\\d+),(-?\\d+) width (\\d+) TileLeftMax 20",
+                                XWait::ReactionMs);
         }
         ASSERT_FALSE(placed.isEmpty()) << b->lines.join("\n").toStdString();
         EXPECT_EQ(placed[2], "1");
         EXPECT_EQ(placed[1].toInt(), 20 + 30 + placed[3].toInt());
-        EXPECT_FALSE(a->WaitFor("beacon: moved to 20,1, answered 20").isEmpty());
+        EXPECT_FALSE(a->WaitFor("beacon: moved to 20,1, answered 20", XWait::ReactionMs).isEmpty());
         const std::set<std::pair<int, int>> wanted{{20, 1}, {placed[1].toInt(), 1}};
         std::set<std::pair<int, int>> frames;
-        EXPECT_TRUE(PumpUntil([&] { return (frames = x.MainFrames()) == wanted; }, 10000))
+        EXPECT_TRUE(PumpUntil([&] { return (frames = x.MainFrames()) == wanted; },
+                              BusyBoundMs(XWait::ReactionMs)))
             << "frames at " << [&] {
                    QStringList at;
                    for (const auto &[left, top] : frames)
@@ -286,7 +289,8 @@ TEST_F(SideBySideEndToEnd, UnderAWindowManagerBothTitleBarsStayOnScreen)
                }();
         a.reset();
         b.reset();
-        ASSERT_TRUE(PumpUntil([&] { return Sockets().isEmpty(); })) << Sockets().toStdString();
+        ASSERT_TRUE(PumpUntil([&] { return Sockets().isEmpty(); }, BusyBoundMs(XWait::ReactionMs)))
+            << Sockets().toStdString();
     }
 }
 

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int WaitMs = BusyBoundMs(60000);
-
 // Where the command box lies in the communication window's client area: the same window, made
 // here, shows it where the program does.
 QPoint CommandBoxPoint()
@@ -47,12 +45,12 @@ TEST(VcommXEndToEnd, CommandTypedInTheBoxIsSentWithEnter)
             .toStdString();
     };
     XInput in(x.name);
-    ASSERT_TRUE(in.ActivateWindow("JUX Controller: SPE3103 XCOMM1", WaitMs))
+    ASSERT_TRUE(in.ActivateWindow("JUX Controller: SPE3103 XCOMM1", XWait::IdentifyMs))
         << program.Trace() << "\nwire: " << wire();
 
     // Settings > Communication & Settings ..., then a click into the command box.
     ASSERT_TRUE(in.Keys({"alt+s", "m"}));
-    ASSERT_TRUE(in.ActivateWindow("PSU Communication: SPE3103 XCOMM1", WaitMs));
+    ASSERT_TRUE(in.ActivateWindow("PSU Communication: SPE3103 XCOMM1", XWait::ReactionMs));
     ASSERT_TRUE(in.ClickAt(box.x(), box.y()));
     const struct {
         const char *text;
@@ -63,7 +61,9 @@ TEST(VcommXEndToEnd, CommandTypedInTheBoxIsSentWithEnter)
         ASSERT_TRUE(in.Keys({"ctrl+a"}));
         ASSERT_TRUE(in.Type(r.text));
         ASSERT_TRUE(in.Keys({r.enter}));
-        EXPECT_TRUE(PumpUntil([&] { return sim.Lines().contains(r.text); }, WaitMs)) << wire();
+        EXPECT_TRUE(
+            PumpUntil([&] { return sim.Lines().contains(r.text); }, BusyBoundMs(XWait::ReactionMs)))
+            << wire();
     }
 }
 

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int WaitMs = BusyBoundMs(30000);
 const QString Poll = QStringLiteral("MEAS:ALL:INFO?;CONF:ALL?");
 const QString DcItems = QStringLiteral("Auto,200m,2,20,200,1000,Min,Max");
 const QString AcItems = QStringLiteral("Auto,200m,2,20,200,750,Min,Max");
@@ -26,6 +25,9 @@ QStringList Commands(const PsuSim &sim, qsizetype from)
             out << l;
     return out;
 }
+
+// A command the keys asked for reaches the supply within this (the program's next pass).
+constexpr int Reaction = BusyBoundMs(XWait::ReactionMs);
 
 QString Shown(int function, int range, const QString &items)
 {
@@ -42,24 +44,24 @@ TEST(DmmXInput, ArrowKeysChooseTheRangeAfterAFunctionChange)
     ASSERT_TRUE(x.managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
     ProgramCopy p(home.path(), {"//address=" + sim.Path(), "/c"}, x.name, {"JUX_TEST_TRACE_DMM=1"});
     // The meter starts on DC voltage in its 200 mV range.
-    ASSERT_FALSE(p.WaitFor(Shown(0, 1, DcItems), WaitMs).isEmpty()) << p.Trace();
+    ASSERT_FALSE(p.WaitFor(Shown(0, 1, DcItems), XWait::IdentifyMs).isEmpty()) << p.Trace();
     XInput in(x.name);
     ASSERT_TRUE(in.ActivateWindow("JUX Controller: SPM3103 DMM42"));
 
     // The range group's shortcut, then one step right: "2".
     qsizetype from = sim.Lines().size();
     ASSERT_TRUE(in.Keys({"alt+r", "Right"}));
-    EXPECT_TRUE(PumpUntil([&] { return !Commands(sim, from).isEmpty(); }, WaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return !Commands(sim, from).isEmpty(); }, Reaction)) << p.Trace();
     EXPECT_EQ(Commands(sim, from).join('|').toStdString(), "volt:dc:rang 2");
-    ASSERT_FALSE(p.WaitFor(Shown(0, 2, DcItems), WaitMs).isEmpty()) << p.Trace();
+    ASSERT_FALSE(p.WaitFor(Shown(0, 2, DcItems), XWait::ReactionMs).isEmpty()) << p.Trace();
 
     // The function group's shortcut, one step right: AC voltage, which the page then shows in
     // its 200 mV range, checked from code while the keyboard is elsewhere.
     from = sim.Lines().size();
     ASSERT_TRUE(in.Keys({"alt+u", "Right"}));
-    EXPECT_TRUE(PumpUntil([&] { return !Commands(sim, from).isEmpty(); }, WaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return !Commands(sim, from).isEmpty(); }, Reaction)) << p.Trace();
     EXPECT_EQ(Commands(sim, from).join('|').toStdString(), "func:volt:ac");
-    ASSERT_FALSE(p.WaitFor(Shown(1, 1, AcItems), WaitMs).isEmpty()) << p.Trace();
+    ASSERT_FALSE(p.WaitFor(Shown(1, 1, AcItems), XWait::ReactionMs).isEmpty()) << p.Trace();
 
     // Back in the range group, two steps right from the checked 200m: "2", then "20", both sent
     // in turn although the first holds the link for a second. Then once more by the shortcut
@@ -67,10 +69,12 @@ TEST(DmmXInput, ArrowKeysChooseTheRangeAfterAFunctionChange)
     from = sim.Lines().size();
     ASSERT_TRUE(in.Keys({"alt+r", "Right", "Right", "alt+r", "Right"}));
     const QStringList wanted{"volt:ac:rang 2", "volt:ac:rang 20", "volt:ac:rang 200"};
-    EXPECT_TRUE(PumpUntil([&] { return Commands(sim, from).size() >= wanted.size(); }, WaitMs))
+    // Each command in its turn: a reaction each.
+    ASSERT_TRUE(PumpUntil([&] { return Commands(sim, from).size() >= wanted.size(); },
+                          int(wanted.size()) * Reaction))
         << Commands(sim, from).join('|').toStdString();
     EXPECT_EQ(Commands(sim, from).join('|').toStdString(), wanted.join('|').toStdString());
-    EXPECT_FALSE(p.WaitFor(Shown(1, 4, AcItems), WaitMs).isEmpty()) << p.Trace();
+    EXPECT_FALSE(p.WaitFor(Shown(1, 4, AcItems), XWait::ReactionMs).isEmpty()) << p.Trace();
 }
 
 } // namespace

@@ -15,10 +15,6 @@
 
 namespace {
 
-// Generous: the program starts, connects and identifies the supply on a machine that may be
-// busy with other tests.
-constexpr int WaitMs = BusyBoundMs(60000);
-
 class KeysXEndToEnd : public ::testing::Test
 {
 protected:
@@ -43,9 +39,10 @@ protected:
     {
         program = std::make_unique<ProgramCopy>(home.path(), args, x->name);
         in = std::make_unique<XInput>(x->name);
-        ASSERT_TRUE(in->ActivateWindow("JUX Controller: SPE3103 XKEYS1", WaitMs))
+        ASSERT_TRUE(in->ActivateWindow("JUX Controller: SPE3103 XKEYS1", XWait::IdentifyMs))
             << program->Trace() << "\nwire: " << Wire();
-        ASSERT_TRUE(PumpUntil([&] { return sim->Lines().contains("MEAS:ALL:INFO?"); }, WaitMs))
+        ASSERT_TRUE(PumpUntil([&] { return sim->Lines().contains("MEAS:ALL:INFO?"); },
+                              BusyBoundMs(XWait::ReactionMs)))
             << Wire();
     }
     void WriteConfiguration(const QByteArray &text)
@@ -62,9 +59,11 @@ protected:
                 lines << l;
         return lines;
     }
+    // The program sends what a key asked for within its next pass.
     bool WaitForSent(const QString &line)
     {
-        return PumpUntil([&] { return sim->Lines().contains(line); }, WaitMs);
+        return PumpUntil([&] { return sim->Lines().contains(line); },
+                         BusyBoundMs(XWait::ReactionMs));
     }
     // What the supply received but its polls.
     std::string Wire() const
@@ -121,7 +120,9 @@ TEST_F(KeysXEndToEnd, ProgramStepFromTheConfigurationIsSentWithTheOutputSwitch)
                          "[Curve]\nDuration001=10\nVolt001=5000\nAmpe001=100\n");
     StartIdentified({ProgramCopy::AsConfigured});
     ASSERT_TRUE(in->Keys({"shift+F9"}));
-    ASSERT_TRUE(PumpUntil([&] { return !SetpointLines().isEmpty(); }, WaitMs)) << Wire();
+    ASSERT_TRUE(
+        PumpUntil([&] { return !SetpointLines().isEmpty(); }, BusyBoundMs(XWait::ReactionMs)))
+        << Wire();
     EXPECT_EQ(SetpointLines().join(" | ").toStdString(), "volt 5.000;curr 0.100;output 1");
 }
 

@@ -106,17 +106,18 @@ protected:
     {
         return std::make_unique<ProgramCopy>(home.path(), args, x.name);
     }
-    // Waits until the main window is mapped with a client area of that size.
-    static bool WaitForClient(const WindowManagedDisplay &x, QSize size, int ms = 60000)
+    // Waits until the main window is mapped with a client area of that size; ms: what it waits
+    // for, as XWait gives it.
+    static bool WaitForClient(const WindowManagedDisplay &x, QSize size, int ms = XWait::ReactionMs)
     {
         return PollUntil(
             [&] {
                 const auto c = MainClient(x.name);
                 return c && c->viewable && QSize(c->width, c->height) == size;
             },
-            ms);
+            BusyBoundMs(ms));
     }
-    // Waits until the main window's frame has stood still for a while.
+    // Waits until the main window's frame of a copy just started has stood still for a while.
     static std::optional<WindowManagedDisplay::Frame> SettledFrame(const WindowManagedDisplay &x)
     {
         std::optional<WindowManagedDisplay::Frame> last;
@@ -128,14 +129,14 @@ protected:
                 last = f;
                 return same >= 5;
             },
-            60000);
+            BusyBoundMs(XWait::StartMs));
         return same >= 5 ? last : std::nullopt;
     }
     // Ends a copy and waits until its window has gone.
     static void End(std::unique_ptr<ProgramCopy> &p, const WindowManagedDisplay &x)
     {
         p.reset();
-        ASSERT_TRUE(PollUntil([&] { return !MainClient(x.name); }, 60000));
+        ASSERT_TRUE(PollUntil([&] { return !MainClient(x.name); }, BusyBoundMs(XWait::ReactionMs)));
     }
 
     QTemporaryDir home;
@@ -152,10 +153,11 @@ TEST_F(WindowEndToEnd, WideStartHoldsOnABusyMachine)
     for (int start = 1; start <= 3; ++start) {
         SCOPED_TRACE(start);
         auto p = Start(x);
-        ASSERT_FALSE(p->WaitFor("beacon: ready at .*", 60000).isEmpty()) << p->Trace();
+        ASSERT_FALSE(p->WaitFor("beacon: ready at .*").isEmpty()) << p->Trace();
         {
             const BusyMachine busy(2);
-            ASSERT_TRUE(WaitForClient(x, {999, 580})) << Describe(x) << "\n" << p->Trace();
+            ASSERT_TRUE(WaitForClient(x, {999, 580}, XWait::StartMs)) << Describe(x) << "\n"
+                                                                      << p->Trace();
         }
         End(p, x);
     }
@@ -168,7 +170,7 @@ TEST_F(WindowEndToEnd, WideWindowFromTheMenuAfterAMove)
     WindowManagedDisplay x(home.path());
     ASSERT_TRUE(x.managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
     auto p = Start(x);
-    ASSERT_TRUE(WaitForClient(x, {520, 797})) << Describe(x);
+    ASSERT_TRUE(WaitForClient(x, {520, 797}, XWait::StartMs)) << Describe(x);
     XInput in(x.name);
     ASSERT_TRUE(in.ActivateWindow("JUX Controller"));
     const QPoint places[] = {{100, 60}, {300, 120}, {40, 30}};
@@ -204,7 +206,7 @@ TEST_F(WindowEndToEnd, FrameFitsALowScreen)
             return f && f->top >= work.top() && f->top + f->height <= work.bottom() + 1
                    && f->height == work.height();
         },
-        60000))
+        BusyBoundMs(XWait::StartMs)))
         << Describe(x);
 }
 
@@ -235,7 +237,7 @@ protected:
                     const auto f = MainFrame(x);
                     return f && f->left == left && f->top == top;
                 },
-                60000))
+                BusyBoundMs(XWait::StartMs)))
                 << Describe(x);
             End(p, x);
         }

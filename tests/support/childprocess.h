@@ -104,6 +104,7 @@ private:
     std::thread reader_;
 };
 
-// The output of a short tool run on an X display, or nothing when it fails.
+// The output of a short tool run on an X display, or nothing when it fails; such a tool answers
+// within a second on a quiet machine.
 QString RunTool(const QString &display, const QString &tool, const QStringList &args,
-                int ms = 20000);
+                int ms = BusyBoundMs(5000));

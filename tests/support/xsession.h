@@ -13,6 +13,9 @@
 //
 // ProgramCopy reads the program's stderr, where JUX_TEST_TRACE_PLACEMENT (set here) has it report
 // its placement; a test waits for such a line, never for a fixed time.
+//
+// Every wait is bounded by what it waits for (XWait below), so that a test whose awaited event
+// never comes fails within seconds, not at the suite's time-out.
 #include "support/childprocess.h"
 #include "support/pump.h"
 
@@ -29,6 +32,25 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+
+// How long what a test waits for takes at most on a quiet machine. The functions here that take
+// a bound take one of these and make room for a busy machine themselves (BusyBoundMs); a test that
+// waits with PumpUntil gives BusyBoundMs of one of them.
+namespace XWait {
+// An X tool's request (xdotool, xwininfo, xprop), a --sync one included.
+constexpr int ToolMs = 5000;
+// Xvfb or openbox ready to take windows.
+constexpr int ScreenMs = 10000;
+// A copy started until its window is shown, its beacon is up and it has placed itself.
+constexpr int StartMs = 15000;
+// A copy started with a connection until it has identified the supply.
+constexpr int IdentifyMs = 20000;
+// A copy's answer to a key, a click, another copy or the supply: a command on the wire, a line on
+// its stderr, its window framed or resized.
+constexpr int ReactionMs = 5000;
+// A copy's end after SIGTERM.
+constexpr int EndMs = 5000;
+} // namespace XWait
 
 // Writes the configuration file that a ProgramCopy with this HOME reads at its start.
 inline bool WriteUserConfiguration(const QString &home, const QByteArray &text)
@@ -75,24 +97,30 @@ public:
     // Among the arguments (not passed on): no "/n" either, the copy connects as its
     // configuration says (automatically, with ConnectAutomatically=1).
     static inline const QString AsConfigured = QStringLiteral("<as configured>");
-    ~ProgramCopy() { proc.Stop(BusyBoundMs(10000)); }
+    ~ProgramCopy() { proc.Stop(BusyBoundMs(XWait::EndMs)); }
     ProgramCopy(const ProgramCopy &) = delete;
     ProgramCopy &operator=(const ProgramCopy &) = delete;
 
-    // Waits for a line of stderr that matches pattern whole; its captures, or none.
-    QStringList WaitFor(const QString &pattern, int ms = 20000)
+    // Waits for a line of stderr that matches pattern whole; its captures, or none. A copy that
+    // has ended writes no more: the wait ends with it.
+    QStringList WaitFor(const QString &pattern, int ms = XWait::StartMs)
     {
         const QRegularExpression re("^" + pattern + "$");
         QStringList caps;
         PumpUntil(
             [&] {
+                const bool ended = !proc.Running();
+                if (ended)
+                    proc.WaitForExit(BusyBoundMs(XWait::ToolMs)); // its last lines read off
                 Read();
                 for (const QString &l : lines)
                     if (const auto m = re.match(l); m.hasMatch()) {
                         caps = m.capturedTexts();
                         return true;
                     }
-                return false;
+                if (ended)
+                    lines << QStringLiteral("(the copy has ended)");
+                return ended;
             },
             BusyBoundMs(ms));
         return caps;
@@ -142,7 +170,7 @@ public:
         manager.SetStderr(ChildProcess::Output::Discard);
         if (!server.Start("Xvfb", {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"})
             || !PumpUntil([&] { return server.StdOut().contains('\n') || !server.Running(); },
-                          BusyBoundMs(20000))
+                          BusyBoundMs(XWait::ScreenMs))
             || !server.StdOut().contains('\n'))
             return;
         name = ":" + QString::fromLatin1(server.StdOut()).section('\n', 0, 0).trimmed();
@@ -157,7 +185,9 @@ public:
         const QString started = home + "/wm-started";
         QFile::remove(started);
         managed = manager.Start("openbox", {"--sm-disable", "--startup", "touch " + started})
-                  && PumpUntil([&] { return QFile::exists(started); }, BusyBoundMs(20000));
+                  && PumpUntil([&] { return QFile::exists(started) || !manager.Running(); },
+                               BusyBoundMs(XWait::ScreenMs))
+                  && QFile::exists(started);
     }
     ~WindowManagedDisplay()
     {
@@ -226,7 +256,7 @@ inline bool RunXdotool(const QString &display, const QStringList &args)
     p.SetEnvironment(env);
     p.SetStdout(ChildProcess::Output::Discard);
     p.SetStderr(ChildProcess::Output::Discard);
-    return p.Start("xdotool", args) && p.WaitForExit(BusyBoundMs(20000)) && p.Succeeded();
+    return p.Start("xdotool", args) && p.WaitForExit(BusyBoundMs(XWait::ToolMs)) && p.Succeeded();
 }
 
 // Keys and clicks as X events, with xdotool, on one display. They go where a person's go: to the
@@ -237,8 +267,9 @@ public:
     explicit XInput(QString display) : display_(std::move(display)) {}
 
     // Waits for a visible window whose title matches (a regular expression), raises it and gives
-    // it the keyboard focus; false when none came.
-    bool ActivateWindow(const QString &title, int ms = 30000)
+    // it the keyboard focus; false when none came. ms: what the window waits for, a copy's start
+    // (XWait::StartMs) or its identification of the supply (XWait::IdentifyMs), say.
+    bool ActivateWindow(const QString &title, int ms = XWait::StartMs)
     {
         QString id;
         PumpUntil(
