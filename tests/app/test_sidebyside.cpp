@@ -528,14 +528,17 @@ bool BecomeUser(const OtherUser &u)
 }
 
 // Waits for bytes on fd (or its end) for up to 20 s.
+// What is awaited here is a copy's answer, there within a second on a quiet machine.
 bool WaitToRead(int fd)
 {
     pollfd p = {fd, POLLIN, 0};
-    return ::poll(&p, 1, 20000) == 1;
+    return ::poll(&p, 1, BusyBoundMs(5000)) == 1;
 }
 
 // A child process that runs body (system calls only) and ends with its result; the test serves
-// its events while it waits for the child.
+// its events while it waits for the child. A child that a failed test leaves behind, stopped or
+// waiting, ends with the object: it holds the test's output open, and the test would only end at
+// the suite's time-out.
 class Child
 {
 public:
@@ -544,19 +547,32 @@ public:
         if (pid == 0)
             ::_exit(body());
     }
+    ~Child()
+    {
+        if (pid > 0 && !reaped) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    Child(const Child &) = delete;
+    Child &operator=(const Child &) = delete;
     pid_t Pid() const { return pid; }
+    // A child that was let go ends at once on a quiet machine.
     int Wait()
     {
         int status = -1;
-        if (!PumpUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30000)) {
+        if (!PumpUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
+                       BusyBoundMs(5000))) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
         }
+        reaped = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
 private:
     const pid_t pid;
+    bool reaped = false;
 };
 
 TEST_F(BeaconTest, GreetingOfAnotherUserIsNotAnswered)

@@ -69,10 +69,10 @@ TEST(DmmXInput, ArrowKeysChooseTheRangeAfterAFunctionChange)
     from = sim.Lines().size();
     ASSERT_TRUE(in.Keys({"alt+r", "Right", "Right", "alt+r", "Right"}));
     const QStringList wanted{"volt:ac:rang 2", "volt:ac:rang 20", "volt:ac:rang 200"};
-    // Each command in its turn: a reaction each.
-    ASSERT_TRUE(PumpUntil([&] { return Commands(sim, from).size() >= wanted.size(); },
-                          int(wanted.size()) * Reaction))
-        << Commands(sim, from).join('|').toStdString();
+    // Each command in its turn, a reaction after the one before.
+    for (qsizetype n = 1; n <= wanted.size(); ++n)
+        ASSERT_TRUE(PumpUntil([&] { return Commands(sim, from).size() >= n; }, Reaction))
+            << Commands(sim, from).join('|').toStdString();
     EXPECT_EQ(Commands(sim, from).join('|').toStdString(), wanted.join('|').toStdString());
     EXPECT_FALSE(p.WaitFor(Shown(1, 4, AcItems), XWait::ReactionMs).isEmpty()) << p.Trace();
 }
