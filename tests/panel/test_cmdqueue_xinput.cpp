@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr int WaitMs = BusyBoundMs(30000);
+// A command reaches the supply within this after the one before it (the program's next pass).
+constexpr int Reaction = BusyBoundMs(XWait::ReactionMs);
 const QString Poll = QStringLiteral("MEAS:ALL:INFO?;CONF:ALL?");
 
 // What the supply received apart from the polls, from its line `from` on.
@@ -46,7 +47,8 @@ TEST(CommandQueueXInput, AutoThenVoltageAcThenASetpointAllReachTheSupplyInOrder)
     ASSERT_TRUE(x.managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
     ProgramCopy p(home.path(), {"//address=" + sim.Path(), "/c"}, x.name, {"JUX_TEST_TRACE_DMM=1"});
     // The meter starts on DC voltage in its 200 mV range.
-    ASSERT_FALSE(p.WaitFor("dmm: function 0, range 1 of .*", WaitMs).isEmpty()) << p.Trace();
+    ASSERT_FALSE(p.WaitFor("dmm: function 0, range 1 of .*", XWait::IdentifyMs).isEmpty())
+        << p.Trace();
     XInput in(x.name);
     ASSERT_TRUE(in.ActivateWindow("JUX Controller: SPM3103 Q28"));
 
@@ -54,8 +56,11 @@ TEST(CommandQueueXInput, AutoThenVoltageAcThenASetpointAllReachTheSupplyInOrder)
     ASSERT_TRUE(in.Keys({"alt+r", "Left", "alt+u", "Right", "alt+v"}));
     ASSERT_TRUE(in.Type("4"));
     ASSERT_TRUE(in.Keys({"Return"}));
-    const auto setpointSent = [&] { return IndexOf(Commands(sim, from), "volt 4.000;") >= 0; };
-    ASSERT_TRUE(PumpUntil(setpointSent, WaitMs)) << Commands(sim, from).join('|').toStdString();
+    // Each in its turn, a reaction after the one before: the end of Auto's list, the function,
+    // the setpoint.
+    for (const char *next : {"volt:dc:rang:auto on", "func:volt:ac", "volt 4.000;"})
+        ASSERT_TRUE(PumpUntil([&] { return IndexOf(Commands(sim, from), next) >= 0; }, Reaction))
+            << next << " not sent: " << Commands(sim, from).join('|').toStdString();
     const QStringList sent = Commands(sim, from);
     SCOPED_TRACE(sent.join('|').toStdString());
     const qsizetype autoOn = IndexOf(sent, "volt:dc:rang:auto on");
@@ -64,7 +69,7 @@ TEST(CommandQueueXInput, AutoThenVoltageAcThenASetpointAllReachTheSupplyInOrder)
     ASSERT_GT(ac, autoOn);
     EXPECT_GT(IndexOf(sent, "volt 4.000;"), ac);
     // The readings after the commands report AC voltage, and so does the page.
-    EXPECT_FALSE(p.WaitFor("dmm: function 1, range .*", WaitMs).isEmpty()) << p.Trace();
+    EXPECT_FALSE(p.WaitFor("dmm: function 1, range .*", XWait::ReactionMs).isEmpty()) << p.Trace();
 }
 
 // Auto, then three ranges one step at a time, then a setpoint, all while Auto's list still runs:
