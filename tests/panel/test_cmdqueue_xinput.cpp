@@ -83,7 +83,8 @@ TEST(CommandQueueXInput, RangesStepByStepThenASetpointAllReachTheSupplyInOrder)
     WindowManagedDisplay x(home.path());
     ASSERT_TRUE(x.managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
     ProgramCopy p(home.path(), {"//address=" + sim.Path(), "/c"}, x.name, {"JUX_TEST_TRACE_DMM=1"});
-    ASSERT_FALSE(p.WaitFor("dmm: function 0, range 1 of .*", WaitMs).isEmpty()) << p.Trace();
+    ASSERT_FALSE(p.WaitFor("dmm: function 0, range 1 of .*", XWait::IdentifyMs).isEmpty())
+        << p.Trace();
     XInput in(x.name);
     ASSERT_TRUE(in.ActivateWindow("JUX Controller: SPM3103 Q29"));
 
@@ -91,8 +92,15 @@ TEST(CommandQueueXInput, RangesStepByStepThenASetpointAllReachTheSupplyInOrder)
     ASSERT_TRUE(in.Keys({"alt+r", "Left", "Right", "Right", "Right", "alt+v"}));
     ASSERT_TRUE(in.Type("3"));
     ASSERT_TRUE(in.Keys({"Return"}));
-    const auto setpointSent = [&] { return IndexOf(Commands(sim, from), "volt 3.000;") >= 0; };
-    ASSERT_TRUE(PumpUntil(setpointSent, WaitMs)) << Commands(sim, from).join('|').toStdString();
+    // Each in its turn, a reaction after the one before: the end of Auto's list, the three ranges,
+    // the setpoint.
+    for (const QString &next :
+         {"volt:dc:rang:auto on", "volt:dc:rang 200e-3", "volt:dc:rang 2", "volt:dc:rang 20"})
+        ASSERT_TRUE(PumpUntil([&] { return Commands(sim, from).contains(next); }, Reaction))
+            << next.toStdString() << " not sent: " << Commands(sim, from).join('|').toStdString();
+    ASSERT_TRUE(
+        PumpUntil([&] { return IndexOf(Commands(sim, from), "volt 3.000;") >= 0; }, Reaction))
+        << Commands(sim, from).join('|').toStdString();
     QStringList sent = Commands(sim, from);
     ASSERT_FALSE(sent.isEmpty());
     EXPECT_TRUE(sent.takeLast().startsWith("volt 3.000;")) << sent.join('|').toStdString();
