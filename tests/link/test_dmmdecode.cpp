@@ -128,6 +128,31 @@ TEST(DmmDecode, MultimeterLineIsToldFromTheSupplysReading)
     }
 }
 
+// Where another question's reply is awaited, a late meter line is told from a reply that begins
+// with a word: only a line of several fields led by a function the meter names is the meter's.
+TEST(DmmDecode, LateMeterLineIsToldFromAnyOtherReply)
+{
+    const struct {
+        const char *line;
+        bool meter;
+    } rows[] = {
+        {"VOLT:DC,+0.00mV,MANUAL,200mV", true},
+        {"volt:ac,OL,AUTO,2V", true},
+        {"CONT,+12.0 Ohm,MANUAL,200 Ohm", true},
+        {"OWON,SPM3103,24371986,FV:V5.2.0", false},
+        {"VOLT:DC", false}, // the reply to "CONF?"
+        {"VOLT:DC,", false},
+        {"FREQ,+50.00Hz,AUTO,x", false},
+        {"5.000", false},
+        {"ERR", false},
+        {"", false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.line);
+        EXPECT_EQ(IsMeterLine(QString::fromUtf8(r.line)), r.meter);
+    }
+}
+
 TEST(DmmDecode, RepairZeroScalingAndFilter)
 {
     TDmmState st;
