@@ -24,7 +24,8 @@ public:
     // Multimeter lists take seconds each (their lines get no reply): an operator clicking faster
     // than that is refused past this many, and told so, rather than piling up work for minutes.
     static constexpr int MaxWaitingLists = 16;
-    // Every other command given faster than the supply takes it.
+    // All commands that wait, lists included. A setpoint line is never refused: it takes the place
+    // of the one that waits, so at most one waits beyond this bound.
     static constexpr int MaxWaiting = 32;
 
     enum class Submitted {
