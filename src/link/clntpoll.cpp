@@ -4,7 +4,6 @@
 #include "link/clnttcpth.h"
 #include "link/graphhist.h"
 #include "link/linkvars.h"
-#include "platform/datetime.h"
 #include "platform/mainthread.h"
 
 #include <QMutexLocker>
@@ -15,6 +14,9 @@ TThreadReading ThrReading;
 namespace {
 
 constexpr int FullUpdateGapMs = 190;
+// The poll's questions, as they go on the wire: fixed bytes, nothing to build or convert.
+constexpr char PollQuery[] = "MEAS:ALL:INFO?\n";
+constexpr char PollQueryWithMeter[] = "MEAS:ALL:INFO?;CONF:ALL?\n";
 constexpr int PublishedUnitBytes = 4;
 // Multimeter values at or below this are markers, never drawn.
 constexpr double DmmGraphFloor = -1000;
@@ -44,14 +46,15 @@ void TClntTcpTh::Measure(std::int64_t pollStart)
         return;
     }
     m_measureOwed = false;
-    SendCmd(DmmPresent ? QStringLiteral("MEAS:ALL:INFO?;CONF:ALL?")
-                       : QStringLiteral("MEAS:ALL:INFO?"));
-    const QString reply = RecvPollReply();
+    SendBytes(DmmPresent ? QByteArrayView(PollQueryWithMeter, sizeof PollQueryWithMeter - 1)
+                         : QByteArrayView(PollQuery, sizeof PollQuery - 1));
+    const bool plain = RecvPollReply(m_pollReply);
+    const QString &reply = m_pollReply;
     if (reply.isEmpty())
         return; // nothing moves: the next pass polls again
 
-    const QString work = MeasWorkText(reply);
-    const TMeasFields f = ParseMeasFields(work);
+    MeasWorkText(reply, m_pollWork, plain);
+    const TMeasFields f = ParseMeasFields(m_pollWork);
     TThreadReading &r = ThrReading;
     r.volt = f.volt;
     r.curr = f.curr;
@@ -138,7 +141,7 @@ void TClntTcpTh::AddGraphSample(std::int64_t pollStart)
     } else {
         g.dmm = r.dmmLastValid;
     }
-    g.time = NowDays();
+    g.time = m_dayClock.NowDays();
     PushGraphSample(g);
     if (!GraphDrawing)
         PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::GraphUpdate, 0);
@@ -171,8 +174,17 @@ void TClntTcpTh::CopyToGui()
 
     DmmFilt = r.dmm.filt;
     DmmFunction = r.dmm.function;
-    DmmUnit = Utf8Prefix(r.dmm.unit, PublishedUnitBytes);
-    DmmRaw = r.dmm.raw;
+    // Only this thread writes them, and each write takes a lock of its own: a supply without a
+    // multimeter never changes them.
+    if (!m_dmmTextsPublished || r.dmm.unit != m_publishedUnitOf) {
+        DmmUnit = Utf8Prefix(r.dmm.unit, PublishedUnitBytes);
+        m_publishedUnitOf = r.dmm.unit;
+    }
+    if (!m_dmmTextsPublished || r.dmm.raw != m_publishedRaw) {
+        DmmRaw = r.dmm.raw;
+        m_publishedRaw = r.dmm.raw;
+    }
+    m_dmmTextsPublished = true;
     DmmValue = r.dmm.value;
     DmmRange = r.dmm.range;
     DmmAuto = r.dmm.autoRange;

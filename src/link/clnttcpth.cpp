@@ -420,6 +420,21 @@ void TClntTcpTh::SendCmd(const QString &text)
         LastErr = m_port->LastError();
     } catch (...) {
     }
+    CheckSent();
+}
+
+void TClntTcpTh::SendBytes(QByteArrayView line)
+{
+    try {
+        m_port->SendBytes(line);
+        LastErr = m_port->LastError();
+    } catch (...) {
+    }
+    CheckSent();
+}
+
+void TClntTcpTh::CheckSent()
+{
     if (LastErr <= 0)
         return;
     Log(QStringLiteral("Send error: ") + Num(LastErr) + QLatin1Char('\t')
@@ -430,7 +445,14 @@ void TClntTcpTh::SendCmd(const QString &text)
 
 QString TClntTcpTh::RecvReply()
 {
-    QString reply = RecvCounted(true);
+    QString reply;
+    RecvReplyInto(reply);
+    return reply;
+}
+
+bool TClntTcpTh::RecvReplyInto(QString &reply)
+{
+    RecvCounted(reply, true);
     if (DmmPresent) {
         // The multimeter's line follows the supply's; join whatever has come in.
         Sleep(MultiLineSettleMs);
@@ -442,22 +464,23 @@ QString TClntTcpTh::RecvReply()
 // The multimeter's line is waited for until it comes, within a bound. When it does not come in
 // time the reading goes without it, or with the line of an earlier poll that came first now:
 // the newest the meter has sent.
-QString TClntTcpTh::RecvPollReply()
+bool TClntTcpTh::RecvPollReply(QString &reply)
 {
     if (!DmmPresent)
-        return RecvReply();
+        return RecvReplyInto(reply);
     QString late;
-    QString reply = RecvPollFirstLine(late);
+    RecvPollFirstLine(reply, late);
     if (LastErr > 0) {
         Sleep(MultiLineSettleMs);
         JoinWaitingLines(reply);
         return TakeReply(reply);
     }
     const bool settleOnly = m_dmmLineMisses >= DmmLineMissLimit;
-    const QString meter = m_port->RecvString(settleOnly ? MultiLineSettleMs : DmmLineWaitMs);
+    m_port->RecvLine(m_meterLine, settleOnly ? MultiLineSettleMs : DmmLineWaitMs);
     if (m_port->LastError() == 0) {
         m_dmmLineMisses = 0;
-        reply += QLatin1Char(',') + meter;
+        reply += QLatin1Char(',');
+        reply += m_meterLine;
         JoinWaitingLines(reply);
     } else {
         m_dmmLineMisses = std::min(m_dmmLineMisses + 1, DmmLineMissLimit);
@@ -468,11 +491,14 @@ QString TClntTcpTh::RecvPollReply()
     return TakeReply(reply);
 }
 
-// One line, with the error counting of a reply. The poll looks for a late multimeter line itself.
-QString TClntTcpTh::RecvCounted(bool setAsideMeterLine)
+// One line into `line`, with the error counting of a reply. The poll looks for a late multimeter
+// line itself.
+void TClntTcpTh::RecvCounted(QString &line, bool setAsideMeterLine)
 {
-    QString line =
-        setAsideMeterLine ? RecvAnswerLine(RecvTimeoutMs) : m_port->RecvString(RecvTimeoutMs);
+    if (setAsideMeterLine)
+        RecvAnswerLine(line, RecvTimeoutMs);
+    else
+        m_port->RecvLine(line, RecvTimeoutMs);
     LastErr = m_port->LastError();
     if (LastErr > 0) {
         ++ErrCount;
@@ -485,40 +511,46 @@ QString TClntTcpTh::RecvCounted(bool setAsideMeterLine)
     } else {
         ErrCount = 0;
     }
-    return line;
 }
 
 // The first line of a poll's reply, the supply's reading. A multimeter line that an earlier poll
 // stopped waiting for comes ahead of it: it is never taken for the reading, but set aside in
 // `late` and the line after it read. Once any line has come, no line of an earlier poll is on its
 // way any more (the supply answers in order).
-QString TClntTcpTh::RecvPollFirstLine(QString &late)
+void TClntTcpTh::RecvPollFirstLine(QString &line, QString &late)
 {
-    QString line = RecvCounted(false);
+    RecvCounted(line, false);
     if (LastErr > 0 || !m_dmmLineOwed)
-        return line;
+        return;
     m_dmmLineOwed = false;
     if (!IsDmmLine(line))
-        return line;
+        return;
     late = line;
     RecvChars += line.size();
-    return RecvCounted(false);
+    RecvCounted(line, false);
+}
+
+QString TClntTcpTh::RecvAnswerLine(int timeoutMs)
+{
+    QString line;
+    RecvAnswerLine(line, timeoutMs);
+    return line;
 }
 
 // The first line of the reply to any question but the poll's. A multimeter line that a poll
 // stopped waiting for may come ahead of it: it answers none of these questions and is passed over
 // (the next poll has a line of its own), and the line after it read within the question's own
 // time-out. Once any line has come, no line of an earlier poll is on its way any more.
-QString TClntTcpTh::RecvAnswerLine(int timeoutMs)
+void TClntTcpTh::RecvAnswerLine(QString &line, int timeoutMs)
 {
-    QString line = m_port->RecvString(timeoutMs);
+    m_port->RecvLine(line, timeoutMs);
     if (!m_dmmLineOwed || m_port->LastError() != 0)
-        return line;
+        return;
     m_dmmLineOwed = false;
     if (!IsMeterLine(line))
-        return line;
+        return;
     RecvChars += line.size();
-    return m_port->RecvString(timeoutMs);
+    m_port->RecvLine(line, timeoutMs);
 }
 
 void TClntTcpTh::JoinWaitingLines(QString &reply)
@@ -530,10 +562,10 @@ void TClntTcpTh::JoinWaitingLines(QString &reply)
     }
 }
 
-QString TClntTcpTh::TakeReply(const QString &reply)
+bool TClntTcpTh::TakeReply(QString &reply)
 {
     RecvChars += reply.size();
-    return NormaliseReply(reply);
+    return NormaliseReplyInPlace(reply);
 }
 
 // ---- talking to the main thread ----

@@ -5,8 +5,10 @@
 #include "app/commonvars.h"
 #include "link/dmmdecode.h"
 #include "link/measreply.h"
+#include "platform/datetime.h"
 #include "platform/seriallink.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QThread>
 #include <cstdint>
@@ -51,9 +53,12 @@ public:
     void ShowStatus();
 
     void SendCmd(const QString &text);
+    // A line whose bytes are fixed (the poll's question), its line end included.
+    void SendBytes(QByteArrayView line);
     QString RecvReply();
-    // The measurement poll's reply (Measure): on a multimeter model with the meter's line.
-    QString RecvPollReply();
+    // The measurement poll's reply (Measure), into the room of the text the poll keeps: on a
+    // multimeter model with the meter's line. True when it came plain (NormaliseReplyInPlace).
+    bool RecvPollReply(QString &reply);
     void ReadLimits();
     void ClosePort();
     void CopyToGui();
@@ -80,11 +85,14 @@ private:
     void TakeMainRequests();
     void CountProgramSecond(std::int64_t now);
 
-    QString RecvCounted(bool setAsideMeterLine);
+    bool RecvReplyInto(QString &reply);
+    void RecvCounted(QString &line, bool setAsideMeterLine);
     QString RecvAnswerLine(int timeoutMs);
-    QString RecvPollFirstLine(QString &late);
+    void RecvAnswerLine(QString &line, int timeoutMs);
+    void RecvPollFirstLine(QString &line, QString &late);
     void JoinWaitingLines(QString &reply);
-    QString TakeReply(const QString &reply);
+    bool TakeReply(QString &reply);
+    void CheckSent();
 
     void Log(const QString &text);
     void LogWithErr(const QString &text);
@@ -92,6 +100,17 @@ private:
     void Sleep(int ms);
 
     std::unique_ptr<SerialLink> m_port;
+    // The poll's texts, kept from poll to poll for their room: its reply, the meter's line, the
+    // working text the fields are read from.
+    QString m_pollReply;
+    QString m_meterLine;
+    QString m_pollWork;
+    TDayClock m_dayClock;
+    // The multimeter's texts as this thread published them last (none yet): the same texts are
+    // not written again.
+    bool m_dmmTextsPublished = false;
+    QString m_publishedUnitOf;
+    QString m_publishedRaw;
     QString m_portName;
     QString PendingLine;
     int LastErr = 0;

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -15,10 +16,12 @@ bool IsLineEnd(QChar c)
 // Each run of commas (line ends counted as commas when lineEnds is set) of length k becomes
 // ceil(k / divisor) commas: what halving ",," to "," in log2(divisor) passes leaves of it. One
 // pass over the text, and none of the copying and searching that the passes would cost for each
-// reply; a closing comma is added first when asked.
-QString ShrinkCommaRuns(QStringView text, bool lineEnds, qsizetype divisor, bool closingComma)
+// reply; a closing comma is added first when asked. Written into the room out has (out is not
+// text's own).
+void ShrinkCommaRuns(QStringView text, bool lineEnds, qsizetype divisor, bool closingComma,
+                     QString &out)
 {
-    QString out(text.size() + (closingComma ? 1 : 0), Qt::Uninitialized);
+    out.resize(text.size() + (closingComma ? 1 : 0));
     QChar *const begin = out.data();
     QChar *o = begin;
     qsizetype run = 0;
@@ -39,22 +42,51 @@ QString ShrinkCommaRuns(QStringView text, bool lineEnds, qsizetype divisor, bool
         ++run;
     endRun();
     out.truncate(o - begin);
-    return out;
+}
+
+// Whether the reply has a line end or an empty field: the usual one, on one line without empty
+// fields, stays as it is, uncopied. These looks go over the whole text without stopping early,
+// which the compiler turns into steps of many characters at a time: a reply is a few dozen
+// characters, and nearly always has neither.
+bool NeedsNormalising(QStringView raw)
+{
+    const char16_t *const p = raw.utf16();
+    const qsizetype n = raw.size();
+    unsigned found = n > 0 && (p[0] == u'\n' || p[0] == u'\r');
+    for (qsizetype i = 1; i < n; ++i) {
+        const char16_t c = p[i];
+        found |= unsigned(c == u'\n') | unsigned(c == u'\r')
+                 | (unsigned(c == u',') & unsigned(p[i - 1] == u','));
+    }
+    return found != 0;
+}
+
+bool HasEmptyField(QStringView text)
+{
+    const char16_t *const p = text.utf16();
+    unsigned found = 0;
+    for (qsizetype i = 1, n = text.size(); i < n; ++i)
+        found |= unsigned(p[i] == u',') & unsigned(p[i - 1] == u',');
+    return found != 0;
 }
 
 } // namespace
 
 QString NormaliseReply(const QString &raw)
 {
-    // A reply on one line without empty fields, the usual one, stays as it is, uncopied.
-    bool comma = false;
-    for (const QChar c : raw) {
-        const bool next = c == QLatin1Char(',');
-        if ((next && comma) || IsLineEnd(c))
-            return ShrinkCommaRuns(raw, true, 8, false); // three halvings
-        comma = next;
-    }
-    return raw;
+    if (!NeedsNormalising(raw))
+        return raw;
+    QString out;
+    ShrinkCommaRuns(raw, true, 8, false, out); // three halvings
+    return out;
+}
+
+bool NormaliseReplyInPlace(QString &reply)
+{
+    if (!NeedsNormalising(reply))
+        return true;
+    reply = NormaliseReply(reply);
+    return false;
 }
 
 QString CollapseSemicolons(const QString &text)
@@ -64,13 +96,18 @@ QString CollapseSemicolons(const QString &text)
     return s;
 }
 
-QStringView TakeField(QStringView &rest)
+namespace {
+
+// TakeField, inlined where the poll reads its seven fields.
+inline QStringView NextField(QStringView &rest)
 {
     // A plain look at each character: the fields are a few characters long.
+    const char16_t *const p = rest.utf16();
+    const qsizetype n = rest.size();
     qsizetype comma = 0;
-    while (comma < rest.size() && rest[comma] != QLatin1Char(','))
+    while (comma < n && p[comma] != u',')
         ++comma;
-    if (comma == rest.size()) {
+    if (comma == n) {
         const QStringView field = rest;
         rest = QStringView();
         return field;
@@ -78,6 +115,13 @@ QStringView TakeField(QStringView &rest)
     const QStringView field = rest.left(comma);
     rest = rest.mid(comma + 1);
     return field;
+}
+
+} // namespace
+
+QStringView TakeField(QStringView &rest)
+{
+    return NextField(rest);
 }
 
 namespace {
@@ -106,12 +150,51 @@ bool ReadPlainNumber(QStringView field, double &v)
     return ec == std::errc() && end == buf + n;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double ExactPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr int ShortDecimalDigits = 15; // below 2^53: the digits as an integer are exact
+
+// What the supply nearly always sends: a sign maybe, up to 15 digits and a point ("4.987"). Its
+// digits as an integer and the power of ten to divide them by are both exact doubles, so the one
+// division rounds correctly: the same double as from_chars gives, without its general work.
+bool ReadShortDecimal(QStringView field, double &v)
+{
+    const char16_t *p = field.utf16();
+    const char16_t *const end = p + field.size();
+    const bool negative = p != end && *p == u'-';
+    if (p != end && (*p == u'-' || *p == u'+'))
+        ++p;
+    const qsizetype chars = end - p;
+    if (chars == 0 || chars > ShortDecimalDigits + 1)
+        return false;
+    std::uint64_t digits = 0;
+    const char16_t *point = nullptr;
+    for (const char16_t *q = p; q != end; ++q) {
+        const unsigned d = unsigned(*q) - u'0';
+        if (d <= 9) {
+            digits = digits * 10 + d;
+        } else if (*q == u'.' && !point) {
+            point = q;
+        } else {
+            return false;
+        }
+    }
+    const qsizetype count = chars - (point ? 1 : 0);
+    if (count == 0 || count > ShortDecimalDigits)
+        return false;
+    const qsizetype decimals = point ? end - point - 1 : 0;
+    const double d = double(digits) / ExactPowersOfTen[decimals];
+    v = negative ? -d : d;
+    return true;
+}
+
 } // namespace
 
 double ReplyNumber(QStringView field)
 {
     double v = 0;
-    if (!ReadPlainNumber(field, v)) {
+    if (!ReadShortDecimal(field, v) && !ReadPlainNumber(field, v)) {
         bool ok = false;
         v = field.toDouble(&ok);
         if (!ok)
@@ -160,23 +243,40 @@ int StatusWordOf(QStringView ovp, QStringView ocp, QStringView otp, int mode)
     return static_cast<int>(status);
 }
 
+void MeasWorkText(QStringView reply, QString &work, bool plain)
+{
+    // The closing comma makes a run too.
+    if (reply.endsWith(u',') || (!plain && HasEmptyField(reply))) {
+        ShrinkCommaRuns(reply, false, 2, true, work); // one halving
+        return;
+    }
+    // The usual reply: nothing to halve, only the closing comma to add.
+    const qsizetype n = reply.size();
+    work.resize(n + 1);
+    QChar *const out = work.data();
+    std::memcpy(static_cast<void *>(out), reply.utf16(), size_t(n) * sizeof(QChar));
+    out[n] = QLatin1Char(',');
+}
+
 QString MeasWorkText(const QString &reply)
 {
-    return ShrinkCommaRuns(reply, false, 2, true); // one halving
+    QString work;
+    MeasWorkText(reply, work);
+    return work;
 }
 
 TMeasFields ParseMeasFields(QStringView s)
 {
     TMeasFields f;
-    f.volt = ReplyNumber(TakeField(s));
-    f.curr = ReplyNumber(TakeField(s));
-    f.power = ReplyNumber(TakeField(s));
-    const QStringView ovp = TakeField(s);
-    const QStringView ocp = TakeField(s);
-    const QStringView otp = TakeField(s);
+    f.volt = ReplyNumber(NextField(s));
+    f.curr = ReplyNumber(NextField(s));
+    f.power = ReplyNumber(NextField(s));
+    const QStringView ovp = NextField(s);
+    const QStringView ocp = NextField(s);
+    const QStringView otp = NextField(s);
     f.rest = s;
     QStringView peek = s;
-    f.mode = ReplyMode(TakeField(peek));
+    f.mode = ReplyMode(NextField(peek));
     f.status = StatusWordOf(ovp, ocp, otp, f.mode);
     return f;
 }

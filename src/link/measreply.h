@@ -8,6 +8,9 @@
 // Line ends become commas and runs of commas shrink, so a reply spread over several lines reads
 // as one comma-separated text.
 QString NormaliseReply(const QString &raw);
+// The same in the reply's own place (a copy only when there is something to change). True when
+// the reply was plain already: on one line, without an empty field.
+bool NormaliseReplyInPlace(QString &reply);
 
 // Every ";;" becomes ";", in one pass from left to right (";;;" gives ";;").
 QString CollapseSemicolons(const QString &text);
@@ -40,6 +43,9 @@ TMeasFields ParseMeasFields(QStringView s);
 
 // The working text of the poll: the reply with a closing comma, ",," collapsed once.
 QString MeasWorkText(const QString &reply);
+// The same into the room of a text the poll keeps from reply to reply (not the reply itself);
+// plain: the reply is known to have no empty field (NormaliseReplyInPlace said so).
+void MeasWorkText(QStringView reply, QString &work, bool plain = false);
 
 // A reading is usable only when both voltage and current were read.
 bool IsValidReading(double volt, double curr);

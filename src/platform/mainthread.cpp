@@ -2,7 +2,11 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <array>
 #include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
@@ -43,22 +47,89 @@ void MarkTakenByMainThread()
 
 namespace {
 
-// Work for the main thread, carried by Qt's event queue. It is built whole before the hand-over is
-// marked, so that nothing of it is written after the mark.
+// Work for the main thread, carried by Qt's event queue: one piece, or all that a batch held, in
+// the order given. It is filled whole before the hand-over is marked, so that nothing of it is
+// written after the mark. The first pieces stand in the event itself: a reading's few messages
+// need no allocation besides the event's.
 class TMainThreadWork : public QEvent
 {
 public:
-    explicit TMainThreadWork(std::function<void()> fn) : QEvent(Type()), m_fn(std::move(fn)) {}
+    TMainThreadWork() : QEvent(Type()) {}
+    // A reading's event is made on the link thread and deleted on the main thread (by Qt, once
+    // handled) several times a second: a few kept for the next ones spare an allocation each.
+    static void *operator new(size_t size);
+    static void operator delete(void *p, size_t size);
     static QEvent::Type Type()
     {
         static const auto type = QEvent::Type(QEvent::registerEventType());
         return type;
     }
-    void Run() const { m_fn(); }
+    void Add(const TPlainWork &work) { Next().plain = work; }
+    void Add(std::function<void()> fn) { Next().fn = std::move(fn); }
+    void Run() const
+    {
+        for (int i = 0; i < m_count; ++i) {
+            const TPiece &p =
+                i < InlinePieces ? m_inline[size_t(i)] : m_more[size_t(i - InlinePieces)];
+            if (p.plain.run)
+                p.plain.run(p.plain.args);
+            else if (p.fn)
+                p.fn();
+        }
+    }
 
 private:
-    std::function<void()> m_fn;
+    struct TPiece {
+        TPlainWork plain;
+        std::function<void()> fn;
+    };
+    static constexpr int InlinePieces = 6;
+    TPiece &Next()
+    {
+        TPiece &p = m_count < InlinePieces ? m_inline[size_t(m_count)] : m_more.emplace_back();
+        ++m_count;
+        return p;
+    }
+    std::array<TPiece, InlinePieces> m_inline;
+    std::vector<TPiece> m_more;
+    int m_count = 0;
 };
+
+struct TSpareEvents {
+    std::mutex lock;
+    std::array<void *, 4> spare{};
+    int count = 0;
+};
+
+TSpareEvents &SpareEvents()
+{
+    static TSpareEvents spares;
+    return spares;
+}
+
+void *TMainThreadWork::operator new(size_t size)
+{
+    if (size == sizeof(TMainThreadWork)) {
+        TSpareEvents &s = SpareEvents();
+        std::lock_guard<std::mutex> hold(s.lock);
+        if (s.count > 0)
+            return s.spare[size_t(--s.count)];
+    }
+    return ::operator new(size);
+}
+
+void TMainThreadWork::operator delete(void *p, size_t size)
+{
+    if (size == sizeof(TMainThreadWork)) {
+        TSpareEvents &s = SpareEvents();
+        std::lock_guard<std::mutex> hold(s.lock);
+        if (s.count < int(s.spare.size())) {
+            s.spare[size_t(s.count++)] = p;
+            return;
+        }
+    }
+    ::operator delete(p);
+}
 
 class TMainThreadRunner : public QObject
 {
@@ -88,39 +159,58 @@ QObject *Runner(QCoreApplication *app)
 
 namespace {
 
-// The work this thread's batch holds; none without a batch.
-thread_local std::vector<std::function<void()>> *HeldWork = nullptr;
+// Whether this thread holds its work in a batch now, and the work held so far (none yet: the
+// event is made with the first piece).
+thread_local bool Batching = false;
+thread_local TMainThreadWork *HeldWork = nullptr;
 
-void PostNow(std::function<void()> fn)
+void Queue(TMainThreadWork *work)
 {
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
+    if (!app) {
+        delete work;
         return;
-    auto *work = new TMainThreadWork(std::move(fn));
+    }
     MarkQueuedForMainThread();
     QCoreApplication::postEvent(Runner(app), work);
 }
 
+template <typename Work>
+void PostNow(Work &&work)
+{
+    if (!QCoreApplication::instance())
+        return;
+    auto *event = new TMainThreadWork;
+    event->Add(std::forward<Work>(work));
+    Queue(event);
+}
+
+template <typename Work>
+void PostOrHold(Work &&work)
+{
+    if (!Batching) {
+        PostNow(std::forward<Work>(work));
+        return;
+    }
+    if (!HeldWork)
+        HeldWork = new TMainThreadWork;
+    HeldWork->Add(std::forward<Work>(work));
+}
+
 void HandOverHeldWork()
 {
-    if (!HeldWork || HeldWork->empty())
+    if (!HeldWork)
         return;
-    PostNow([work = std::move(*HeldWork)] {
-        for (const auto &fn : work)
-            fn();
-    });
-    HeldWork->clear();
+    TMainThreadWork *work = HeldWork;
+    HeldWork = nullptr;
+    Queue(work);
 }
 
 } // namespace
 
-TMainThreadBatch::TMainThreadBatch() : m_joined(HeldWork != nullptr)
+TMainThreadBatch::TMainThreadBatch() : m_joined(Batching)
 {
-    if (m_joined)
-        return;
-    // A reading posts a few messages: room for them at once, not grown one by one.
-    m_work.reserve(4);
-    HeldWork = &m_work;
+    Batching = true;
 }
 
 TMainThreadBatch::~TMainThreadBatch()
@@ -128,20 +218,22 @@ TMainThreadBatch::~TMainThreadBatch()
     if (m_joined)
         return;
     HandOverHeldWork();
-    HeldWork = nullptr;
+    Batching = false;
 }
 
 bool InMainThreadBatch()
 {
-    return HeldWork != nullptr;
+    return Batching;
 }
 
 void PostToMainThread(std::function<void()> fn)
 {
-    if (HeldWork)
-        HeldWork->push_back(std::move(fn));
-    else
-        PostNow(std::move(fn));
+    PostOrHold(std::move(fn));
+}
+
+void PostPlainToMainThread(const TPlainWork &work)
+{
+    PostOrHold(work);
 }
 
 bool OnMainThread()
@@ -165,11 +257,11 @@ bool CallOnMainThread(const std::function<void()> &fn)
     {
         const auto opener = std::make_shared<TGateOpener>(gate);
         // Straight to the queue, also inside a batch: held there, it would wait for ever.
-        PostNow([&fn, opener, ran] {
+        PostNow(std::function<void()>([&fn, opener, ran] {
             fn();
             *ran = true;
             opener->Open();
-        });
+        }));
     }
     gate->Wait();
     return *ran;

@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 // Whether the calling thread is the application's main thread (false when there is no
 // application).
@@ -18,6 +17,16 @@ bool OnMainThread();
 
 // Queues fn to run on the main thread and returns at once. Dropped when there is no application.
 void PostToMainThread(std::function<void()> fn);
+
+// Work of a fixed shape: a plain function and the four words it is given. Held in a batch it
+// costs no allocation of its own, where a std::function whose capture is larger than a pointer or
+// two does: a reading's messages go this way.
+struct TPlainWork {
+    void (*run)(const std::intptr_t *args) = nullptr;
+    std::intptr_t args[4] = {};
+};
+// Queues plain work for the main thread, as PostToMainThread does.
+void PostPlainToMainThread(const TPlainWork &work);
 
 // Runs fn on the main thread and waits for it; on the main thread itself it runs at once. False
 // when it did not run: there is no application, or it is closing down.
@@ -27,7 +36,9 @@ bool CallOnMainThread(const std::function<void()> &fn);
 // and PostMessage) is held and handed over in one piece when it ends: the main thread wakes once
 // for all of it. A call that waits for the main thread (CallOnMainThread, so SendMessage too)
 // hands the held work over first, so that nothing overtakes it. Held work waits for the end of
-// the batch, so a batch spans no wait and no sleep. A batch made inside another joins it.
+// the batch, so a batch spans no wait and no sleep. A batch made inside another joins it. The
+// held work travels as one event, made when the first work is held: a batch costs one allocation
+// and one wake of the main thread however much it holds.
 class TMainThreadBatch
 {
 public:
@@ -37,7 +48,6 @@ public:
     TMainThreadBatch &operator=(const TMainThreadBatch &) = delete;
 
 private:
-    std::vector<std::function<void()>> m_work;
     bool m_joined;
 };
 

@@ -2,6 +2,7 @@
 // The serial transport the communication thread talks through. Blocking calls, used from one
 // thread. Texts are UTF-8 on the wire. Error numbers are the system's (13 permission denied,
 // 2 no such file or device, ...) and 9997 "Timeout during operation"; 0 means success.
+#include <QByteArrayView>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -20,8 +21,13 @@ public:
     // CR, LF, CR LF and LF CR all end a received line.
     virtual void SetConvertLineEnd(bool on) = 0;
     virtual void SendString(const QString &text) = 0;
+    // Bytes as they stand, for a text that is UTF-8 already (a fixed question with its line end).
+    virtual void SendBytes(QByteArrayView bytes) { SendString(QString::fromUtf8(bytes)); }
     // One line without its line end; empty with LastError 9997 when none arrives in time.
     virtual QString RecvString(int timeoutMs) = 0;
+    // The same into a text the caller keeps from line to line, which then costs no allocation
+    // once it has room for the line (the poll's reply, several times a second).
+    virtual void RecvLine(QString &line, int timeoutMs) { line = RecvString(timeoutMs); }
     // Whatever arrives within the time.
     virtual QString RecvPacket(int timeoutMs) = 0;
     // Whether input becomes readable within the time.

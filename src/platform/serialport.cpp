@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -19,11 +20,40 @@ namespace {
 constexpr qint64 kPortReadBuffer = SerialLineBuffer::kMaxLine;
 // The most one read from the descriptor takes in.
 constexpr qsizetype kReadChunk = SerialLineBuffer::kMaxLine;
+
+// Copies n bytes into dst, whose room is used again when it is its holder's alone.
+void CopyInto(QByteArray &dst, const char *src, qsizetype n)
+{
+    dst.resize(n);
+    std::memcpy(dst.data(), src, size_t(n));
+}
+
+// A received line as text. The supply's lines are ASCII: those are widened into the room text
+// has; anything else is decoded as UTF-8.
+// The loop goes over the whole line without stopping early, which the compiler turns into steps
+// of many bytes at a time; a line that turns out not to be ASCII is decoded again.
+void LineToText(const QByteArray &bytes, QString &text)
+{
+    const qsizetype n = bytes.size();
+    const auto *const in = reinterpret_cast<const unsigned char *>(bytes.constData());
+    text.resize(n);
+    auto *const out = reinterpret_cast<char16_t *>(text.data());
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        high |= in[i];
+        out[i] = in[i];
+    }
+    if (high >= 0x80)
+        text = QString::fromUtf8(bytes);
+}
 } // namespace
 
 void SerialLineBuffer::Append(QByteArrayView bytes)
 {
-    buf_ += bytes;
+    // Into the room the buffer has (its taken lines leave it at the front).
+    const qsizetype had = buf_.size();
+    buf_.resize(had + bytes.size());
+    std::memcpy(buf_.data() + had, bytes.data(), size_t(bytes.size()));
     if (buf_.size() > kMaxBuffered)
         DropOldest();
 }
@@ -64,26 +94,30 @@ qsizetype SerialLineBuffer::PastLineEnd(qsizetype end)
 
 bool SerialLineBuffer::TakeLine(QByteArray &line)
 {
-    if (partner_ != 0 && !buf_.isEmpty()) {
+    if (buf_.isEmpty())
+        return false; // as every wait for a line begins
+    if (partner_ != 0) {
         if (buf_.front() == partner_)
             buf_.remove(0, 1);
         partner_ = 0;
     }
-    qsizetype end = -1;
-    for (qsizetype i = 0, n = qMin<qsizetype>(buf_.size(), kMaxLine + 1); i < n; ++i) {
-        if (IsLineEnd(buf_.at(i))) {
-            end = i;
-            break;
-        }
-    }
+    // The first line end within reach, looked for a block at a time.
+    const char *const data = buf_.constData();
+    const size_t reach = size_t(qMin<qsizetype>(buf_.size(), kMaxLine + 1));
+    const void *lf = std::memchr(data, '\n', reach);
+    const void *cr =
+        anyEnd_ ? std::memchr(data, '\r', lf ? size_t(static_cast<const char *>(lf) - data) : reach)
+                : nullptr;
+    const void *first = cr ? cr : lf;
+    const qsizetype end = first ? static_cast<const char *>(first) - data : -1;
     if (end < 0 || end > kMaxLine) {
         if (buf_.size() < kMaxLine)
             return false;
-        line = buf_.left(kMaxLine);
+        CopyInto(line, buf_.constData(), kMaxLine);
         buf_.remove(0, kMaxLine);
         return true;
     }
-    line = buf_.left(end);
+    CopyInto(line, buf_.constData(), end);
     buf_.remove(0, PastLineEnd(end));
     return true;
 }
@@ -390,6 +424,13 @@ TBlockSerial::Wait TBlockSerial::ReadWaiting()
 
 QString TBlockSerial::RecvString(int timeoutMs)
 {
+    QString line;
+    RecvLine(line, timeoutMs);
+    return line;
+}
+
+void TBlockSerial::RecvLine(QString &text, int timeoutMs)
+{
     // With lines already waiting, what has come in since is taken in first: a device that sends
     // more than is read loses its oldest lines, not the newest. A hang-up found here shows with
     // the first call that finds no line left.
@@ -397,15 +438,18 @@ QString TBlockSerial::RecvString(int timeoutMs)
         ReadWaiting();
     ClearError();
     const std::int64_t deadline = DeadlineAfter(timeoutMs);
-    QByteArray line;
     for (;;) {
-        if (rx_.TakeLine(line))
-            return QString::fromUtf8(line);
+        if (rx_.TakeLine(line_)) {
+            LineToText(line_, text);
+            return;
+        }
         const Wait w = Pull(deadline);
         if (w == Wait::Timeout)
             SetError(kErrTimeout);
-        if (w != Wait::Ready)
-            return {};
+        if (w != Wait::Ready) {
+            text.resize(0);
+            return;
+        }
     }
 }
 
@@ -462,13 +506,18 @@ void TBlockSerial::Purge()
 
 void TBlockSerial::SendString(const QString &text)
 {
+    SendBytes(text.toUtf8());
+}
+
+void TBlockSerial::SendBytes(QByteArrayView data)
+{
     ClearError();
-    const QByteArray data = text.toUtf8();
     if (data.isEmpty() || !CheckOpen())
         return;
-    // The time the bytes take on the wire, plus a second for a slow driver.
+    // The time the bytes take on the wire, plus a second for a slow driver; worked out only when
+    // the output queue is full.
     const qint64 baud = std::max<qint64>(baud_, 300);
-    const std::int64_t deadline = DeadlineAfter(1000 + data.size() * 10 * 1000 / baud);
+    std::int64_t deadline = -1;
     // Straight to the descriptor: a line the terminal takes whole, the usual case, costs one
     // call, and a device that went away refuses it at once. A full output queue is waited for.
     for (qsizetype done = 0; done < data.size();) {
@@ -484,6 +533,8 @@ void TBlockSerial::SendString(const QString &text)
                 SetError(EIO);
             return;
         }
+        if (deadline < 0)
+            deadline = DeadlineAfter(1000 + data.size() * 10 * 1000 / baud);
         const Wait w = WaitFd(POLLOUT, deadline);
         if (w == Wait::Timeout)
             SetError(kErrTimeout);

@@ -28,7 +28,7 @@ public:
 
     void SetAnyLineEnd(bool on) { anyEnd_ = on; }
     void Append(QByteArrayView bytes);
-    // Takes the next complete (or capped) line without its line end.
+    // Takes the next complete (or capped) line without its line end, into the room line has.
     bool TakeLine(QByteArray &line);
     // Everything buffered, as it came.
     QByteArray TakeAll();
@@ -66,7 +66,9 @@ public:
                 bool hardFlow) override;
     void SetConvertLineEnd(bool on) override { rx_.SetAnyLineEnd(on); }
     void SendString(const QString &text) override;
+    void SendBytes(QByteArrayView bytes) override;
     QString RecvString(int timeoutMs) override;
+    void RecvLine(QString &line, int timeoutMs) override;
     QString RecvPacket(int timeoutMs) override;
     bool CanRead(int timeoutMs) override;
     int WaitingDataEx() override;
@@ -107,6 +109,7 @@ private:
     int error_ = 0;
     QString errorDesc_;
     QByteArray readBuf_; // what one read from the descriptor lands in
+    QByteArray line_;    // the line taken last, kept for its room
     bool gone_ = false;
     bool linuxLock_ = true;
 };

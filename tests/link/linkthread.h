@@ -29,7 +29,7 @@ inline FakeWire::Responder Supply(const QString &idn, std::function<QString()> m
             return r.isNull() ? QStringList() : QStringList{r};
         }
         if (line == "MEAS:ALL:INFO?;CONF:ALL?")
-            return {MeasReply, "VOLT:DC,+0.0006V,AUTO,2V"};
+            return {meas ? meas() : MeasReply, "VOLT:DC,+0.0006V,AUTO,2V"};
         if (line.contains('?'))
             return {"ECHO " + line};
         return {};

@@ -205,6 +205,43 @@ TEST_F(LinkPass, EachReadingIsOneHandOverToTheMainThread)
     }
 }
 
+// Every reading the poll takes gets the next number, published with its values: the number is
+// what tells the display and the recording a new reading from one already seen, so a number that
+// stands still loses readings there without a trace. Also for a reading that is not valid (it is
+// published all the same) and on a multimeter model, whose reply has two lines.
+TEST_F(LinkPass, EachReadingAdvancesTheReadingNumberByOne)
+{
+    const struct {
+        const char *name;
+        const char *idn;
+        const char *reply; // nullptr: a new voltage each poll
+    } rows[] = {
+        {"plain supply", "OWON,SPE3103,24371986,FV:V5.2.0", nullptr},
+        {"not valid", "OWON,SPE3103,24371986,FV:V5.2.0", "X,0.514,2.560,OFF,OFF,OFF,1"},
+        {"multimeter model", "OWON,SPM6103,123,FV:1", nullptr},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        auto volt = std::make_shared<std::atomic<int>>(0); // read by the thread to its end
+        const QString fixed = r.reply ? QString::fromLatin1(r.reply) : QString();
+        const int loops = link->main.count(MainNotify::DeviceInfo);
+        Connect(Supply(QString::fromLatin1(r.idn), [volt, fixed] {
+            return fixed.isNull() ? QStringLiteral("%1.000,0.514,2.560,OFF,OFF,OFF,1").arg(++*volt)
+                                  : fixed;
+        }));
+        ASSERT_TRUE(link->WaitMain(MainNotify::DeviceInfo, loops + 1));
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const std::uint64_t before = PsuReadingNo;
+            ASSERT_TRUE(PollAfter(85));
+            EXPECT_EQ(PsuReadingNo - before, 1u);
+            if (!r.reply)
+                EXPECT_DOUBLE_EQ(PsuVolt.load(), double(volt->load()));
+        }
+        ASSERT_TRUE(link->Stop());
+    }
+}
+
 // With polls 85 ms apart and a graph interval of 200 ms every third reading adds a sample; the
 // first reading of a connection always does.
 TEST_F(LinkPass, GraphSamplesAreSpacedByTheGraphInterval)

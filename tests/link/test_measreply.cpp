@@ -6,8 +6,12 @@
 #include <QList>
 #include <QString>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -177,10 +181,33 @@ TEST(MeasReply, ReplyNumberReadsEveryFormAsBefore)
         {"1e", X},
         {"12a", X},
         {"\u00b55", X},
+        {"123456789012.345", 123456789012.345},   // fifteen digits
+        {"1234567890123.456", 1234567890123.456}, // sixteen
+        {"0.000000000000001", 1e-15},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.field);
         EXPECT_EQ(ReplyNumber(QString::fromUtf8(r.field)), r.value);
+    }
+}
+
+// The supply's plain decimals (sign, up to fifteen digits, a point anywhere) read as the very same
+// double that the general conversion gives, the last bit and the sign of zero included.
+TEST(MeasReply, PlainDecimalsReadToTheLastBit)
+{
+    std::mt19937_64 random(20261215);
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + int(random() % 15);
+        std::string text = random() % 3 == 0 ? "-" : "";
+        for (int d = 0; d < digits; ++d)
+            text += char('0' + random() % 10);
+        const int point = int(random() % (digits + 2)); // digits + 1: none
+        if (point <= digits)
+            text.insert(text.size() - size_t(point), 1, '.');
+        SCOPED_TRACE(text);
+        const double general = std::strtod(text.c_str(), nullptr);
+        const double read = ReplyNumber(QString::fromStdString(text));
+        ASSERT_EQ(std::memcmp(&read, &general, sizeof read), 0) << read << " " << general;
     }
 }
 

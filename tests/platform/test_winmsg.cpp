@@ -9,6 +9,7 @@
 #include <atomic>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -130,6 +131,40 @@ TEST(WinMsg, SendInsideABatchFollowsTheHeldPostsAndReturns)
     ASSERT_EQ(r.got.size(), 3u);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(r.got[size_t(i)].wParam, i + 1);
+}
+
+// A batch holds any mix and number of messages and other work (more than stand in its one event)
+// and hands them over in one piece, in the order given; a message for a window that has gone is
+// refused inside a batch as outside, also right after one for it was taken.
+TEST(WinMsg, ABatchKeepsOrderAndRefusesAWindowThatHasGone)
+{
+    auto gone = std::make_unique<Recorder>();
+    const WndHandle goneHandle = gone->sink->handle();
+    std::vector<int> order; // of the messages (their wParam) and the work (its number + 100)
+    QObject window;
+    MessageSink keep(&window, [&order](const WinMsg &m) { order.push_back(int(m.wParam)); });
+    const std::uint64_t handOvers = MainThreadHandOvers();
+    std::thread poster([&] {
+        TMainThreadBatch batch;
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_TRUE(PostMessage(keep.handle(), WM_MAIN_NOTIFY, i, 0));
+            PostToMainThread([&order, i] { order.push_back(100 + i); });
+        }
+        EXPECT_TRUE(PostMessage(goneHandle, WM_MAIN_NOTIFY, 50, 0));
+    });
+    poster.join();
+    EXPECT_EQ(MainThreadHandOvers() - handOvers, 1u);
+    gone.reset();
+    std::thread late([&] {
+        TMainThreadBatch batch;
+        EXPECT_FALSE(PostMessage(goneHandle, WM_MAIN_NOTIFY, 51, 0));
+    });
+    late.join();
+    QCoreApplication::processEvents();
+    std::vector<int> expected;
+    for (int i = 0; i < 10; ++i)
+        expected.insert(expected.end(), {i, 100 + i});
+    EXPECT_EQ(order, expected);
 }
 
 TEST(WinMsg, PostFromAnotherThreadIsDelivered)
