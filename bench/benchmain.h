@@ -19,6 +19,10 @@ public:
     {
         // Qt adopts the user's locale for the C library; numbers always use "." here.
         std::setlocale(LC_NUMERIC, "C");
+        // Nobody answers a box offscreen: one that opens anyway answers itself (and says so on
+        // stderr) rather than holding the benchmark for good.
+        if (qEnvironmentVariableIsEmpty("JUX_TEST_DIALOG_ANSWER"))
+            qputenv("JUX_TEST_DIALOG_ANSWER", "yes");
     }
 
 private:

@@ -152,6 +152,8 @@ int main(int argc, char **argv)
     PumpFor(300);
     SimLog->readAll();
     RunBenchmarks(argc, argv);
+    // Marked as ended first, so that the window closes without asking whether to (nobody answers
+    // offscreen).
     SetConnectionState(*JUXfrontF, TConnectionState::Disconnected);
     JUXfrontF->close();
     PumpFor(300);
