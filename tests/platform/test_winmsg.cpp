@@ -147,17 +147,17 @@ TEST(WinMsg, ABatchKeepsOrderAndRefusesAWindowThatHasGone)
     std::thread poster([&] {
         TMainThreadBatch batch;
         for (int i = 0; i < 10; ++i) {
-            EXPECT_TRUE(PostMessage(keep.handle(), WM_MAIN_NOTIFY, i, 0));
+            EXPECT_TRUE(PostMessage(keep.handle(), RawMsg, i, 0));
             PostToMainThread([&order, i] { order.push_back(100 + i); });
         }
-        EXPECT_TRUE(PostMessage(goneHandle, WM_MAIN_NOTIFY, 50, 0));
+        EXPECT_TRUE(PostMessage(goneHandle, RawMsg, 50, 0));
     });
     poster.join();
     EXPECT_EQ(MainThreadHandOvers() - handOvers, 1u);
     gone.reset();
     std::thread late([&] {
         TMainThreadBatch batch;
-        EXPECT_FALSE(PostMessage(goneHandle, WM_MAIN_NOTIFY, 51, 0));
+        EXPECT_FALSE(PostMessage(goneHandle, RawMsg, 51, 0));
     });
     late.join();
     QCoreApplication::processEvents();
