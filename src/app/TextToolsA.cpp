@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -172,6 +173,24 @@ QString SecondsToLongText(int seconds)
     if (p.w > 0 || p.d > 0 || p.h > 0)
         text += QStringLiteral("%1h ").arg(p.h);
     return text + QStringLiteral("%1m %2s").arg(p.m).arg(p.r);
+}
+
+QString SecondsToExactText(int seconds)
+{
+    if (seconds <= 0)
+        return QStringLiteral("0s");
+    const DurationParts p = SplitSeconds(seconds);
+    const std::pair<int, char> units[] = {
+        {p.w, 'w'}, {p.d, 'd'}, {p.h, 'h'}, {p.m, 'm'}, {p.r, 's'}};
+    QString text;
+    for (const auto &[count, unit] : units) {
+        if (count == 0)
+            continue;
+        if (!text.isEmpty())
+            text += u' ';
+        text += QString::number(count) + QLatin1Char(unit);
+    }
+    return text;
 }
 
 QString IntToText(int value)

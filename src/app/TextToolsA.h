@@ -23,4 +23,9 @@ QString SecondsToShortText(int seconds);
 // Every unit from the leading one down to seconds: "1h 2m 5s".
 QString SecondsToLongText(int seconds);
 
+// Every unit the duration has, and no other: "1h 1m 1s", "1h 1s", "2d", "45s". The text of a
+// duration shown for editing: ParseDuration reads it back as the same duration, so a value shown
+// and taken again unchanged stays what it was.
+QString SecondsToExactText(int seconds);
+
 QString IntToText(int value);

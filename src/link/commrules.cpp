@@ -38,8 +38,10 @@ QString LogEntryText(const QString &stamp, const QString &line)
     return stamp + text;
 }
 
-int SaveIntervalFromText(const QString &text)
+int SaveIntervalFromText(const QString &text, int shown)
 {
+    if (text == SaveIntervalText(shown))
+        return shown;
     if (text.contains(QLatin1Char('-')))
         return -1;
     return ParseDuration(text);
@@ -47,7 +49,7 @@ int SaveIntervalFromText(const QString &text)
 
 QString SaveIntervalText(int seconds)
 {
-    return seconds < 0 ? QStringLiteral("Disabled") : SecondsToShortText(seconds);
+    return seconds < 0 ? QStringLiteral("Disabled") : SecondsToExactText(seconds);
 }
 
 int GraphIntervalFromText(const QString &text)

@@ -22,8 +22,10 @@ QString LogEntryText(const QString &stamp, const QString &line);
 
 // ---- the measurement-file interval ----
 // "-" anywhere switches recording off (-1); otherwise seconds by ParseDuration (negative when it
-// cannot read the text).
-int SaveIntervalFromText(const QString &text);
+// cannot read the text). A text that is still the one shown for the interval `shown` gives that
+// interval again.
+int SaveIntervalFromText(const QString &text, int shown);
+// "Disabled", or every unit the interval has.
 QString SaveIntervalText(int seconds);
 
 // ---- the graph interval ----

@@ -1,6 +1,7 @@
 #include "link/vcomm.h"
 
 #include "app/commonvars.h"
+#include "app/fieldkeys.h"
 #include "link/clnttcpth.h"
 #include "link/cmdqueue.h"
 #include "link/commrules.h"
@@ -47,6 +48,7 @@ QString SerialPortList()
 Tpsucomf::Tpsucomf(QWidget *parent) : QMainWindow(parent), ui(new Ui::Tpsucomf)
 {
     ui->setupUi(this);
+    KeepKeysToTheirFields();
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     auto *noOne = new QLabel(QStringLiteral("No one"), ui->netstb);

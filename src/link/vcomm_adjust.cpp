@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <array>
 #include <atomic>
+#include <cstdio>
 
 namespace {
 
@@ -31,6 +32,20 @@ bool TakeDmmNumberKey(QChar &key, const QLineEdit *edit, std::atomic<double> &va
         value = DmmNumberFromText(edit->text(), neutral);
     key = NumericKeyFilter(key);
     return enter;
+}
+
+// What the page has taken, for the end-to-end tests that drive the built program by X events:
+// with JUX_TEST_TRACE_ADJUST set, every Enter in one of its fields writes one line to stderr.
+void TraceAdjustment()
+{
+    static const bool tracing = !qEnvironmentVariableIsEmpty("JUX_TEST_TRACE_ADJUST");
+    if (!tracing)
+        return;
+    std::fprintf(stderr, "adjust: save every %d s, graph every %d ms, zero %s, mul %s, add %s\n",
+                 int(SaveMeasEvery), int(GraphAddMs), qPrintable(GeneralNumberText(DmmZero)),
+                 qPrintable(GeneralNumberText(DmmMathMul)),
+                 qPrintable(GeneralNumberText(DmmMathAdd)));
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -64,8 +79,9 @@ void Tpsucomf::saveveryedKeyPress(QChar &Key)
 {
     if (Key != EnterKey)
         return;
-    SaveMeasEvery = SaveIntervalFromText(ui->saveveryed->text());
+    SaveMeasEvery = SaveIntervalFromText(ui->saveveryed->text(), SaveMeasEvery);
     ui->saveveryed->setText(SaveIntervalText(SaveMeasEvery));
+    TraceAdjustment();
 }
 
 void Tpsucomf::AddGraphDelayKeyPress(QChar &Key)
@@ -74,6 +90,7 @@ void Tpsucomf::AddGraphDelayKeyPress(QChar &Key)
         return;
     GraphAddMs = GraphIntervalFromText(ui->AddGraphDelay->text());
     ui->AddGraphDelay->setText(GraphIntervalText(GraphAddMs));
+    TraceAdjustment();
 }
 
 void Tpsucomf::DmmZeroLEKeyPress(QChar &Key)
@@ -133,4 +150,5 @@ void Tpsucomf::UpdateDmmMathEdits()
     HighlightLabel(ui->dmmMathUnitLELabel, !DmmMathUnit.get().isEmpty());
     DmmMathOn = DmmMathActive(mul, add);
     PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::DmmIndicators, 0);
+    TraceAdjustment();
 }

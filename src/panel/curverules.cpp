@@ -25,7 +25,12 @@ QString RunMarkText(TRunMark mark, const TCurveStep &step)
 
 QString DurationCellText(std::int32_t seconds)
 {
-    return SecondsToShortText(seconds);
+    return SecondsToExactText(seconds);
+}
+
+std::int32_t DurationFromCell(const QString &text, std::int32_t duration)
+{
+    return text == DurationCellText(duration) ? duration : ParseDuration(text);
 }
 
 QString ValueCellText(double value)

@@ -38,8 +38,11 @@ extern bool ProgramDone;
 // The Runtime text of a step: "Done", "Waiting", its remaining time, or empty.
 QString RunMarkText(TRunMark mark, const TCurveStep &step);
 
-// Canonical cell texts: the duration as a short time text, volts and amperes as "%.3f".
+// Canonical cell texts: the duration with every unit it has, volts and amperes as "%.3f".
 QString DurationCellText(std::int32_t seconds);
+// A Duration cell read back into its step: the step's own duration while the cell still shows its
+// text (also a duration below 1 s, which shows as "0s"), the text's duration once it was edited.
+std::int32_t DurationFromCell(const QString &text, std::int32_t duration);
 QString ValueCellText(double value);
 // The Step column: " " and the row number.
 QString StepCellText(int row);

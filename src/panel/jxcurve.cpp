@@ -322,15 +322,29 @@ void TJUXfrontF::vacurvesgValidateEntry(int aCol, int aRow, const QString &OldVa
         TCurveStep &s = CurveTab[aRow];
         const QString text = CurveCell(aCol, aRow);
         if (aCol == DurationCol) {
-            s.Duration = ParseDuration(text);
+            s.Duration = DurationFromCell(text, s.Duration);
             SetCurveCell(aCol, aRow, DurationCellText(s.Duration));
         } else {
-            double &value = aCol == VoltCol ? s.Volt : s.Ampere;
-            value = ParseSetpointText(text).value_or(0.0);
-            SetCurveCell(aCol, aRow, ValueCellText(value));
+            TakeValueCell(aCol, aRow, text);
         }
     }
     ui->tottimel->setText(SecondsToShortText(ClampSeconds(DurationSum(CurveTab, 1, CurveRows()))));
+}
+
+// A V or A cell's text into its step. A text that is no number is refused as a setpoint's is: a
+// slip of the keyboard must not turn a step into 0 V or 0 A. The step keeps its value, and the
+// cell shows it again.
+void TJUXfrontF::TakeValueCell(int aCol, int aRow, const QString &text)
+{
+    double &value = aCol == VoltCol ? CurveTab[aRow].Volt : CurveTab[aRow].Ampere;
+    if (const std::optional<double> typed = ParseSetpointText(text))
+        value = *typed;
+    else
+        ui->frontstb->showMessage(RefusedNumberText(
+            text,
+            QStringLiteral("%1 of step %2").arg(aCol == VoltCol ? "voltage" : "current").arg(aRow),
+            ValueCellText(value), QLatin1String(aCol == VoltCol ? "V" : "A")));
+    SetCurveCell(aCol, aRow, ValueCellText(value));
 }
 
 QColor TJUXfrontF::vacurvesgPrepareCanvas(int aCol, int aRow) const
@@ -354,7 +368,7 @@ bool TJUXfrontF::GridToCurve()
     }
     for (int i = 1; i <= std::min(CurveRows(), MaxCurveSteps); ++i) {
         TCurveStep &s = CurveTab[i];
-        s.Duration = ParseDuration(CurveCell(DurationCol, i));
+        s.Duration = DurationFromCell(CurveCell(DurationCol, i), s.Duration);
         for (int col : {VoltCol, AmpCol}) {
             const QString text = CurveCell(col, i);
             double value = 0;

@@ -2,6 +2,7 @@
 #include "panel/jxfront.h"
 
 #include "app/commonvars.h"
+#include "app/fieldkeys.h"
 #include "app/msgwu.h"
 #include "app/programrun.h"
 #include "link/vcomm.h"
@@ -75,6 +76,7 @@ QString ProgramFile;
 TJUXfrontF::TJUXfrontF(QWidget *parent) : QMainWindow(parent), ui(new Ui::TJUXfrontF)
 {
     ui->setupUi(this);
+    KeepKeysToTheirFields();
     SetupForm();
     ConnectHandlers();
     ConnectDmmHandlers();

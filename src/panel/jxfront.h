@@ -271,6 +271,7 @@ private:
     void SetCurveEditing(bool on);
     void ShowStepCells(int aRow);
     void ShowRunMarks(int fromRow, int toRow);
+    void TakeValueCell(int aCol, int aRow, const QString &text);
     void ActivateLine(int i);
     bool WriteProgramFile();
     QString ProgramFileName() const;

@@ -156,7 +156,9 @@ void TJUXfrontF::SetupForm()
 
     ui->contrlm->menuAction()->setEnabled(false);
     ui->tabInfo->setTabVisible(ui->tabInfo->indexOf(ui->tabdmm), false);
-    const int curveWidths[] = {48, 105, 72, 64, 66};
+    // A duration shows every unit it has, a week-long step's "6d 23h 59m 59s" too; the Runtime
+    // column's texts keep at most three units ("1w 1d 1h", "Waiting").
+    const int curveWidths[] = {48, 72, 105, 64, 66};
     for (int c = 0; c < 5; ++c)
         ui->vacurvesg->setColumnWidth(c, curveWidths[c]);
     ui->StatSG->setColumnWidth(0, 108);

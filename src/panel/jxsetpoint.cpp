@@ -3,6 +3,7 @@
 // line.
 #include "app/TextToolsB.h"
 #include "app/commonvars.h"
+#include "app/fieldkeys.h"
 #include "app/numtexts.h"
 #include "panel/displaystate.h"
 #include "panel/jxfront.h"
@@ -84,9 +85,8 @@ void TJUXfrontF::TakeTypedSetpoint(const SetpointSet &s)
         const double kept = s.setpoint;
         s.edit->setText(GeneralNumberText(kept));
         s.edit->selectAll();
-        ui->frontstb->showMessage(QStringLiteral(" \"%1\" is not a number: the %2 stays %3 %4")
-                                      .arg(text, QLatin1String(s.quantity), GeneralNumberText(kept),
-                                           QLatin1String(s.unit)));
+        ui->frontstb->showMessage(RefusedNumberText(
+            text, QLatin1String(s.quantity), GeneralNumberText(kept), QLatin1String(s.unit)));
         return;
     }
     double value = *typed;
@@ -197,17 +197,13 @@ void TJUXfrontF::ampedExit()
     m_ampFieldColor = 0;
 }
 
-// The shortcut selects the whole field, also when it has the focus already (from the start, or
-// after an entry): what is typed then replaces the value instead of joining it.
 void TJUXfrontF::nastvoltExecute()
 {
-    ui->volted->setFocus(Qt::ShortcutFocusReason);
-    ui->volted->selectAll();
+    FocusFieldForTyping(ui->volted);
 }
 void TJUXfrontF::nastprudExecute()
 {
-    ui->amped->setFocus(Qt::ShortcutFocusReason);
-    ui->amped->selectAll();
+    FocusFieldForTyping(ui->amped);
 }
 
 // The edits' events, turned into the handlers above.

@@ -14,6 +14,13 @@ std::optional<double> ParseSetpointText(const QString &text)
     return v;
 }
 
+QString RefusedNumberText(const QString &typed, const QString &what, const QString &kept,
+                          const QString &unit)
+{
+    return QStringLiteral(" \"%1\" is not a number: the %2 stays %3 %4")
+        .arg(typed, what, kept, unit);
+}
+
 double ClampSetpoint(double value, double modelMax)
 {
     if (modelMax <= 0)

@@ -17,6 +17,11 @@ constexpr TSetpointScale AmpScale{0.01, 2};
 // number ("1.2.3", "-", "e", an empty field).
 std::optional<double> ParseSetpointText(const QString &text);
 
+// What the status bar says when a typed text is refused and a value stays as it was:
+// " "1.2.3" is not a number: the voltage stays 5 V".
+QString RefusedNumberText(const QString &typed, const QString &what, const QString &kept,
+                          const QString &unit);
+
 // A value above 1.1 x the model's maximum becomes the maximum itself; anything up to that (and
 // any negative value) stays as typed. A maximum of 0 is none known yet (no supply identified):
 // the value stays as it is until the supply's maximum holds it.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 struct TextCase {
@@ -162,6 +164,45 @@ TEST(SecondsTexts, LongGivesEveryUnitFromTheLeadingOne)
         SCOPED_TRACE(c.value);
         EXPECT_EQ(SecondsToLongText(c.value), c.text);
     }
+}
+
+TEST(SecondsTexts, ExactGivesEveryUnitTheDurationHas)
+{
+    const IntTextCase cases[] = {
+        {0, "0s"},
+        {-1, "0s"},
+        {-3, "0s"},
+        {1, "1s"},
+        {45, "45s"},
+        {60, "1m"},
+        {90, "1m 30s"},
+        {3600, "1h"},
+        {3601, "1h 1s"},
+        {3661, "1h 1m 1s"},
+        {5200, "1h 26m 40s"},
+        {5415, "1h 30m 15s"},
+        {86399, "23h 59m 59s"},
+        {86400 + 60, "1d 1m"},
+        {604800, "1w"},
+        {694861, "1w 1d 1h 1m 1s"},
+        {2147483647, "3550w 5d 3h 14m 7s"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(SecondsToExactText(c.value), c.text);
+    }
+}
+
+// A duration shown for editing and read back unchanged is the same duration: every second of
+// the first weeks, and strides through the whole range up to the largest.
+TEST(SecondsTexts, ExactTextReadsBackAsTheSameDuration)
+{
+    const auto readsBack = [](int s) { return ParseDuration(SecondsToExactText(s)) == s; };
+    for (int s = 1; s <= 3 * 604800; ++s)
+        ASSERT_TRUE(readsBack(s)) << s << " shown as " << SecondsToExactText(s).toStdString();
+    for (std::int64_t s = 3 * 604800; s <= 2147483647; s += 999983)
+        ASSERT_TRUE(readsBack(int(s))) << s;
+    EXPECT_TRUE(readsBack(2147483647));
 }
 
 TEST(IntToText, PlainDecimal)

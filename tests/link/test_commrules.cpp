@@ -59,17 +59,29 @@ TEST(CommRules, SaveIntervalTexts)
         const char *text;
         int seconds;
         const char *shown;
-    } rows[] = {{"-1", -1, "Disabled"}, {"-", -1, "Disabled"},     {"1-2", -1, "Disabled"},
-                {"10", 10, "0m 10s"},   {"1h30m", 5400, "1h 30m"}, {"0", 0, "0s"},
-                {"abc", -3, "Disabled"}};
+    } rows[] = {{"-1", -1, "Disabled"},     {"-", -1, "Disabled"},
+                {"1-2", -1, "Disabled"},    {"10", 10, "10s"},
+                {"1h30m", 5400, "1h 30m"},  {"0", 0, "0s"},
+                {"abc", -3, "Disabled"},    {"5200", 5200, "1h 26m 40s"},
+                {"1h 26m", 5160, "1h 26m"}, {"694861", 694861, "1w 1d 1h 1m 1s"}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.text);
-        const int s = SaveIntervalFromText(r.text);
+        const int s = SaveIntervalFromText(r.text, 7); // the field showed another interval
         if (r.seconds < 0)
             EXPECT_LT(s, 0);
         else
             EXPECT_EQ(s, r.seconds);
         EXPECT_EQ(SaveIntervalText(s), r.shown);
+    }
+}
+
+// Enter in a field left as it was shown keeps the interval it was shown for, whatever text
+// stands for it.
+TEST(CommRules, SaveIntervalShownAndTakenAgainStays)
+{
+    for (const int interval : {-3, -1, 0, 1, 59, 3601, 5200, 86399, 694861, 2147483647}) {
+        SCOPED_TRACE(interval);
+        EXPECT_EQ(SaveIntervalFromText(SaveIntervalText(interval), interval), interval);
     }
 }
 

@@ -73,7 +73,7 @@ TEST_F(VcommAdjustTest, SaveIntervalOnEnter)
         int seconds; // -100: any negative
         const char *shown;
     } rows[] = {{"-1", -1, "Disabled"}, {"-", -1, "Disabled"}, {"1-2", -1, "Disabled"},
-                {"2h", 7200, "2h 0m"},  {"45", 45, "0m 45s"},  {"1h2345", -100, "Disabled"}};
+                {"2h", 7200, "2h"},     {"45", 45, "45s"},     {"1h2345", -100, "Disabled"}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.text);
         SaveMeasEvery = 10;

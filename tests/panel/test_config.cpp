@@ -142,7 +142,7 @@ TEST_F(ConfigLoad, EveryKeyReachesItsPlace)
 
     EXPECT_EQ(Status(), " Loaded configuration: JUX-PSU.ini");
     // The program: up to its last step with a duration, missing keys read as -1.
-    EXPECT_EQ(Column(2), "1m 0s|0s|0m 5s");
+    EXPECT_EQ(Column(2), "1m|0s|5s");
     EXPECT_EQ(Column(3), "5.000|-0.001|12.000");
     EXPECT_EQ(Column(4), "0.250|-0.001|1.000");
 
@@ -152,7 +152,7 @@ TEST_F(ConfigLoad, EveryKeyReachesItsPlace)
     EXPECT_FALSE(psucomf->isVisible());
     // Its adjustment page shows the intervals once it is shown.
     psucomf->show();
-    EXPECT_EQ(CommUi()->saveveryed->text(), "1m 0s");
+    EXPECT_EQ(CommUi()->saveveryed->text(), "1m");
     EXPECT_EQ(CommUi()->AddGraphDelay->text(), "250 ms");
 
     // Fonts: the readouts keep a size of 8 points, the monospace family everywhere it belongs.
@@ -185,7 +185,7 @@ TEST_F(ConfigLoad, FileWithoutAProgramKeepsTheEmptyOne)
     // With a [Curve] section, its missing keys read as they do in a program file.
     WriteConfig("[Curve]\nDuration002=5\nVolt002=1000\nAmpe002=100\n");
     w->LoadConfiguration();
-    EXPECT_EQ(Column(2), "0s|0m 5s");
+    EXPECT_EQ(Column(2), "0s|5s");
     EXPECT_EQ(Column(3), "-0.001|1.000");
 }
 

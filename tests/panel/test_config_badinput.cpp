@@ -103,7 +103,7 @@ TEST_F(ConfigBadInput, OddValues)
               QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     EXPECT_EQ(MacroCaption[1], QString::fromUtf8("\u00c3( bad"));
     psucomf->show();
-    EXPECT_EQ(CommUi()->saveveryed->text(), "3550w 5d 3h");
+    EXPECT_EQ(CommUi()->saveveryed->text(), "3550w 5d 3h 14m 7s");
     EXPECT_EQ(CommUi()->AddGraphDelay->text(), "0 ms");
 
     w->SaveConfiguration();

@@ -94,7 +94,7 @@ TEST_F(CurveFiles, SavedAndLoadedBackGivesEveryStep)
     EXPECT_EQ(Status(), " Loaded profile: bench.time");
     EXPECT_EQ(ui->selprgmn->text(), "bench.time");
     EXPECT_EQ(Column(0), " 1| 2| 3");
-    EXPECT_EQ(Column(2), "0m 10s|1h 30m|0s");
+    EXPECT_EQ(Column(2), "10s|1h 30m|0s");
     EXPECT_EQ(Column(3), "5.000|12.500|1.001");
     EXPECT_EQ(Column(4), "0.100|1.500|-1.001");
     EXPECT_EQ(CurveTab[2].Duration, 5400);
@@ -311,7 +311,7 @@ TEST_F(CurveFiles, LoadingOddFiles)
     t.start();
     w->readtimingmnClick();
     std::printf("10 MB program file loaded in %lld ms\n", static_cast<long long>(t.elapsed()));
-    EXPECT_EQ(Column(2), "0m 7s");
+    EXPECT_EQ(Column(2), "7s");
     EXPECT_EQ(Column(3), "2.000");
 }
 

@@ -14,7 +14,22 @@ TEST_F(CurveGrid, DesignRowsHoldAnEmptyProgram)
     EXPECT_EQ(Column(2), "0s|0s|0s|0s|0s|0s");
     EXPECT_EQ(Column(3), "0.000|0.000|0.000|0.000|0.000|0.000");
     EXPECT_EQ(ui->vacurvesg->horizontalHeaderItem(3)->text(), " V");
-    EXPECT_EQ(ui->vacurvesg->columnWidth(1), 105);
+}
+
+// The Duration cells show every unit a duration has, and the Runtime cells their texts, whole.
+TEST_F(CurveGrid, ColumnsHoldTheirLongestTexts)
+{
+    QTableWidget *g = ui->vacurvesg;
+    const int margins = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
+    const struct {
+        int col;
+        const char *text;
+    } texts[] = {{2, "1h 30m 15s"}, {2, "23h 59m 59s"}, {2, "6d 23h 59m 59s"},
+                 {1, "1w 1d 1h"},   {1, "23h 59m"},     {1, "Waiting"}};
+    for (const auto &t : texts) {
+        SCOPED_TRACE(t.text);
+        EXPECT_LE(g->fontMetrics().horizontalAdvance(t.text) + margins, g->columnWidth(t.col));
+    }
 }
 
 // Insert and Delete move the table's steps with the rows: a program started after the edit runs
@@ -102,7 +117,7 @@ TEST_F(CurveEditing, CellsAreTakenIntoTheTable)
         const char *typed; // what the key filter let through
         const char *cell;  // after the edit
     } edits[] = {
-        {3, "2,5x", "2.5", "2.500"},     {4, "abc", "", "0.000"}, {4, "1e-3", "1e-3", "0.001"},
+        {3, "2,5x", "2.5", "2.500"},     {4, "abc", "", "0.100"}, {4, "1e-3", "1e-3", "0.001"},
         {2, "1h30m", "1h30m", "1h 30m"}, {2, "h", "h", "0s"},
     };
     for (const auto &e : edits) {
@@ -125,15 +140,80 @@ TEST_F(CurveEditing, CellsAreTakenIntoTheTable)
     EXPECT_EQ(Cell(3, 2), "2.000");
     EXPECT_EQ(CurveTab[2].Volt, 2.0);
     TypeInto(2, 2, "1h");
-    EXPECT_EQ(Cell(2, 2), "0m 20s");
+    EXPECT_EQ(Cell(2, 2), "20s");
     EXPECT_EQ(CurveTab[2].Duration, 20);
+}
+
+// A V or A cell whose text is no number is refused as a setpoint is: the step keeps its value,
+// the cell shows it again and the status bar says why. A key held with Alt types nothing into
+// the cell, and a duration keeps every unit it was typed with.
+TEST_F(CurveEditing, TextThatIsNoNumberIsRefusedAndTheStepKeepsItsValue)
+{
+    SetGrid({{"10", "1", "0.1"}, {"20", "2", "0.25"}});
+    const struct {
+        int col, row;
+        const char *keys;
+        const char *cell;
+        const char *status;
+    } refused[] = {
+        {3, 2, "1.2.3", "2.000", " \"1.2.3\" is not a number: the voltage of step 2 stays 2.000 V"},
+        {4, 1, "-", "0.100", " \"-\" is not a number: the current of step 1 stays 0.100 A"},
+        {3, 1, "e", "1.000", " \"e\" is not a number: the voltage of step 1 stays 1.000 V"},
+        {4, 2, "", "0.250", " \"\" is not a number: the current of step 2 stays 0.250 A"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.keys);
+        TypeInto(r.col, r.row, r.keys);
+        EXPECT_EQ(Cell(r.col, r.row), r.cell);
+        EXPECT_EQ(ui->frontstb->currentMessage(), r.status);
+    }
+    EXPECT_EQ(CurveTab[1].Volt, 1.0);
+    EXPECT_EQ(CurveTab[1].Ampere, 0.1);
+    EXPECT_EQ(CurveTab[2].Volt, 2.0);
+    EXPECT_EQ(CurveTab[2].Ampere, 0.25);
+
+    ui->vacurvesg->setFocus();
+    ui->vacurvesg->setCurrentCell(1, 3);
+    QTest::keyClick(ui->vacurvesg, Qt::Key_7);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Q, Qt::AltModifier);
+    EXPECT_EQ(editor->text(), "7");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Cell(3, 2), "7.000");
+    EXPECT_EQ(CurveTab[2].Volt, 7.0);
+
+    TypeInto(2, 2, "1h 30m 15s");
+    EXPECT_EQ(Cell(2, 2), "1h 30m 15s");
+    EXPECT_EQ(CurveTab[2].Duration, 5415);
+    ASSERT_TRUE(w->GridToCurve());
+    EXPECT_EQ(CurveTab[2].Duration, 5415);
+}
+
+// Durations that nobody edited keep every second through the read-back of the grid, also those
+// below 1 s that all show as "0s".
+TEST_F(CurveGrid, ReadBackKeepsEveryDuration)
+{
+    const int durations[] = {3661, 3601, 86399, 694861, 5415, 59, -1, -3, 0, 2147483647};
+    ui->vacurvesg->setRowCount(int(std::size(durations)));
+    for (int i = 1; i <= int(std::size(durations)); ++i)
+        CurveTab[i] = {1.0, 0.1, durations[i - 1], 0};
+    w->EvaluateCurve();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(w->GridToCurve());
+        for (int i = 1; i <= int(std::size(durations)); ++i) {
+            SCOPED_TRACE(durations[i - 1]);
+            EXPECT_EQ(CurveTab[i].Duration, durations[i - 1]);
+        }
+    }
 }
 
 TEST_F(CurveGrid, SelectingACellShowsItsStep)
 {
     SetGrid({{"10", "1", "0.1"}, {"20", "2", "0.25"}, {"30", "3", "0.3"}});
     ui->vacurvesg->setCurrentCell(2, 2);
-    EXPECT_EQ(ui->vacurla->text(), "0m 30s");
+    EXPECT_EQ(ui->vacurla->text(), "30s");
     EXPECT_EQ(ui->restimel->text(), "1m 0s");
     ui->vacurvesg->setCurrentCell(1, 4);
     EXPECT_EQ(ui->vacurla->text(), " 0.250");

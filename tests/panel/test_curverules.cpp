@@ -105,6 +105,7 @@ TEST(CurveCells, TextsAndNumbers)
 {
     EXPECT_EQ(StepCellText(12), " 12");
     EXPECT_EQ(DurationCellText(5400), "1h 30m");
+    EXPECT_EQ(DurationCellText(5415), "1h 30m 15s");
     EXPECT_EQ(DurationCellText(-3), "0s");
     EXPECT_EQ(ValueCellText(2.5), "2.500");
     EXPECT_EQ(ValueCellText(-0.001), "-0.001");
