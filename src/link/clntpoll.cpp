@@ -4,6 +4,7 @@
 #include "link/clnttcpth.h"
 #include "link/graphhist.h"
 #include "link/linkvars.h"
+#include "link/readingsink.h"
 #include "platform/mainthread.h"
 
 #include <QMutexLocker>
@@ -34,6 +35,22 @@ TDmmSettings CurrentDmmSettings()
     set.mathOn = DmmMathOn;
     set.mathUnit = DmmMathUnit.get();
     return set;
+}
+
+// The reading just published goes to the recording as it stands, whether or not the main thread
+// ever shows it.
+void HandOverThisReading()
+{
+    const TThreadReading &r = ThrReading;
+    TLinkReading out;
+    out.number = PsuReadingNo.load(std::memory_order_relaxed);
+    out.tick = GetTickMs();
+    out.volt = r.volt;
+    out.curr = r.elec.shownCurr;
+    out.dmm = r.dmm.value;
+    out.status = static_cast<std::uint32_t>(r.status);
+    Utf8PrefixInto(r.dmm.unit, out.unit, PublishedUnitBytes);
+    HandOverReading(out);
 }
 
 } // namespace
@@ -78,6 +95,9 @@ void TClntTcpTh::Measure(std::int64_t pollStart)
     if (valid)
         MeasureValid(pollStart, f.rest, reply);
     CopyToGui();
+    // A reading the display passes over (invalid) is never recorded either.
+    if (valid)
+        HandOverThisReading();
     Notify(pollStart, elapsed);
     LastPollMs = pollStart;
 }

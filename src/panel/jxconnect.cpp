@@ -51,6 +51,8 @@ void TJUXfrontF::ShowDisconnected()
     const int err = LastConnectError;
     ui->timerinfMN->setText(err == 0 ? QStringLiteral("Not Connected")
                                      : "Error: " + QString::number(err));
+    // Every reading taken before the end goes with the connection's records.
+    TakeLinkReadings();
     const int r = HandOffAtConnectionEnd();
     ui->frontstb->showMessage(" Writing data to measurement file " + QString::number(r));
     ui->statuslabel->setText("");
@@ -64,6 +66,13 @@ void TJUXfrontF::ShowDisconnected()
 
 void TJUXfrontF::ShowThreadEnded()
 {
+    // The link thread's last pass may have taken a reading after the disconnected state was
+    // shown: it goes to the file like the rest of the connection's.
+    if (TakeLinkReadings() > 0 && m_connection == TConnectionState::Disconnected
+        && SaveMeasEvery >= 0) {
+        const int r = HandOffAtConnectionEnd();
+        ui->frontstb->showMessage(" Writing data to measurement file " + QString::number(r));
+    }
     setWindowTitle("JUX Controller");
     if (psucomf)
         psucomf->setWindowTitle("PSU Communication");
@@ -184,4 +193,12 @@ void TJUXfrontF::AddMeasurementRecord(double Volt, double Amp, double DmmValue, 
     const QString handOff = TakeMeasurementRecord(Volt, Amp, DmmValue, Flag, DmmUnit, ReadingNo);
     if (!handOff.isEmpty())
         ui->frontstb->showMessage(handOff);
+}
+
+int TJUXfrontF::TakeLinkReadings()
+{
+    const TTakenReadings taken = ::TakeLinkReadings();
+    if (!taken.shown.isEmpty())
+        ui->frontstb->showMessage(taken.shown);
+    return taken.count;
 }

@@ -129,6 +129,8 @@ void TJUXfrontF::setactualmnClick()
 
 void TJUXfrontF::HlavnyCasovacTimer()
 {
+    // The readings whose notifications were not posted (the display was busy) or not yet served.
+    TakeLinkReadings();
     if (!FirstShowDone)
         return;
     ui->runtimem->setText(SecondsToWdhmsText(ProgramSeconds));

@@ -278,6 +278,7 @@ void TJUXfrontF::WMMainNotify(const WinMsg &m)
     // A reading that arrives once the connection has ended (the link thread finishing the pass
     // it was in) changes nothing: the panel keeps showing the disconnected state.
     case MainNotify::FullUpdate:
+        TakeLinkReadings();
         if (m_connection != TConnectionState::Running)
             break;
         UpdateDisplay(true, int(m.lParam));
@@ -295,6 +296,7 @@ void TJUXfrontF::WMMainNotify(const WinMsg &m)
     case MainNotify::ClearStats: clearstatmnClick(); break;
     case MainNotify::DeviceInfo: ShowDeviceInfo(); break;
     case MainNotify::QuickUpdate:
+        TakeLinkReadings();
         if (m_connection == TConnectionState::Running)
             UpdateDisplay(false, LastCycleMs);
         break;

@@ -145,6 +145,10 @@ public:
     // one already taken.
     void AddMeasurementRecord(double Volt, double Amp, double DmmValue, std::uint32_t Flag,
                               const QString &DmmUnit, std::uint64_t ReadingNo);
+    // Takes the readings the link has handed to the recording since the last call, wherever the
+    // main thread runs anyway: at each reading's notification and at each tick of the main timer,
+    // whether or not the display shows them. Returns how many it took.
+    int TakeLinkReadings();
     // ---- end of display update and statistics ----
 
     // ---- multimeter page (jxdmm.cpp); ShowDmmRange and ShowDmmFunction above ----

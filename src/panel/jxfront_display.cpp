@@ -358,8 +358,6 @@ void TJUXfrontF::UpdateDisplay(bool Full, int CycleMs)
     ShowIndicators(*this, ui, r, CycleMs);
     LastCycleMs = CycleMs;
     ShowOutputControls(ui, r.status, m_outputOnColor);
-    if (SaveMeasEvery >= 0)
-        AddMeasurementRecord(r.volt, DisplayCurrent, r.dmm, r.status, r.dmmUnit, r.number);
     if (ui->vatittlemn->isChecked())
         ShowTaskbarTitle(this, TaskbarTitleText(r.power, r.volt, r.curr));
     if (ClearStatRequest) {

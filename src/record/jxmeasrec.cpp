@@ -9,9 +9,11 @@
 #include "platform/datetime.h"
 #include "platform/messagebox.h"
 #include "record/jxsavethu.h"
+#include "record/readingqueue.h"
 
 #include <QMessageBox>
 #include <QPointer>
+#include <climits>
 #include <cstring>
 
 std::int64_t LastMeasTick = 0;
@@ -70,32 +72,67 @@ QString NotStored(const QString &shown)
            + QStringLiteral(", %1 records not stored").arg(NotStoredTotal);
 }
 
-void StoreRecord(TMeasRecord &rec, double volt, double amp, double dmm, std::uint32_t flag,
-                 const QString &unit)
+void StoreRecord(TMeasRecord &rec, const TLinkReading &r, double days)
 {
-    rec.volt = volt;
-    rec.curr = amp;
-    rec.dmm = dmm;
-    rec.status = flag;
-    const QByteArray bytes = Utf8Prefix(unit, UnitBytes).toUtf8();
-    std::memset(rec.unit, 0, sizeof rec.unit);
-    std::memcpy(rec.unit, bytes.constData(), size_t(std::min<qsizetype>(bytes.size(), UnitBytes)));
-    rec.time = NowDays();
+    rec.volt = r.volt;
+    rec.curr = r.curr;
+    rec.dmm = r.dmm;
+    rec.status = r.status;
+    static_assert(sizeof rec.unit == sizeof r.unit);
+    std::memcpy(rec.unit, r.unit, sizeof rec.unit);
+    rec.time = days;
 }
+
+constexpr double MsPerDay = 86400000.0;
 
 } // namespace
 
 QString TakeMeasurementRecord(double Volt, double Amp, double DmmValue, std::uint32_t Flag,
                               const QString &DmmUnit, std::uint64_t ReadingNo)
 {
-    // The quick and the full display update both pass the reading they show, and a main thread
-    // that fell behind passes the newest reading with every notification it catches up on.
-    if (ReadingNo == LastReadingNo)
+    TLinkReading r;
+    r.number = ReadingNo;
+    r.tick = GetTickMs();
+    r.volt = Volt;
+    r.curr = Amp;
+    r.dmm = DmmValue;
+    r.status = Flag;
+    Utf8PrefixInto(DmmUnit, r.unit, UnitBytes);
+    return TakeMeasurementRecord(r, NowDays());
+}
+
+TTakenReadings TakeLinkReadings()
+{
+    TTakenReadings taken;
+    TReadingQueue &queue = LinkReadings();
+    const std::int64_t nowTick = GetTickMs();
+    const double nowDays = NowDays();
+    for (TLinkReading r; queue.Take(r);) {
+        ++taken.count;
+        if (SaveMeasEvery < 0)
+            continue;
+        const QString shown = TakeMeasurementRecord(r, nowDays - (nowTick - r.tick) / MsPerDay);
+        if (!shown.isEmpty())
+            taken.shown = shown;
+    }
+    if (const std::uint64_t lost = queue.TakeLost(); lost > 0 && SaveMeasEvery >= 0) {
+        CountNotStored(int(std::min<std::uint64_t>(lost, INT_MAX)), CurrentMeasSource().fileName);
+        taken.shown = QStringLiteral(" Readings came faster than they were taken, %1 records not "
+                                     "stored")
+                          .arg(NotStoredTotal);
+    }
+    return taken;
+}
+
+QString TakeMeasurementRecord(const TLinkReading &reading, double days)
+{
+    // A reading is one record, however it reaches this step.
+    if (reading.number == LastReadingNo)
         return {};
-    if (GetTickMs() < LastMeasTick + std::int64_t(SaveMeasEvery) * 1000)
+    if (reading.tick < LastMeasTick + std::int64_t(SaveMeasEvery) * 1000)
         return {};
-    LastMeasTick = GetTickMs();
-    LastReadingNo = ReadingNo;
+    LastMeasTick = reading.tick;
+    LastReadingNo = reading.number;
     QString shown;
     // A full buffer that could not be handed off is tried again within seconds (or at the timed
     // attempt), not at every reading: a writer that ends with everything written hands it off at
@@ -107,7 +144,7 @@ QString TakeMeasurementRecord(double Volt, double Amp, double DmmValue, std::uin
         return NotStored(shown);
     DroppingReadings = false;
     ++MeasIdx;
-    StoreRecord(MeasBuf[size_t(MeasIdx)], Volt, Amp, DmmValue, Flag, DmmUnit);
+    StoreRecord(MeasBuf[size_t(MeasIdx)], reading, days);
     if (GetTickMs() > NextFlushTick || MeasIdx == MeasBufSize - 1)
         shown = FlushMeasurements();
     return shown;

@@ -2,6 +2,8 @@
 // The measurement sampling of the main window (TJUXfrontF::AddMeasurementRecord, which takes
 // records only while connected and shows what this returns): its state and its rule.
 // Main thread only.
+#include "link/readingsink.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -29,3 +31,15 @@ extern bool DroppingReadings;
 // Returns the status-bar text, empty when there is none.
 QString TakeMeasurementRecord(double Volt, double Amp, double DmmValue, std::uint32_t Flag,
                               const QString &DmmUnit, std::uint64_t ReadingNo);
+
+// The same for a reading handed over by the link: taken at its tick, the record's time is days.
+QString TakeMeasurementRecord(const TLinkReading &r, double days);
+
+// Takes every reading the link has handed over since the last call into the measurement buffer
+// (none while recording is switched off), oldest first, and counts those the queue could not
+// keep. Main thread.
+struct TTakenReadings {
+    int count = 0; // readings taken from the queue
+    QString shown; // the status-bar text, empty when there is none
+};
+TTakenReadings TakeLinkReadings();

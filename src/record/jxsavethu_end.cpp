@@ -2,6 +2,7 @@
 // end of the program, where those that cannot be written are reported.
 #include "app/msgwu.h"
 #include "app/programrun.h"
+#include "record/jxmeasrec.h"
 #include "record/jxsavethu.h"
 
 #include <QFileInfo>
@@ -103,6 +104,8 @@ void DropRecordsOfLastConnection()
 
 void WriteWaitingRecordsAtEnd(bool box)
 {
+    // The link's last readings, which no notification may have brought in yet.
+    TakeLinkReadings();
     box = box && !EndIsUnattended();
     const QuietEndScope quiet(!box);
     bool idle = WaitAtEnd();

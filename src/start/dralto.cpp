@@ -14,6 +14,7 @@
 #include "platform/windowframe.h"
 #include "record/jxgraf.h"
 #include "record/jxsavethu.h"
+#include "record/readingqueue.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -147,6 +148,7 @@ void InitModules()
     InitUserDirs();
     InitCommonVars();
     ResetPanelSettings();
+    ConnectLinkToRecording();
 }
 
 void CreateWindowsAndLoadConfiguration()

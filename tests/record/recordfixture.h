@@ -5,6 +5,7 @@
 #include "link/vcomm.h"
 #include "record/jxmeasrec.h"
 #include "record/jxsavethu.h"
+#include "record/readingqueue.h"
 #include "support/pump.h"
 #include "support/sharedstate.h"
 #include "support/windowaccess.h"
@@ -146,6 +147,7 @@ inline void ForgetEarlierRecords()
     DroppingReadings = false;
     NextRetryTick = 0;
     EndTold = 0;
+    LinkReadings().Clear();
 }
 
 // A number for each reading a test hands to the sampling step, never the same twice in a test

@@ -3,6 +3,7 @@
 #include "recordfixture.h"
 
 #include "app/commonvars.h"
+#include "link/clnttcpth.h"
 #include "link/graphhist.h"
 #include "link/vcomm.h"
 #include "panel/jxfront.h"
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -170,6 +172,7 @@ protected:
             PumpUntil([&] { return main->ConnectionState() == TConnectionState::Disconnected; },
                       BusyBoundMs(20000)));
         EXPECT_EQ(ui->frontstb->currentMessage(), " Writing data to measurement file 1");
+        EXPECT_TRUE(LinkEnded());
         EXPECT_TRUE(PumpUntil([] { return !SaveBusy; }, BusyBoundMs(10000)));
         const QString log = CommForm(*psucomf)->LogMemo->toPlainText();
         const QRegularExpression handed("Measurements to file: (\\d+) "
@@ -179,6 +182,30 @@ protected:
             taken = std::max(taken, 0) + it.next().captured(1).toInt() + 1;
         logSeen = log.size();
         return taken;
+    }
+    // The link thread has ended, and the main window has handled its end: a reading of its last
+    // pass has gone to the recording.
+    bool LinkEnded()
+    {
+        return PumpUntil(
+            [&] {
+                return TClntTcpTh::RunningCount() == 0 && main->windowTitle() == "JUX Controller";
+            },
+            BusyBoundMs(20000));
+    }
+    // Keeps the main thread from its events, as a long redraw or another program's menus on the
+    // same display do, until the supply has answered n more polls (about half a second).
+    bool HoldMainThreadForPolls(int n)
+    {
+        const auto polls = [&] { return sim->Lines().count(QStringLiteral("MEAS:ALL:INFO?")); };
+        const qsizetype until = polls() + n;
+        QDeadlineTimer bound(BusyBoundMs(10000));
+        while (polls() < until) {
+            if (bound.hasExpired())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
     }
     void Reconnect()
     {
@@ -269,6 +296,35 @@ TEST_F(RecordEndToEnd, EachReadingIsStoredOnce)
     EXPECT_EQ(records.size(), n);
     EXPECT_GE(records.size(), 30);
     EXPECT_LE(records.size(), polls);
+}
+
+// With a record at every reading, every reading the link takes reaches the file exactly once,
+// also those the display never shows because the main thread was busy when they came: the
+// supply numbers its readings, and the file holds each number once, in order, up to the last poll.
+TEST_F(RecordEndToEnd, EveryReadingReachesTheFileOnceWhileTheMainThreadIsBusy)
+{
+    Start({"--model", "SPE3103", "--serial", "BUSY"}, {"numbered 1"});
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(HoldMainThreadForPolls(6));
+        const int before = MeasIdx;
+        ASSERT_TRUE(PumpUntil([&] { return MeasIdx > before; }, BusyBoundMs(10000)));
+    }
+    main->connectmiClick();
+    ASSERT_TRUE(PumpUntil(
+        [&] { return main->ConnectionState() == TConnectionState::Disconnected; },
+        BusyBoundMs(20000)));
+    ASSERT_TRUE(LinkEnded());
+    ASSERT_TRUE(PumpUntil([] { return !SaveBusy && EndedRecordCount() == 0; },
+                          BusyBoundMs(10000)));
+    const int polls = int(sim->Lines().count(QStringLiteral("MEAS:ALL:INFO?")));
+    QList<int> numbers;
+    for (const QByteArray &r : Records(ReadAll(file)))
+        numbers << int(r.split('\t').value(1).toDouble());
+    QList<int> all;
+    for (int i = 1; i <= polls; ++i)
+        all << i;
+    EXPECT_EQ(numbers, all);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/datetime.h"
 #include "platform/sessionend.h"
 #include "record/jxmeasrec.h"
+#include "record/readingqueue.h"
 #include "ui_jxfront.h"
 
 #include <QFileInfo>
@@ -95,29 +96,40 @@ protected:
     }
 };
 
-// The link publishes a reading; the main window shows it through a number of quick and full
-// display updates (a main thread that fell behind handles many notifications of the newest one).
-// With a record at every reading, each reading is one record.
+// The link hands each reading to the recording and publishes it for the display; the main window
+// shows it through any number of quick and full display updates, or none (a main thread that fell
+// behind handles several notifications at once, or the display was busy when the reading came).
+// With a record at every reading, each reading is one record, in its order.
 TEST_F(RecordLoss, EachReadingIsOneRecordHoweverManyUpdatesShowIt)
 {
+    ConnectLinkToRecording();
     SaveMeasEvery = 0;
     struct Row {
         double volt;
         int quick;
         int full;
-    } rows[] = {{1, 1, 1}, {2, 1, 0}, {3, 0, 1}, {4, 11, 11}, {5, 2, 0}};
+    } rows[] = {{1, 1, 1}, {2, 1, 0}, {3, 0, 1}, {4, 11, 11}, {5, 0, 0}, {6, 0, 0}, {7, 2, 0}};
     for (const Row &r : rows) {
+        SCOPED_TRACE(r.volt);
         PsuVolt = r.volt;
         PsuCurr = 0.5;
         PsuStatusWord = 0x41;
-        PsuReadingNo.fetch_add(1);
+        TLinkReading reading;
+        reading.number = PsuReadingNo.fetch_add(1) + 1;
+        reading.tick = GetTickMs();
+        reading.volt = r.volt;
+        reading.curr = 0.5;
+        reading.status = 0x41;
+        HandOverReading(reading);
         for (int i = 0; i < r.quick; ++i)
             PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::QuickUpdate, 80);
         for (int i = 0; i < r.full; ++i)
             PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::FullUpdate, 80);
         QCoreApplication::processEvents();
     }
-    ASSERT_EQ(MeasIdx, 4);
+    PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::QuickUpdate, 80);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(MeasIdx, 6);
     for (int i = 0; i <= MeasIdx; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(MeasBuf[size_t(i)].volt, i + 1);

@@ -55,6 +55,8 @@ acknowledged on standard output with "ok <command>" or "bad <command>" once it i
   dmmreply [TEXT]     answer "CONF:ALL?" with TEXT verbatim; no text: simulate again
   dmmrefuse 0|1       answer the multimeter's set commands (function, range) with "ERR" and
                       keep its settings
+  numbered 0|1        the voltage of each "MEAS:ALL:INFO?" reply from now on is its number (1,
+                      2, ...), so that every reading can be told from every other
   flood [TEXT]        keep sending TEXT as a line, as --flood does; no text: stop
   eol crlf|lf|cr|lfcr change the line end of the replies
 

@@ -378,6 +378,8 @@ bool Sim::Control(const std::string &line)
         supply_.SetDmmReply(arg.empty() ? std::nullopt : std::optional<std::string>(arg));
     else if (cmd == "dmmrefuse" && (arg == "0" || arg == "1"))
         supply_.SetDmmRefusal(arg == "1");
+    else if (cmd == "numbered" && (arg == "0" || arg == "1"))
+        supply_.SetNumbered(arg == "1");
     else if (cmd == "dmmvalue" && arg == "default")
         supply_.Meter().SetValue(std::nullopt);
     else if (cmd == "dmmvalue" && !arg.empty()) {

@@ -155,13 +155,15 @@ void Supply::Measure(double &volt, double &amp, int &mode) const
     }
 }
 
-std::string Supply::MeasInfo() const
+std::string Supply::MeasInfo()
 {
     if (measReply_)
         return *measReply_;
     double v, i;
     int mode;
     Measure(v, i, mode);
+    if (numbered_)
+        v = double(++measNo_);
     auto onOff = [](bool b) { return b ? ",ON" : ",OFF"; };
     return Fixed3(v) + "," + Fixed3(i) + "," + Fixed3(v * i) + onOff(ovp_) + onOff(ocp_)
            + onOff(otp_) + "," + std::to_string(mode);

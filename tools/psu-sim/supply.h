@@ -45,12 +45,19 @@ public:
     void SetDmmReply(std::optional<std::string> text) { dmmReply_ = std::move(text); }
     // Answers every multimeter set command (function, range) with "ERR" and ignores it.
     void SetDmmRefusal(bool on) { dmmRefuse_ = on; }
+    // Each "MEAS:ALL:INFO?" answered from now on gives its number (1, 2, ...) as the voltage, so
+    // that a reader can tell every reading from every other.
+    void SetNumbered(bool on)
+    {
+        numbered_ = on;
+        measNo_ = 0;
+    }
     Dmm &Meter() { return dmm_; }
     bool Remote() const { return remote_; }
 
     // Output voltage, current and mode as the load makes them.
     void Measure(double &volt, double &amp, int &mode) const;
-    std::string MeasInfo() const;
+    std::string MeasInfo();
 
 private:
     bool Command(const std::string &cmd, std::vector<std::string> &replies);
@@ -70,6 +77,8 @@ private:
     bool ovp_ = false, ocp_ = false, otp_ = false;
     std::optional<std::string> measReply_, dmmReply_;
     int dmmLine_ = -1;
+    bool numbered_ = false;
+    long measNo_ = 0;
 };
 
 // Numbers as the supply writes them: "%.3f" in the C locale.
