@@ -127,7 +127,10 @@ void TJUXfrontF::ShowDeviceInfo()
     if (psucomf)
         psucomf->setWindowTitle("PSU Communication: " + model + " " + serial);
     NextFlushTick = GetTickMs() + FirstFlushAfterMs;
-    DropRecordsOfLastConnection();
+    if (DropRecordsOfLastConnection() > 0)
+        ui->frontstb->showMessage(
+            QStringLiteral(" Records of the last connection dropped, %1 records not stored")
+                .arg(NotStoredTotal));
     const QColor resColor = ui->panelr->palette().color(QPalette::Window);
     for (QWidget *w : {static_cast<QWidget *>(ui->panelp), static_cast<QWidget *>(ui->statp)}) {
         QPalette pal = w->palette();

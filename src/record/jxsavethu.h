@@ -108,14 +108,16 @@ QString CurrentMeasFile();
 // write, they wait for the next attempt (or the end of the program) instead.
 void HandOffAfterWriter();
 
-// The hand-off when a connection ends. Refused because a writer still runs, it keeps the records
-// with their source (EndedConnections); they go as soon as a writer has written everything.
+// The hand-off when a connection ends. What it cannot take (a writer still runs, or the records
+// a full disk kept from an earlier writer fill the writer's share) waits with its source
+// (EndedConnections); those records go as soon as a writer has written everything.
 int HandOffAtConnectionEnd();
 
-// A supply has been identified: the last connection's records that no hand-off took are dropped
-// (and counted), but not those of EndedConnections; the records from now on come from this
-// supply (IdentifiedSource). Main thread.
-void DropRecordsOfLastConnection();
+// A supply has been identified: the last connection's records that no hand-off took (recording
+// was switched off at its end) are dropped and counted, but not those of EndedConnections; the
+// records from now on come from this supply (IdentifiedSource). Returns how many were dropped.
+// Main thread.
+int DropRecordsOfLastConnection();
 
 // Waits while a writer runs, serving the main thread's events meanwhile (the writer's warning box
 // and log lines need them), for at most maxMs. True when no writer is left. Main thread.

@@ -6,6 +6,7 @@
 #include "record/jxsavethu.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 
 int EndTold = 0;
@@ -86,20 +87,25 @@ void HandOffAfterWriter()
 int HandOffAtConnectionEnd()
 {
     const int r = StartSaveLogAtEnd();
-    if (r == -1 && MeasIdx + 1 > EndedRecordCount())
+    // Whatever the writer could not take (it is still busy, or it took only part: the records it
+    // still holds from a full disk go first) waits with its source. Recording switched off holds
+    // the records back on purpose: they go with the next identification.
+    if (r != -2 && MeasIdx + 1 > EndedRecordCount())
         EndedConnections.push_back({CurrentMeasSource(), MeasIdx + 1});
     return r;
 }
 
-void DropRecordsOfLastConnection()
+int DropRecordsOfLastConnection()
 {
     const int keep = EndedRecordCount();
-    CountNotStored(MeasIdx + 1 - keep, CurrentMeasSource().fileName);
+    const int dropped = MeasIdx + 1 - keep;
+    CountNotStored(dropped, CurrentMeasSource().fileName);
     MeasIdx = keep - 1;
     // The records from now on come from the supply just identified, as the shared state now
     // describes it.
     IdentifiedSource.reset();
     IdentifiedSource = CurrentMeasSource();
+    return std::max(dropped, 0);
 }
 
 void WriteWaitingRecordsAtEnd(bool box)

@@ -184,6 +184,11 @@ TEST_F(RecordLoss, RecordsDroppedAtAnIdentificationAreCounted)
         Identify(c.model, "24371986", false);
         EXPECT_EQ(MeasIdx, -1);
         dropped += c.records;
+        // Shown when it happens, not only at the end.
+        EXPECT_EQ(Status().toStdString(),
+                  QStringLiteral(" Records of the last connection dropped, %1 records not stored")
+                      .arg(dropped)
+                      .toStdString());
     }
 
     Fill(3, dropped);
@@ -195,6 +200,34 @@ TEST_F(RecordLoss, RecordsDroppedAtAnIdentificationAreCounted)
                        + File().toStdString()),
               std::string::npos)
         << err;
+}
+
+// A connection ends while the disk is full: the writer holds a buffer's worth of records it could
+// not write, so the hand-off at the end takes none of the connection's last records. They wait,
+// over the next identification, until the disk has room; then every record reaches the file, in
+// order and once, and none is counted as lost.
+TEST_F(RecordLoss, AnEndedConnectionsRecordsWaitForAFullDiskOverTheNextIdentification)
+{
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    ASSERT_TRUE(QFile::link("/dev/full", File()));
+    Fill(MeasBufSize);
+    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_TRUE(WritersSettled());
+    ASSERT_EQ(KeptRecordCount(), MeasBufSize);
+    Fill(5, MeasBufSize);
+    Notify(MainNotify::Disconnected);
+    EXPECT_EQ(Status(), " Writing data to measurement file 1");
+    ASSERT_TRUE(WritersSettled());
+    Identify("SPE3103", "24371986", false);
+    EXPECT_FALSE(Status().contains("not stored")) << Status().toStdString();
+
+    ASSERT_TRUE(QFile::remove(File())); // the disk has room again
+    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_TRUE(PumpUntil(
+        [] { return !SaveBusy && KeptRecordCount() == 0 && EndedRecordCount() == 0; }, 15000));
+    ASSERT_TRUE(WritersSettled());
+    EXPECT_EQ(Numbers(File()), Range(0, MeasBufSize + 5));
+    EXPECT_EQ(EndReport(), "");
 }
 
 // With folders per supply: the records of a connection that ended while a writer ran go to their
