@@ -13,8 +13,8 @@ struct TLinkReading {
     std::uint64_t number = 0; // the link's number of the reading (PsuReadingNo)
     std::int64_t tick = 0;    // GetTickMs when it was taken
     double volt = 0;
-    double curr = 0;       // as the display shows it: the filtered current when UseFiltCurr is set
-    double dmm = 0;        // the published multimeter value (not the filtered one)
+    double curr = 0; // as the display shows it: the filtered current when UseFiltCurr is set
+    double dmm = 0;  // the published multimeter value (not the filtered one)
     std::uint32_t status = 0; // PsuStatusWord
     char unit[5] = {0};       // the multimeter unit: at most 4 bytes of UTF-8, NUL-terminated
 };

@@ -6,10 +6,12 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -82,7 +84,19 @@ void showModelessWarningAndWaitHere(const QString &caption, const QString &text)
         loop.exec();
 }
 
+// The boxes another thread waits for; main thread only.
+QList<QPointer<QMessageBox>> BoxesThreadsWaitFor;
+
 } // namespace
+
+void CloseBoxesThreadsWaitFor()
+{
+    const QList<QPointer<QMessageBox>> boxes = std::exchange(BoxesThreadsWaitFor, {});
+    for (const QPointer<QMessageBox> &box : boxes) {
+        if (box)
+            box->reject();
+    }
+}
 
 int ExecMessageBox(QMessageBox &box)
 {
@@ -113,6 +127,8 @@ void ShowModelessWarningBox(const QString &caption, const QString &text)
         PostToMainThread([caption, text, opener] {
             QMessageBox *box = showModelessWarning(caption, text);
             QObject::connect(box, &QDialog::finished, [opener] { opener->Open(); });
+            BoxesThreadsWaitFor.removeAll(nullptr);
+            BoxesThreadsWaitFor.append(box);
         });
     }
     answered->Wait();

@@ -11,6 +11,9 @@ void ShowWarningBox(const QString &caption, const QString &text);
 // thread shows it and goes on with its work while only the calling thread waits; on the main
 // thread the wait keeps handling its events.
 void ShowModelessWarningBox(const QString &caption, const QString &text);
+// Closes, unanswered, every box of ShowModelessWarningBox that another thread waits for now: at an
+// end that nobody attends, no thread may wait for a click. Main thread.
+void CloseBoxesThreadsWaitFor();
 // The same box, shown without the wait: the caller goes on at once. Main thread. The box deletes
 // itself once answered; the caller may keep it in a QPointer to show one at a time.
 class QMessageBox *ShowModelessWarningBoxAndGoOn(const QString &caption, const QString &text);

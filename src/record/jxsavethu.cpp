@@ -5,6 +5,7 @@
 #include "app/programrun.h"
 #include "link/vcomm.h"
 #include "platform/datetime.h"
+#include "platform/messagebox.h"
 #include "record/measfile.h"
 
 #include <QCoreApplication>
@@ -199,10 +200,20 @@ int StartSaveLogAtEnd()
     return HandOff(true);
 }
 
-bool WaitForMeasurementWriter(int maxMs)
+bool WaitForMeasurementWriter(int maxMs, bool closeBoxes)
 {
     const std::int64_t until = GetTickMs() + maxMs;
-    ServeEventsWhile([] { return SaveBusy.load(); }, until);
+    if (closeBoxes) {
+        // The box may be asked for while the wait serves events.
+        ServeEventsWhile(
+            [] {
+                CloseBoxesThreadsWaitFor();
+                return SaveBusy.load();
+            },
+            until);
+    } else {
+        ServeEventsWhile([] { return SaveBusy.load(); }, until);
+    }
     // The thread's own last steps after it cleared the flag.
     if (Writer && !SaveBusy)
         Writer->wait(QDeadlineTimer(std::max<std::int64_t>(until - GetTickMs(), 0)));

@@ -120,8 +120,10 @@ int HandOffAtConnectionEnd();
 int DropRecordsOfLastConnection();
 
 // Waits while a writer runs, serving the main thread's events meanwhile (the writer's warning box
-// and log lines need them), for at most maxMs. True when no writer is left. Main thread.
-bool WaitForMeasurementWriter(int maxMs = 5000);
+// and log lines need them), for at most maxMs. With closeBoxes, a box the writer waits in is closed
+// unanswered (nobody attends the end), and the writer goes on. True when no writer is left. Main
+// thread.
+bool WaitForMeasurementWriter(int maxMs = 5000, bool closeBoxes = false);
 
 // The end of the program: hands on what waits (the guards of the timed hand-offs do not hold it
 // back), once more after each writer that got further, until every record is in its file or a

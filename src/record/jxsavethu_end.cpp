@@ -21,7 +21,8 @@ bool WaitAtEnd()
 {
     if (SaveBusy && WritersStarted == GivenUpOn)
         return false;
-    if (WaitForMeasurementWriter())
+    // An end without a box is one nobody attends: a writer's box would wait in vain.
+    if (WaitForMeasurementWriter(5000, QuietEnd))
         return true;
     GivenUpOn = WritersStarted;
     return false;

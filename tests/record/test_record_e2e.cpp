@@ -311,12 +311,10 @@ TEST_F(RecordEndToEnd, EveryReadingReachesTheFileOnceWhileTheMainThreadIsBusy)
         ASSERT_TRUE(PumpUntil([&] { return MeasIdx > before; }, BusyBoundMs(10000)));
     }
     main->connectmiClick();
-    ASSERT_TRUE(PumpUntil(
-        [&] { return main->ConnectionState() == TConnectionState::Disconnected; },
-        BusyBoundMs(20000)));
+    ASSERT_TRUE(PumpUntil([&] { return main->ConnectionState() == TConnectionState::Disconnected; },
+                          BusyBoundMs(20000)));
     ASSERT_TRUE(LinkEnded());
-    ASSERT_TRUE(PumpUntil([] { return !SaveBusy && EndedRecordCount() == 0; },
-                          BusyBoundMs(10000)));
+    ASSERT_TRUE(PumpUntil([] { return !SaveBusy && EndedRecordCount() == 0; }, BusyBoundMs(10000)));
     const int polls = int(sim->Lines().count(QStringLiteral("MEAS:ALL:INFO?")));
     QList<int> numbers;
     for (const QByteArray &r : Records(ReadAll(file)))

@@ -324,6 +324,43 @@ TEST_F(RecordLoss, RecordsKeepTheirOwnSuppliesHeaderAndColumns)
                            "15.03.24 12:00:06\t6.000\t0.250\t65\t1.5\tmV\r\n");
 }
 
+// The link thread writes the next supply's identity into the shared state before the main window
+// has handled its identification (a reconnect to another supply, a busy main thread): a hand-off
+// meanwhile carries the records of the supply identified before, and they go to that supply's
+// file under that supply's header and columns, not under the identity the shared state holds at
+// the hand-off.
+TEST_F(RecordLoss, BatchKeepsItsSuppliesHeaderWhenTheSharedIdentityChangesBeforeTheHandOff)
+{
+    const struct {
+        const char *why;
+        bool perSupply;
+    } rows[] = {{"one folder", false}, {"a folder per supply", true}};
+    int row = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.why);
+        DirForSN = r.perSupply;
+        AppStartTime = 45366.25 + 0.01 * ++row; // a file of its own
+        Identify("SPM3103", "777", true);
+        const QString meterFile = CurrentMeasFile();
+        Fill(3);
+        IdnText = QStringLiteral("OWON,SPE6103,999,FV");
+        ModelText = QStringLiteral("SPE6103");
+        SerialText = QStringLiteral("999");
+        DmmPresent = false;
+        ASSERT_EQ(StartSaveLog(), 1);
+        WaitForWriter();
+        const QByteArray text = Read(meterFile);
+        EXPECT_TRUE(
+            text.startsWith("# Title: \tJUX Controller\r\n"
+                            "# PSU IDN: \tOWON,SPM3103,777,FV\r\n"
+                            "# date time\tVoltage V\tCurrent A\tFlag DEC\tDMM Value\tDMM Unit\r\n"))
+            << text.left(300).toStdString();
+        EXPECT_EQ(Numbers(meterFile), Range(0, 3));
+        EXPECT_TRUE(text.endsWith("\t1.5\tmV\r\n")) << text.right(100).toStdString();
+        ASSERT_TRUE(WritersSettled());
+    }
+}
+
 // A termination signal while the records cannot be written ends the program's part without a box
 // that waits for a click: what could not be written is told on stderr.
 TEST_F(RecordLoss, TerminationSignalTellsOnStderrAndWaitsForNoClick)
@@ -386,6 +423,39 @@ TEST_F(RecordLoss, TerminationSignalTellsOnStderrAndWaitsForNoClick)
         ForgetQuitRequest();
         ForgetEarlierRecords();
     }
+}
+
+// A termination signal while a writer waits in its box for an answer nobody gives (the folder's
+// name was taken by a file, which has been removed since): nobody attends the end, so the end
+// answers the box, the records reach the folder that is free now, and the report on stderr counts
+// only what is not in the file.
+TEST_F(RecordLoss, TerminationSignalWhileAWriterWaitsInItsBoxReportsOnlyWhatIsNotInTheFile)
+{
+    {
+        QFile blocker(Folder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    Fill(5);
+    ASSERT_EQ(StartSaveLog(), 1);
+    const auto boxShown = [] {
+        for (QWidget *t : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox *>(t) && t->isVisible())
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(PumpUntil(boxShown, 15000));
+    ASSERT_TRUE(QFile::remove(Folder()));
+    testing::internal::CaptureStderr();
+    RaiseTerminationSignalForTest();
+    const bool ended = PumpUntil([] { return QuitRequested(); }, 60000);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const BoxCatcher boxes; // what the end left open
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(err.find("could not be written"), std::string::npos) << err;
+    ASSERT_TRUE(WritersSettled());
+    EXPECT_EQ(Numbers(File()), Range(0, 5));
+    ForgetQuitRequest();
 }
 
 } // namespace
