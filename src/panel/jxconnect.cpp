@@ -53,8 +53,7 @@ void TJUXfrontF::ShowDisconnected()
                                      : "Error: " + QString::number(err));
     // Every reading taken before the end goes with the connection's records.
     TakeLinkReadings();
-    const int r = HandOffAtConnectionEnd();
-    ui->frontstb->showMessage(" Writing data to measurement file " + QString::number(r));
+    ui->frontstb->showMessage(HandOffStatusText(HandOffAtConnectionEnd()));
     ui->statuslabel->setText("");
     ui->OutputMN->setText("&output");
     ui->OutputMN->setIcon(ui->disabledoutmn->icon());
@@ -70,8 +69,7 @@ void TJUXfrontF::ShowThreadEnded()
     // shown: it goes to the file like the rest of the connection's.
     if (TakeLinkReadings() > 0 && m_connection == TConnectionState::Disconnected
         && SaveMeasEvery >= 0) {
-        const int r = HandOffAtConnectionEnd();
-        ui->frontstb->showMessage(" Writing data to measurement file " + QString::number(r));
+        ui->frontstb->showMessage(HandOffStatusText(HandOffAtConnectionEnd()));
     }
     setWindowTitle("JUX Controller");
     if (psucomf)

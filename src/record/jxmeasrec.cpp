@@ -37,8 +37,7 @@ QString FlushMeasurements()
 {
     NextFlushTick = GetTickMs() + FlushEveryMs;
     NextRetryTick = GetTickMs() + RetryWhileFullMs;
-    const int r = StartSaveLog();
-    return QStringLiteral(" Writing data to measurement file ") + QString::number(r);
+    return HandOffStatusText(StartSaveLog());
 }
 
 void TellReadingsAreNotStored(const QString &file)

@@ -118,18 +118,18 @@ void CreateFolders(const QString &folder)
 }
 
 // The guards of the timed hand-offs do not hold back the records of an end.
-int HandOff(bool atEnd)
+THandOff HandOff(bool atEnd)
 {
     if (SaveMeasEvery < 0)
-        return -2;
+        return THandOff::RecordingOff;
     if (!atEnd && AppStartTime + StartGuardDays > NowDays())
-        return -3;
+        return THandOff::TooEarly;
     const bool busy = SaveBusy;
     if (MeasIdx + 1 + (busy ? 0 : KeptRecordCount()) < (atEnd ? 1 : LeastRecords))
-        return -4;
+        return THandOff::TooFew;
     if (busy) {
         Log(QStringLiteral("Measurements to file Error: thread conflict..."));
-        return -1;
+        return THandOff::WriterBusy;
     }
     KeepUnwrittenInFront();
     const TMeasSource source = CurrentMeasSource();
@@ -146,7 +146,7 @@ int HandOff(bool atEnd)
         line += QStringLiteral(", %1 records not stored").arg(NotStoredRecords);
     NotStoredRecords = 0;
     Log(line);
-    return 1;
+    return THandOff::Started;
 }
 
 } // namespace
@@ -190,14 +190,27 @@ void CountNotStored(int n, const QString &file)
     NotStoredFile = file;
 }
 
-int StartSaveLog()
+THandOff StartSaveLog()
 {
     return HandOff(false);
 }
 
-int StartSaveLogAtEnd()
+THandOff StartSaveLogAtEnd()
 {
     return HandOff(true);
+}
+
+QString HandOffStatusText(THandOff r)
+{
+    int number = 0;
+    switch (r) {
+    case THandOff::Started: number = 1; break;
+    case THandOff::WriterBusy: number = -1; break;
+    case THandOff::RecordingOff: number = -2; break;
+    case THandOff::TooEarly: number = -3; break;
+    case THandOff::TooFew: number = -4; break;
+    }
+    return QStringLiteral(" Writing data to measurement file ") + QString::number(number);
 }
 
 bool WaitForMeasurementWriter(int maxMs, bool closeBoxes)

@@ -85,17 +85,24 @@ extern QString NotStoredFile;
 // Counts n readings that are not stored; they were meant for file.
 void CountNotStored(int n, const QString &file);
 
-// Tries to hand the measurement buffer to a new writer thread. Main thread.
-//   1  a writer took the records (those kept from a failed writer first)
-//  -1  refused: the previous writer is still running (logged)
-//  -2  refused: recording is switched off
-//  -3  refused: the program started less than 0.0006 day (51.84 s) ago
-//  -4  refused: fewer than three records wait
-// A refused hand-off leaves every record where it is.
-int StartSaveLog();
+// What an attempt to hand the measurement buffer on came to. The status bar shows it as the
+// number in brackets after " Writing data to measurement file " (HandOffStatusText).
+enum class THandOff {
+    Started,      // (1) a writer took the records (those kept from a failed writer first)
+    WriterBusy,   // (-1) refused: the previous writer is still running (logged)
+    RecordingOff, // (-2) refused: recording is switched off
+    TooEarly,     // (-3) refused: the program started less than 0.0006 day (51.84 s) ago
+    TooFew,       // (-4) refused: fewer than three records wait
+};
+// " Writing data to measurement file " and the result's number.
+QString HandOffStatusText(THandOff r);
+
+// Tries to hand the measurement buffer to a new writer thread. Main thread. A refused hand-off
+// leaves every record where it is.
+THandOff StartSaveLog();
 // The hand-off at an end, of a connection or of the program: the guards of the timed hand-offs
-// (-3, -4) do not hold records back there, so -4 only means that no record waits.
-int StartSaveLogAtEnd();
+// (TooEarly, TooFew) do not hold records back there, so TooFew only means that no record waits.
+THandOff StartSaveLogAtEnd();
 
 // Writers started so far: tells one writer from the next. Main thread.
 extern int WritersStarted;
@@ -111,7 +118,7 @@ void HandOffAfterWriter();
 // The hand-off when a connection ends. What it cannot take (a writer still runs, or the records
 // a full disk kept from an earlier writer fill the writer's share) waits with its source
 // (EndedConnections); those records go as soon as a writer has written everything.
-int HandOffAtConnectionEnd();
+THandOff HandOffAtConnectionEnd();
 
 // A supply has been identified: the last connection's records that no hand-off took (recording
 // was switched off at its end) are dropped and counted, but not those of EndedConnections; the

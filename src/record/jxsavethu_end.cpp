@@ -85,13 +85,13 @@ void HandOffAfterWriter()
         StartSaveLog();
 }
 
-int HandOffAtConnectionEnd()
+THandOff HandOffAtConnectionEnd()
 {
-    const int r = StartSaveLogAtEnd();
+    const THandOff r = StartSaveLogAtEnd();
     // Whatever the writer could not take (it is still busy, or it took only part: the records it
     // still holds from a full disk go first) waits with its source. Recording switched off holds
     // the records back on purpose: they go with the next identification.
-    if (r != -2 && MeasIdx + 1 > EndedRecordCount())
+    if (r != THandOff::RecordingOff && MeasIdx + 1 > EndedRecordCount())
         EndedConnections.push_back({CurrentMeasSource(), MeasIdx + 1});
     return r;
 }
@@ -116,18 +116,19 @@ void WriteWaitingRecordsAtEnd(bool box)
     box = box && !EndIsUnattended();
     const QuietEndScope quiet(!box);
     bool idle = WaitAtEnd();
-    int result = 1;
+    THandOff result = THandOff::Started;
     int before = -1;
     while (idle && WaitingRecords() > 0 && WaitingRecords() != before) {
         before = WaitingRecords();
         result = StartSaveLogAtEnd();
-        if (result != 1)
+        if (result != THandOff::Started)
             break;
         idle = WaitAtEnd();
     }
-    // Recording switched off (-2) holds the buffer's records back on purpose.
-    const int waiting = !idle ? SaveLastIdx + 1 + MeasIdx + 1
-                              : KeptRecordCount() + (result == -2 ? 0 : MeasIdx + 1);
+    // Recording switched off holds the buffer's records back on purpose.
+    const int waiting =
+        !idle ? SaveLastIdx + 1 + MeasIdx + 1
+              : KeptRecordCount() + (result == THandOff::RecordingOff ? 0 : MeasIdx + 1);
     const int unwritten = waiting + NotStoredTotal;
     if (unwritten == 0 || unwritten == EndTold)
         return;

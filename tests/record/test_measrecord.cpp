@@ -214,7 +214,7 @@ TEST_F(MeasRecord, EndOfSessionHandsOnWhatWaitedForTheWriterBeforeItReturns)
     FifoReader fifo(File());
     ASSERT_TRUE(fifo.Made());
     Fill(MeasBufSize);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     Fill(5, MeasBufSize);
     QTimer drainLate;
     drainLate.setSingleShot(true);
@@ -239,7 +239,7 @@ TEST_F(MeasRecord, RecordsOfAConnectionThatEndedWhileAWriterRanReachTheirOwnFile
     FifoReader fifo(first);
     ASSERT_TRUE(fifo.Made());
     Fill(3);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     Fill(5, 3);
     PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::Disconnected, 2);
     QCoreApplication::processEvents();
@@ -312,7 +312,7 @@ TEST_F(MeasRecord, EndWaitsOnceForAWriterThatDoesNotFinish)
     FifoReader fifo(File());
     ASSERT_TRUE(fifo.Made());
     Fill(3);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     Fill(2, 3);
     testing::internal::CaptureStderr();
     WriteWaitingRecordsAtEnd(false);

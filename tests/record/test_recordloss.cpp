@@ -192,7 +192,7 @@ TEST_F(RecordLoss, RecordsDroppedAtAnIdentificationAreCounted)
     }
 
     Fill(3, dropped);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     EXPECT_TRUE(LogHas("Measurements to file: 2 " + File() + ", 3 records not stored"));
     WaitForWriter();
     const std::string err = EndReport();
@@ -211,7 +211,7 @@ TEST_F(RecordLoss, AnEndedConnectionsRecordsWaitForAFullDiskOverTheNextIdentific
     ASSERT_TRUE(QDir().mkpath(Folder()));
     ASSERT_TRUE(QFile::link("/dev/full", File()));
     Fill(MeasBufSize);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     ASSERT_TRUE(WritersSettled());
     ASSERT_EQ(KeptRecordCount(), MeasBufSize);
     Fill(5, MeasBufSize);
@@ -222,7 +222,7 @@ TEST_F(RecordLoss, AnEndedConnectionsRecordsWaitForAFullDiskOverTheNextIdentific
     EXPECT_FALSE(Status().contains("not stored")) << Status().toStdString();
 
     ASSERT_TRUE(QFile::remove(File())); // the disk has room again
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     ASSERT_TRUE(PumpUntil(
         [] { return !SaveBusy && KeptRecordCount() == 0 && EndedRecordCount() == 0; }, 15000));
     ASSERT_TRUE(WritersSettled());
@@ -243,7 +243,7 @@ TEST_F(RecordLoss, HandOffOfAnEndedConnectionAloneOpensNoFileForTheNextSupply)
         FifoReader fifo(first);
         ASSERT_TRUE(fifo.Made());
         Fill(3);
-        ASSERT_EQ(StartSaveLog(), 1);
+        ASSERT_EQ(StartSaveLog(), THandOff::Started);
         Fill(5, 3);
         Notify(MainNotify::Disconnected);
         EXPECT_EQ(Status(), " Writing data to measurement file -1");
@@ -305,7 +305,7 @@ TEST_F(RecordLoss, RecordsKeepTheirOwnSuppliesHeaderAndColumns)
         FifoReader fifo(earlier);
         ASSERT_TRUE(fifo.Made());
         Fill(3);
-        ASSERT_EQ(StartSaveLog(), 1);
+        ASSERT_EQ(StartSaveLog(), THandOff::Started);
         Identify("SPM3103", "777", true);
         Fill(4, 3);
         Notify(MainNotify::Disconnected);
@@ -347,7 +347,7 @@ TEST_F(RecordLoss, BatchKeepsItsSuppliesHeaderWhenTheSharedIdentityChangesBefore
         ModelText = QStringLiteral("SPE6103");
         SerialText = QStringLiteral("999");
         DmmPresent = false;
-        ASSERT_EQ(StartSaveLog(), 1);
+        ASSERT_EQ(StartSaveLog(), THandOff::Started);
         WaitForWriter();
         const QByteArray text = Read(meterFile);
         EXPECT_TRUE(
@@ -436,7 +436,7 @@ TEST_F(RecordLoss, TerminationSignalWhileAWriterWaitsInItsBoxReportsOnlyWhatIsNo
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
     Fill(5);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     const auto boxShown = [] {
         for (QWidget *t : QApplication::topLevelWidgets()) {
             if (qobject_cast<QMessageBox *>(t) && t->isVisible())

@@ -73,7 +73,7 @@ TEST_F(RecordStress, RedrawsAndHandOffsWhileTheLinkThreadAddsSamples)
             Fill(3, seq);
             seq += 3;
             // The moment the last writer cleared SaveBusy, before its end has been served here.
-            ASSERT_EQ(StartSaveLog(), 1);
+            ASSERT_EQ(StartSaveLog(), THandOff::Started);
             QCoreApplication::processEvents();
             if (round % 50 == 49)
                 ClearGraphHistory(); // the front panel's clear

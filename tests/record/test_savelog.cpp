@@ -25,12 +25,17 @@ TEST_F(SaveLog, RefusedHandOffsLeaveEveryRecordInTheBuffer)
         double start;
         int records;
         bool busy;
-        int result;
+        THandOff result;
+        const char *status;
     } rows[] = {
-        {"recording off", -1, 0, 5, true, -2},
-        {"first 51.84 s", 0, NowDays() - 0.0005, 5, true, -3},
-        {"two records", 0, 45366.25, 2, true, -4},
-        {"writer running", 0, 45366.25, 5, true, -1},
+        {"recording off", -1, 0, 5, true, THandOff::RecordingOff,
+         " Writing data to measurement file -2"},
+        {"first 51.84 s", 0, NowDays() - 0.0005, 5, true, THandOff::TooEarly,
+         " Writing data to measurement file -3"},
+        {"two records", 0, 45366.25, 2, true, THandOff::TooFew,
+         " Writing data to measurement file -4"},
+        {"writer running", 0, 45366.25, 5, true, THandOff::WriterBusy,
+         " Writing data to measurement file -1"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.why);
@@ -38,14 +43,16 @@ TEST_F(SaveLog, RefusedHandOffsLeaveEveryRecordInTheBuffer)
         AppStartTime = r.start;
         MeasIdx = r.records - 1;
         SaveBusy = r.busy;
-        EXPECT_EQ(StartSaveLog(), r.result);
+        const THandOff result = StartSaveLog();
+        EXPECT_EQ(result, r.result);
+        EXPECT_EQ(HandOffStatusText(result), r.status);
         EXPECT_EQ(MeasIdx, r.records - 1);
     }
     EXPECT_TRUE(LogHas("Measurements to file Error: thread conflict..."));
     EXPECT_EQ(CommForm(*comm)->LogMemo->toPlainText().count("thread conflict"), 1);
     EXPECT_FALSE(QFileInfo::exists(Folder()));
     SaveBusy = false;
-    EXPECT_EQ(StartSaveLog(), 1);
+    EXPECT_EQ(StartSaveLog(), THandOff::Started);
     EXPECT_EQ(MeasIdx, -1);
     WaitForWriter();
     EXPECT_EQ(Numbers(File()), Range(0, 5));
@@ -57,7 +64,7 @@ TEST_F(SaveLog, NewFileGetsCommentLinesAndLaterHandOffsAppendRecordsOnly)
     MeasBuf[1].time = 10.0;    // never written
     MeasBuf[2].time = 45367.0; // midnight: the date alone
     std::strcpy(MeasBuf[3].unit, "k\xCE\xA9");
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     EXPECT_EQ(MeasIdx, -1);
     EXPECT_TRUE(LogHas("Measurements to file: 3 " + File()));
     WaitForWriter();
@@ -69,7 +76,7 @@ TEST_F(SaveLog, NewFileGetsCommentLinesAndLaterHandOffsAppendRecordsOnly)
     // The multimeter columns follow the supply at the time of writing, also in an old file.
     DmmPresent = true;
     Fill(3, 4);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_TRUE(Read(File()).endsWith("\r\n15.03.24 12:00:03\t3.000\t0.250\t65\r\n"
                                       "15.03.24 12:00:04\t4.000\t0.250\t65\t1.5\tmV\r\n"
@@ -80,7 +87,7 @@ TEST_F(SaveLog, NewFileGetsCommentLinesAndLaterHandOffsAppendRecordsOnly)
     // A file removed meanwhile is created anew.
     ASSERT_TRUE(QFile::remove(File()));
     Fill(3, 7);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_EQ(Read(File()), "# Title: \tJUX Controller\r\n"
                             "# PSU IDN: \tOWON,SPE3103,24371986,FV:V5.2.0\r\n"
@@ -95,7 +102,7 @@ TEST_F(SaveLog, FileThatCannotBeOpenedKeepsItsRecordsForTheNextHandOff)
     BoxCatcher boxes;
     ASSERT_TRUE(QDir().mkpath(File())); // a folder where the file should be
     Fill(3);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     WaitForWriter();
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(boxes.texts[0], "Error in file operation APPEND: Is a directory\n" + File());
@@ -104,10 +111,10 @@ TEST_F(SaveLog, FileThatCannotBeOpenedKeepsItsRecordsForTheNextHandOff)
 
     // Kept records alone are enough for a hand-off.
     ASSERT_TRUE(QDir(File()).removeRecursively());
-    EXPECT_EQ(StartSaveLog(), 1);
+    EXPECT_EQ(StartSaveLog(), THandOff::Started);
     WaitForWriter();
     Fill(3, 3);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_EQ(Numbers(File()), Range(0, 6));
     EXPECT_TRUE(Read(File()).startsWith(Heads));
@@ -122,7 +129,7 @@ TEST_F(SaveLog, FolderThatCannotBeCreatedIsLoggedAndTheRecordsWait)
     blocker.close();
     DocsDir = blocker.fileName() + "/";
     Fill(4);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     EXPECT_TRUE(LogHas("Error while creating directory: " + blocker.fileName() + "/Measured"));
     WaitForWriter();
     ASSERT_EQ(boxes.texts.size(), 1);
@@ -132,7 +139,7 @@ TEST_F(SaveLog, FolderThatCannotBeCreatedIsLoggedAndTheRecordsWait)
     // With the way clear the same hand-off road writes them.
     ASSERT_TRUE(blocker.remove());
     Fill(1, 4);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_EQ(Numbers(File()), Range(0, 5));
     EXPECT_EQ(boxes.texts.size(), 1);
@@ -143,7 +150,7 @@ TEST_F(SaveLog, FullDiskKeepsTheRecordsNotWritten)
     QDir().mkpath(Folder());
     ASSERT_TRUE(QFile::link("/dev/full", File()));
     Fill(3);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_TRUE(LogHas("Measurements to file Error: No space left on device, 3 records kept for "
                        "the next hand-off: "
@@ -152,7 +159,7 @@ TEST_F(SaveLog, FullDiskKeepsTheRecordsNotWritten)
 
     ASSERT_TRUE(QFile::remove(File()));
     Fill(2, 3);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     EXPECT_TRUE(LogHas("Measurements to file: 4 " + File()));
     WaitForWriter();
     EXPECT_TRUE(Read(File()).startsWith(Heads));
@@ -165,14 +172,14 @@ TEST_F(SaveLog, FullDiskKeepsTheRecordsNotWritten)
 TEST_F(SaveLog, CloseThatFailsKeepsTheRecordsForTheNextHandOff)
 {
     Fill(3);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     WaitForWriter();
     const QByteArray before = Read(File());
     ASSERT_EQ(Numbers(File()), Range(0, 3));
 
     ASSERT_TRUE(FailNextCloseOf(File()));
     Fill(3, 3);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_TRUE(LogHas("Measurements to file Error: Input/output error, 3 records kept for the "
                        "next hand-off: "
@@ -181,7 +188,7 @@ TEST_F(SaveLog, CloseThatFailsKeepsTheRecordsForTheNextHandOff)
     EXPECT_EQ(Read(File()), before);
 
     Fill(1, 6);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_EQ(Numbers(File()), Range(0, 7));
 }
@@ -195,7 +202,7 @@ TEST_F(SaveLog, NewFileIsNeverCreatedThroughALinkAtItsPath)
     ASSERT_TRUE(QDir().mkpath(Folder()));
     ASSERT_TRUE(QFile::link(elsewhere, File()));
     Fill(3);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_FALSE(QFileInfo::exists(elsewhere));
     ASSERT_EQ(boxes.texts.size(), 1);
@@ -204,7 +211,7 @@ TEST_F(SaveLog, NewFileIsNeverCreatedThroughALinkAtItsPath)
     EXPECT_EQ(KeptRecordCount(), 3);
 
     ASSERT_TRUE(QFile::remove(File()));
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_EQ(Numbers(File()), Range(0, 3));
 }
@@ -223,7 +230,7 @@ TEST_F(SaveLog, WriteFailingPartWayKeepsTheRestAndLeavesNoHalfLine)
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
 
     Fill(MeasBufSize);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     WaitForWriter();
     ::setrlimit(RLIMIT_FSIZE, &was);
     ::sigaction(SIGXFSZ, &old, nullptr);
@@ -237,7 +244,7 @@ TEST_F(SaveLog, WriteFailingPartWayKeepsTheRestAndLeavesNoHalfLine)
     EXPECT_EQ(KeptRecordCount(), MeasBufSize - written);
 
     Fill(2, MeasBufSize);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_EQ(Numbers(File()), Range(0, MeasBufSize + 2));
 }
@@ -248,18 +255,18 @@ TEST_F(SaveLog, KeptAndNewRecordsTogetherOutgrowingTheCopyWaitInOrder)
     QDir().mkpath(Folder());
     ASSERT_TRUE(QFile::link("/dev/full", File()));
     Fill(2000);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     WaitForWriter();
     ASSERT_EQ(KeptRecordCount(), 2000);
     ASSERT_TRUE(QFile::remove(File()));
 
     Fill(MeasBufSize, 2000);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     EXPECT_EQ(SaveLastIdx, MeasBufSize - 1);
     EXPECT_EQ(MeasIdx, 1999);
     EXPECT_EQ(MeasBuf[0].volt, 3601); // the oldest record that did not fit
     WaitForWriter();
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_EQ(Numbers(File()), Range(0, 2000 + MeasBufSize));
 }
@@ -274,7 +281,7 @@ TEST_F(SaveLog, KeptRecordsOfAnotherSupplyGoToTheirOwnFolder)
     const QString second = Folder() + "/SPM3103/777/2024-03-15_06-00-00_000.txt";
     ASSERT_TRUE(QDir().mkpath(first)); // that file cannot be opened
     Fill(3);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     WaitForWriter();
     ASSERT_EQ(KeptRecordCount(), 3);
     // The supply's whole folder is gone by the next hand-off: it is made again.
@@ -285,7 +292,7 @@ TEST_F(SaveLog, KeptRecordsOfAnotherSupplyGoToTheirOwnFolder)
     IdnText = QStringLiteral("OWON,SPM3103,777,FV");
     MeasIdx = -1; // the new supply's identification
     Fill(3, 3);
-    ASSERT_EQ(StartSaveLog(), 1);
+    ASSERT_EQ(StartSaveLog(), THandOff::Started);
     EXPECT_TRUE(LogHas("Measurements to file: 5 " + second));
     WaitForWriter();
     EXPECT_EQ(Numbers(first), Range(0, 3));
