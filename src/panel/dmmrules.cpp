@@ -114,6 +114,9 @@ int IndexOfRange(double r)
 
 } // namespace
 
+const QString DmmRefusedText =
+    QStringLiteral(" Multimeter: not sent, earlier commands wait; choose again ");
+
 const QString DmmDisplayKeyCommand = QStringLiteral("syst:loc\nSIM:KEY:DISP\nsyst:rem\n");
 
 TDmmRangeItems DmmRangeItems(int function)

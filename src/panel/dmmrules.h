@@ -41,6 +41,9 @@ QString DmmRangeCommand(int function, int index, bool autoFix);
 // and sends nothing. A report that names no known function (-1: a reading the page cannot place)
 // leaves the items on screen standing, and the click sends their command.
 bool RangeItemsOutdated(int reported, int shown);
+// The status bar's word when a choice is refused because too many commands wait already; it
+// fits the status bar of the narrow window.
+extern const QString DmmRefusedText;
 // Hands the supply to local control, presses its display key and takes it back.
 extern const QString DmmDisplayKeyCommand;
 

@@ -152,17 +152,15 @@ void TJUXfrontF::ShowDeviceInfo()
 
 void TJUXfrontF::ShowDmmControls(bool dmm)
 {
-    const int dmmTab = ui->tabInfo->indexOf(ui->tabdmm);
     if (dmm) {
         ui->StatSG->setRowCount(7);
         if (!ui->StatSG->item(6, 0))
             ui->StatSG->setItem(6, 0, new QTableWidgetItem);
         ui->StatSG->item(6, 0)->setText("Multimeter");
-        ui->tabInfo->setTabVisible(dmmTab, true);
+        ShowDmmPage(true);
         ui->tabInfo->setCurrentWidget(ui->tabdmm);
     } else {
-        ui->tabInfo->setCurrentWidget(ui->Tabcurve);
-        ui->tabInfo->setTabVisible(dmmTab, false);
+        ShowDmmPage(false);
         ui->StatSG->setRowCount(6);
     }
     for (QAction *a : {ui->DMMfiltMN, ui->ThermistorCalcMN, ui->CrearDMMStatMN, ui->DispKeyMN})

@@ -11,6 +11,17 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+namespace {
+
+// A file name in a menu item: an "&" in it is shown, not taken as the item's letter, which would
+// share a letter of the File menu.
+QString MenuItemText(QString name)
+{
+    return name.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+} // namespace
+
 QString TJUXfrontF::ProgramFileName() const
 {
     return QFileInfo(ProgramFile).fileName();
@@ -49,7 +60,7 @@ void TJUXfrontF::readtimingmnClick()
     ProgramFile = path;
     ui->tabInfo->setCurrentWidget(ui->Tabcurve);
     QDir().mkpath(DocsDir);
-    ui->selprgmn->setText(ProgramFileName());
+    ui->selprgmn->setText(MenuItemText(ProgramFileName()));
     ReadCurve(ini);
     EvaluateCurve();
     ui->frontstb->showMessage(" Loaded profile: " + ProgramFileName());
@@ -96,6 +107,6 @@ void TJUXfrontF::saveasmnClick()
     ProgramFile = path;
     if (!GridToCurve() || !WriteProgramFile())
         return;
-    ui->selprgmn->setText(ProgramFileName());
+    ui->selprgmn->setText(MenuItemText(ProgramFileName()));
     ui->frontstb->showMessage(" Saved profile: " + ProgramFileName());
 }

@@ -87,11 +87,44 @@ private:
 };
 
 // What the page shows of the multimeter, for the end-to-end tests that drive the built program
-// by X events: with JUX_TEST_TRACE_DMM set, each showing writes one line to stderr.
-void TraceDmmPage(const Ui::TJUXfrontF *ui)
+// by X events: with JUX_TEST_TRACE_DMM set, each showing writes lines to stderr: the function
+// and range shown, and where the controls of the page in front stand that take a click (for a
+// radio item its round mark) in the window's client area, so that a test clicks them where a person
+// does.
+bool TracingDmm()
 {
     static const bool tracing = !qEnvironmentVariableIsEmpty("JUX_TEST_TRACE_DMM");
-    if (!tracing)
+    return tracing;
+}
+
+void TracePlaces(const QWidget *page)
+{
+    if (!TracingDmm() || !page)
+        return;
+    QStringList places;
+    for (const QWidget *b : page->findChildren<QWidget *>())
+        if ((b->focusPolicy() & Qt::ClickFocus) && b->isVisibleTo(page)
+            && !b->objectName().isEmpty()) {
+            const QPoint at = qobject_cast<const QRadioButton *>(b) ? QPoint(6, b->height() / 2)
+                                                                    : b->rect().center();
+            const QPoint p = b->mapTo(b->window(), at);
+            places << QStringLiteral("%1=%2,%3").arg(b->objectName()).arg(p.x()).arg(p.y());
+        }
+    std::fprintf(stderr, "dmm: places %s\n", qPrintable(places.join(QLatin1Char(' '))));
+    std::fflush(stderr);
+}
+
+void TraceDmmLine(const QString &line)
+{
+    if (!TracingDmm())
+        return;
+    std::fprintf(stderr, "dmm: %s\n", qPrintable(line));
+    std::fflush(stderr);
+}
+
+void TraceDmmPage(const Ui::TJUXfrontF *ui)
+{
+    if (!TracingDmm())
         return;
     QStringList items;
     for (const QRadioButton *b : RadioButtons(ui->dmmRangRG))
@@ -100,6 +133,7 @@ void TraceDmmPage(const Ui::TJUXfrontF *ui)
     std::fprintf(stderr, "dmm: function %d, range %d of %s\n", CheckedIndex(ui->dmmFuncRG),
                  CheckedIndex(ui->dmmRangRG), qPrintable(items.join(QLatin1Char(','))));
     std::fflush(stderr);
+    TracePlaces(ui->tabdmm);
 }
 
 } // namespace
@@ -112,6 +146,14 @@ void TJUXfrontF::ConnectDmmHandlers()
         b->hide();
         connect(b, &QRadioButton::clicked, this, &TJUXfrontF::dmmRangRGClick);
     }
+    // Made here, the range items would come last in the window's Tab chain; Tab follows the page
+    // from top to bottom: the function group, the range group, Zero.
+    QWidget *previous = RadioButtons(ui->dmmFuncRG).last();
+    for (QRadioButton *b : RadioButtons(ui->dmmRangRG)) {
+        setTabOrder(previous, b);
+        previous = b;
+    }
+    setTabOrder(previous, ui->dmmZeroTB);
     for (QRadioButton *b : RadioButtons(ui->dmmFuncRG))
         connect(b, &QRadioButton::clicked, this, &TJUXfrontF::dmmFuncRGClick);
     auto *arrows = new TArrowChoice(this);
@@ -123,12 +165,46 @@ void TJUXfrontF::ConnectDmmHandlers()
     connect(ui->FilterDMMreadingMN, &QAction::triggered, this,
             &TJUXfrontF::FilterDMMreadingMNClick);
     connect(ui->DispKeyMN, &QAction::triggered, this, &TJUXfrontF::DispKeyMNClick);
-    connect(ui->tabInfo, &QTabWidget::currentChanged, this, [this] {
+    connect(ui->tabInfo, &QTabWidget::currentChanged, this, [this](int page) {
+        // The page control brings a hidden page to the front with Ctrl+Tab and Ctrl+Shift+Tab
+        // (it steps over disabled pages only): whatever brought it, the step goes on to the next
+        // shown page in the same direction. A hidden page's controls would send commands to a
+        // supply that has no use for them.
+        if (page >= 0 && !ui->tabInfo->isTabVisible(page)) {
+            ui->tabInfo->setCurrentIndex(NextShownPage(page));
+            return;
+        }
+        m_shownPage = page;
         if (ui->tabInfo->currentWidget() == ui->tabdmm)
             tabdmmEnter();
+        if (QWidget *page = ui->tabInfo->currentWidget()) {
+            TraceDmmLine(QStringLiteral("page ") + page->objectName());
+            TracePlaces(page);
+        }
     });
     auto *clicks = new TClickFilter(this, [this](QObject *) { infoDMMClick(); });
     clicks->Watch({ui->infoDMM});
+}
+
+void TJUXfrontF::ShowDmmPage(bool shown)
+{
+    if (!shown && ui->tabInfo->currentWidget() == ui->tabdmm)
+        ui->tabInfo->setCurrentWidget(ui->Tabcurve);
+    ui->tabInfo->setTabVisible(ui->tabInfo->indexOf(ui->tabdmm), shown);
+}
+
+// The shown page after a hidden one, counted on from the page shown before in the direction
+// the step went (a step back from the first page goes round to the last).
+int TJUXfrontF::NextShownPage(int hidden) const
+{
+    const int n = ui->tabInfo->count();
+    const bool back =
+        m_shownPage >= 0 && (hidden == m_shownPage - 1 || (m_shownPage == 0 && hidden == n - 1));
+    const int step = back ? n - 1 : 1;
+    for (int i = (hidden + step) % n; i != hidden; i = (i + step) % n)
+        if (ui->tabInfo->isTabVisible(i))
+            return i;
+    return ui->tabInfo->indexOf(ui->Tabcurve);
 }
 
 void TJUXfrontF::SetDmmRangeItems(std::int32_t function)
@@ -162,22 +238,49 @@ void TJUXfrontF::dmmFuncRGClick()
 {
     if (Tag(ui->dmmFuncRG) == 1)
         return;
-    if (!QueueDmmCommands(DmmFunctionCommand(CheckedIndex(ui->dmmFuncRG)))) {
+    const int function = CheckedIndex(ui->dmmFuncRG);
+    if (!QueueDmmCommands(DmmFunctionCommand(function))) {
         DmmChoiceRefused();
         return;
     }
+    ShowChosenFunctionItems(function);
     // The multimeter statistics start again with readings of the new function.
     PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::DmmStatsCountdown, 400);
+}
+
+// The supply takes seconds to report a new function; until then the range items on screen would
+// be the old function's, and a range picked among them would go out as the old function's range
+// behind the new function. So the items follow the operator's pick at once, with no range known.
+void TJUXfrontF::ShowChosenFunctionItems(int function)
+{
+    if (!DmmRangeItems(function).replace)
+        return;
+    const bool focused = HoldsFocus(ui->dmmRangRG);
+    TagGuard guard(ui->dmmRangRG);
+    SetDmmRangeItems(function);
+    if (DmmRangeView(function, 0).disable)
+        ui->dmmRangRG->setEnabled(false);
+    FocusFollowsCheck(ui->dmmRangRG, focused);
+    m_dmmItemsPicked = true;
+    // The report of the new function then shows its range, whatever the number.
+    DmmLastRange = std::numeric_limits<double>::quiet_NaN();
+    TraceDmmPage(ui);
 }
 
 void TJUXfrontF::dmmRangRGClick()
 {
     if (Tag(ui->dmmRangRG) == 1)
         return;
-    // The supply changed its function since the items were shown: the clicked item belongs to
-    // the other function, so nothing is sent and the reported function's items are shown.
-    if (RangeItemsOutdated(DmmFunction, m_dmmItemsFunction)) {
+    // A range is only ever sent for the function checked above it. Items of another function
+    // (the supply changed its function by itself and the page has not shown it yet) give way to
+    // what the supply reports, and nothing is sent; so do items shown from a report that the
+    // supply has since left. Items of the operator's own pick stand until the supply reports
+    // it. With no function checked (a report the page cannot place) the items stand as shown.
+    const int checked = CheckedIndex(ui->dmmFuncRG);
+    if ((checked >= 0 && checked != m_dmmItemsFunction)
+        || (!m_dmmItemsPicked && RangeItemsOutdated(DmmFunction, m_dmmItemsFunction))) {
         ShowDmmRange();
+        ShowDmmFunction();
         return;
     }
     if (!QueueRangeCommand(m_dmmItemsFunction, ui->dmmRangRG))
@@ -188,8 +291,7 @@ void TJUXfrontF::dmmRangRGClick()
 // and shows again what the supply reports, so no pick stands that nothing will send.
 void TJUXfrontF::DmmChoiceRefused()
 {
-    ui->frontstb->showMessage(QStringLiteral(
-        " Multimeter: not sent, earlier commands still wait for the supply; choose again "));
+    ui->frontstb->showMessage(DmmRefusedText);
     ShowDmmRange();
     ShowDmmFunction();
 }
@@ -228,6 +330,7 @@ void TJUXfrontF::ShowDmmRange()
     const bool focused = HoldsFocus(ui->dmmRangRG);
     TagGuard guard(ui->dmmRangRG);
     SetDmmRangeItems(function);
+    m_dmmItemsPicked = false;
     const TDmmRangeView v = DmmRangeView(function, range);
     SetCheckedIndex(ui->dmmRangRG, v.index);
     if (v.disable)
@@ -257,6 +360,8 @@ void TJUXfrontF::dmmZeroTBClick()
         return;
     }
     DmmZero = z.zero;
+    TraceDmmLine(ui->dmmZeroTB->isChecked() ? QStringLiteral("zero on")
+                                            : QStringLiteral("zero off"));
     PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::UpdateDmmMathEdits, 0);
 }
 
@@ -319,6 +424,7 @@ void TJUXfrontF::RestoreDmmRange()
         TagGuard guard(ui->dmmRangRG);
         SetCheckedIndex(ui->dmmRangRG, -1);
         SetDmmRangeItems(DmmSetFunc);
+        m_dmmItemsPicked = true;
         SetCheckedIndex(ui->dmmRangRG, RestoredRangeIndex(DmmSetFunc, DmmSetRange, DmmSetAuto));
         FocusFollowsCheck(ui->dmmRangRG, focused);
     }

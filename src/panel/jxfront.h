@@ -249,6 +249,9 @@ private:
     void SetupForm();
     void ConnectHandlers();
     void ShowDmmControls(bool dmm);
+    void ShowDmmPage(bool shown);
+    int NextShownPage(int hidden) const;
+    void ShowChosenFunctionItems(int function);
     void ConnectDmmHandlers();
     void DmmChoiceRefused();
     void ConnectViewHandlers();
@@ -310,6 +313,8 @@ private:
     bool m_wideWaitsForFrame = false; // the wide size is asked for once the window is framed
     QPixmap m_splash;                 // the start-up picture, until the graph covers its place
     int m_dmmItemsFunction = -1;      // the function whose items the range group shows; -1 none
+    bool m_dmmItemsPicked = false;    // those items follow the operator's pick, not yet reported
+    int m_shownPage = -1;             // the page of tabInfo in front, never a hidden one
 };
 
 extern TJUXfrontF *JUXfrontF;

@@ -155,7 +155,7 @@ void TJUXfrontF::SetupForm()
         addAction(a);
 
     ui->contrlm->menuAction()->setEnabled(false);
-    ui->tabInfo->setTabVisible(ui->tabInfo->indexOf(ui->tabdmm), false);
+    ShowDmmPage(false);
     // A duration shows every unit it has, a week-long step's "6d 23h 59m 59s" too; the Runtime
     // column's texts keep at most three units ("1w 1d 1h", "Waiting").
     const int curveWidths[] = {48, 72, 105, 64, 66};

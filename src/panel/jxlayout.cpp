@@ -70,6 +70,8 @@ void TJUXfrontF::narrowMNClick()
     PlaceLowerHalf(NarrowTabTop, NarrowStatusRowTop);
     setMaximumWidth(NarrowWidth);
     ShowLayout(false);
+    // The narrow layout is taller than the wide one: on a low screen it is fitted as at start.
+    FitFrameToWorkArea();
 }
 
 // The wide size is asked for once the window manager has framed the window: one that is still

@@ -49,9 +49,20 @@ void SetCheckedIndex(QWidget *group, int index)
     }
 }
 
+namespace {
+
+// The widget that has the keyboard focus in the group's window, or gets it back when the window
+// is activated again: QApplication's focus widget is none while another window is active.
+QWidget *WindowFocus(const QWidget *group)
+{
+    return group->window()->focusWidget();
+}
+
+} // namespace
+
 bool HoldsFocus(const QWidget *group)
 {
-    const QWidget *focus = QApplication::focusWidget();
+    const QWidget *focus = WindowFocus(group);
     return focus && focus->parentWidget() == group;
 }
 
@@ -76,7 +87,7 @@ void FocusFollowsCheck(QWidget *group, bool hadFocus)
         return;
     }
     QWidget *last = group->focusWidget();
-    if (last && last != target && !last->hasFocus())
+    if (last && last != target && last != WindowFocus(group))
         last->clearFocus();
 }
 

@@ -7,9 +7,15 @@
 #include "link/linkvars.h"
 #include "link/vcomm.h"
 
+#include "panel/layoutrules.h"
+
 #include <QStatusBar>
+#include <QTabWidget>
 
 namespace {
+
+// The room for a message in the status bar of the narrow window: its width less the margins.
+constexpr int NarrowStatusText = NarrowWidth - 16;
 
 class DmmTab : public FrontPanelTest
 {
@@ -326,7 +332,8 @@ TEST_F(DmmTab, ArrowKeysChooseAndSendAfterTheFunctionChanged)
 
 // With no item checked (a function or range the page does not know), an arrow key selects the
 // item it moves to. The range group, left before its check went, is entered at its first item;
-// the function group, which had the focus then, keeps it on the item chosen last.
+// the function group, which had the focus then, keeps it on the item chosen last. The range items
+// are those of the function picked last, which a report the page cannot place leaves standing.
 TEST_F(DmmTab, ArrowKeysChooseAlsoWhenNothingIsChecked)
 {
     ShowReading(1, 0.2);
@@ -336,12 +343,13 @@ TEST_F(DmmTab, ArrowKeysChooseAlsoWhenNothingIsChecked)
     ASSERT_EQ(CheckedIndex(ui->dmmRangRG), -1);
     ASSERT_EQ(CheckedIndex(ui->dmmFuncRG), -1);
     EXPECT_EQ(QApplication::focusWidget(), GroupItems(ui->dmmFuncRG)[2]);
+    EXPECT_EQ(RangeTexts(ui).join(','), "200m,10,Min,Max");
     LinkCommands.Clear();
 
     Key(Qt::Key_R, Qt::AltModifier);
     ASSERT_EQ(QApplication::focusWidget(), GroupItems(ui->dmmRangRG)[0]);
     Key(Qt::Key_Right);
-    EXPECT_EQ(Queued().toStdString(), "volt:ac:rang 200e-3");
+    EXPECT_EQ(Queued().toStdString(), "curr:dc:rang 10");
     EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 1);
 
     Key(Qt::Key_U, Qt::AltModifier);
@@ -349,6 +357,145 @@ TEST_F(DmmTab, ArrowKeysChooseAlsoWhenNothingIsChecked)
     Key(Qt::Key_Right);
     EXPECT_EQ(Queued().toStdString(), "func:curr:ac");
     EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), 3);
+}
+
+// A range picked before the supply reports the function picked just before it is a range of that
+// function: the items follow the function pick at once, by mouse and by keys, and the range goes
+// out behind the function's command. None is checked till the supply reports one.
+TEST_F(DmmTab, ARangePickedRightAfterAFunctionPickIsTheNewFunctions)
+{
+    Connected = true;
+    const struct {
+        const char *what;
+        int from;         // the function checked and reported before
+        double range;     // reported with it
+        bool keys;        // Left in the function group, Alt+R, Right; else two clicks
+        int function;     // the function clicked
+        int rangeClicked; // the range item clicked
+        const char *items, *lists;
+    } rows[] = {
+        {"Voltage AC, then 200", 0, 2, false, 1, 4, "Auto,200m,2,20,200,750,Min,Max",
+         "func:volt:ac|volt:ac:rang 200"},
+        {"Resistance, then 2k", 2, 0.2, false, 4, 2, "Auto,200,2k,20k,200k,2M,20M,100M,Min,Max",
+         "func:res|res:rang 2e3"},
+        {"Current AC, then 10", 0, 0.2, false, 3, 1, "200m,10,Min,Max",
+         "func:curr:ac|curr:ac:rang 10"},
+        {"by keys from Current DC", 2, 0.2, true, 1, -1, "Auto,200m,2,20,200,750,Min,Max",
+         "func:volt:ac|volt:ac:rang 200e-3"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        LinkCommands.Clear();
+        ShowReading(r.from, r.range);
+        ASSERT_EQ(CheckedIndex(ui->dmmFuncRG), r.from);
+        if (r.keys) {
+            Key(Qt::Key_U, Qt::AltModifier);
+            Key(Qt::Key_Left);
+        } else {
+            ClickFunction(r.function);
+        }
+        EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), r.function);
+        EXPECT_EQ(RangeTexts(ui).join(',').toStdString(), r.items);
+        EXPECT_EQ(CheckedIndex(ui->dmmRangRG), -1);
+        // A reading taken before the thread got the function changes nothing.
+        ShowReading(r.from, r.range);
+        EXPECT_EQ(RangeTexts(ui).join(',').toStdString(), r.items);
+        if (r.keys) {
+            Key(Qt::Key_R, Qt::AltModifier);
+            Key(Qt::Key_Right);
+        } else {
+            ClickRange(r.rangeClicked);
+        }
+        QStringList lists;
+        for (int i = 0; i < 2; ++i) {
+            lists << Queued();
+            TakeLikeThread();
+        }
+        EXPECT_EQ(lists.join('|').toStdString(), r.lists);
+    }
+}
+
+// The supply changed its function by itself (its own keys), and the page has not shown it yet: a
+// range item of the old function checked above it sends nothing, and the page shows what the
+// supply reports. A range is only ever sent for the function checked on the page.
+TEST_F(DmmTab, ARangeOfAFunctionTheSupplyHasLeftIsNotSent)
+{
+    Report(0, 2);
+    DmmFunction = 2; // the supply is on DC current now
+    ClickRange(3);
+    EXPECT_EQ(Queued(), "");
+    EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), 2);
+    EXPECT_EQ(RangeTexts(ui).join(','), "200m,10,Min,Max");
+    ClickRange(1);
+    EXPECT_EQ(Queued(), "curr:dc:rang 10");
+}
+
+// Qt moves the focus ring with the arrow keys without checking; a press released off the item
+// does the same. Wherever the ring sits in the group, an arrow key steps from the checked item.
+TEST_F(DmmTab, AnArrowKeyStepsFromTheCheckedItemWhereverTheFocusSits)
+{
+    const struct {
+        const char *what;
+        QWidget *group;
+        int checked, focused;
+        Qt::Key key;
+        const char *list;
+        int after;
+    } rows[] = {
+        {"range, focus left of the check", ui->dmmRangRG, 3, 1, Qt::Key_Right, "volt:dc:rang 200",
+         4},
+        {"range, focus right of the check", ui->dmmRangRG, 3, 6, Qt::Key_Left, "volt:dc:rang 2", 2},
+        {"function, focus on another row", ui->dmmFuncRG, 0, 5, Qt::Key_Right, "func:volt:ac", 1},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        const double ranges[] = {-1, 0.2, 2, 20, 200, 1000};
+        ShowReading(r.group == ui->dmmFuncRG ? r.checked : 0,
+                    r.group == ui->dmmRangRG ? ranges[r.checked] : 2);
+        LinkCommands.Clear();
+        // Pressed on another item, released off it: the focus moves there, the check stays.
+        QRadioButton *other = GroupItems(r.group)[r.focused];
+        QTest::mousePress(other, Qt::LeftButton, {}, QPoint(6, other->height() / 2));
+        QTest::mouseRelease(other, Qt::LeftButton, {}, QPoint(-40, -40));
+        ASSERT_EQ(QApplication::focusWidget(), other);
+        ASSERT_EQ(CheckedIndex(r.group), r.checked);
+        Key(r.key);
+        EXPECT_EQ(Queued().toStdString(), r.list);
+        EXPECT_EQ(CheckedIndex(r.group), r.after);
+    }
+}
+
+// A page that the supply has no use for stays out of reach, whatever asks for it: the keys of the
+// page control step over it in their direction.
+TEST_F(DmmTab, AHiddenPageNeverComesToTheFront)
+{
+    QTabWidget *tabs = ui->tabInfo;
+    tabs->setCurrentWidget(ui->Tabcurve);
+    tabs->setTabVisible(tabs->indexOf(ui->tabdmm), false); // as for a supply without a meter
+    const struct {
+        const char *what;
+        QWidget *from;
+        Qt::KeyboardModifiers mods;
+        QWidget *to;
+    } rows[] = {
+        {"Ctrl+Shift+Tab from the macros", ui->tabmacro, Qt::ControlModifier | Qt::ShiftModifier,
+         ui->Tabstatistic},
+        {"Ctrl+Tab from the statistics", ui->Tabstatistic, Qt::ControlModifier, ui->tabmacro},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        tabs->setCurrentWidget(r.from);
+        QTest::keyClick(tabs, Qt::Key_Tab, r.mods);
+        EXPECT_EQ(tabs->currentWidget(), r.to);
+    }
+    // Brought by code, it goes on to the page after it.
+    tabs->setCurrentWidget(ui->Tabcurve);
+    tabs->setCurrentWidget(ui->tabdmm);
+    EXPECT_EQ(tabs->currentWidget(), ui->tabmacro);
+    // Shown again for a supply with a multimeter, it comes to the front.
+    tabs->setTabVisible(tabs->indexOf(ui->tabdmm), true);
+    tabs->setCurrentWidget(ui->tabdmm);
+    EXPECT_EQ(tabs->currentWidget(), ui->tabdmm);
 }
 
 // While a command list holds the link, the operator's clicks wait in turn; none replaces another,
@@ -362,7 +509,9 @@ TEST_F(DmmTab, ClicksWhileAListRunsReachTheThreadInTurn)
     ClickFunction(4);
     EXPECT_EQ(Queued().toStdString(), "volt:dc:rang 20");
     ShowReading(0, 2);
-    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 4);
+    // The function picked last shows its own items, no range of them known yet.
+    EXPECT_EQ(RangeTexts(ui).join(','), "Auto,200,2k,20k,200k,2M,20M,100M,Min,Max");
+    EXPECT_EQ(CheckedIndex(ui->dmmRangRG), -1);
     EXPECT_EQ(CheckedIndex(ui->dmmFuncRG), 4);
     for (const char *next : {"volt:dc:rang 200", "func:res"}) {
         SCOPED_TRACE(next);
@@ -389,6 +538,10 @@ TEST_F(DmmTab, AClickBeyondTheWaitingCommandsIsRefusedVisibly)
     EXPECT_EQ(ui->frontstb->currentMessage(), "");
     ClickRange(4);
     EXPECT_TRUE(ui->frontstb->currentMessage().contains("not sent"))
+        << ui->frontstb->currentMessage().toStdString();
+    // Whole in the status bar of the narrow window.
+    EXPECT_LE(ui->frontstb->fontMetrics().horizontalAdvance(ui->frontstb->currentMessage()),
+              NarrowStatusText)
         << ui->frontstb->currentMessage().toStdString();
     EXPECT_EQ(CheckedIndex(ui->dmmRangRG), 2);
     ClickFunction(4);

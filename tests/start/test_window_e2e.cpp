@@ -210,6 +210,52 @@ TEST_F(WindowEndToEnd, FrameFitsALowScreen)
         << Describe(x);
 }
 
+// The narrow layout chosen again from the View menu on a screen lower than it: fitted to the work
+// area as at start, the whole frame with its status bar on the screen.
+TEST_F(WindowEndToEnd, NarrowWindowFromTheMenuFitsALowScreen)
+{
+    WindowManagedDisplay x(home.path(), "1024x700x24");
+    ASSERT_TRUE(x.managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
+    const QRect work = WorkArea(x.name);
+    ASSERT_TRUE(work.isValid());
+    auto p = Start(x);
+    const auto fits = [&] {
+        const auto f = MainFrame(x);
+        return f && f->top >= work.top() && f->top + f->height <= work.bottom() + 1
+               && f->height == work.height();
+    };
+    ASSERT_TRUE(PollUntil(fits, 60000)) << Describe(x);
+    XInput in(x.name);
+    ASSERT_TRUE(in.ActivateWindow("JUX Controller"));
+    ASSERT_TRUE(in.Keys({"alt+w", "Down", "Return"})); // View > Wide Window
+    ASSERT_TRUE(WaitForClient(x, {999, 580})) << Describe(x);
+    ASSERT_TRUE(in.Keys({"alt+w", "Return"})); // View > Narrow Window
+    EXPECT_TRUE(PollUntil(
+        [&] {
+            const auto c = MainClient(x.name);
+            return c && c->width == 520 && fits();
+        },
+        60000))
+        << Describe(x);
+}
+
+// Both edges far off the screen: the window is moved back until a corner of its frame, title bar
+// included, is on the work area, as far as the part kept within reach.
+TEST_F(WindowEndToEnd, FrameFarOffTheScreenComesBackTitleBarIncluded)
+{
+    WindowManagedDisplay x(home.path());
+    ASSERT_TRUE(x.managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
+    const QRect work = WorkArea(x.name);
+    ASSERT_TRUE(work.isValid());
+    // The part of the frame that the placement keeps within reach.
+    constexpr int Kept = 100;
+    auto p = Start(x, {"/l", "5000", "/u", "5000"});
+    const auto settled = SettledFrame(x);
+    ASSERT_TRUE(settled) << Describe(x);
+    EXPECT_EQ(settled->left, work.right() + 1 - Kept) << Describe(x);
+    EXPECT_EQ(settled->top, work.bottom() + 1 - Kept) << Describe(x);
+}
+
 // One edge given on the command line: the other one is where the window manager puts the window
 // at a start without either.
 class OneEdgeEndToEnd : public WindowEndToEnd

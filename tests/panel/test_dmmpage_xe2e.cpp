@@ -1,0 +1,273 @@
+// The multimeter page and the menus of the built program on a window-managed X screen, driven by
+// X events as a person drives them (xdotool), against a simulated supply: a range chosen right
+// after a function change, a page that a supply without a multimeter hides, the menu letters, the
+// keyboard focus while the window is inactive, and the Tab chain of the page. The program reports
+// what its page shows, where its items are and which page is in front on stderr
+// (JUX_TEST_TRACE_DMM); the test waits for those lines and for what the supply received.
+#include "link/vcomm.h"
+#include "support/psusim.h"
+#include "support/pump.h"
+#include "support/windowaccess.h"
+#include "support/xsession.h"
+
+#include <QPoint>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int WaitMs = BusyBoundMs(30000);
+const QString DcItems = QStringLiteral("Auto,200m,2,20,200,1000,Min,Max");
+const QString AcItems = QStringLiteral("Auto,200m,2,20,200,750,Min,Max");
+const QString CurrentItems = QStringLiteral("200m,10,Min,Max");
+// The one macro button that a configuration without macros offers: "Read Identification".
+const QString MacroButton = QStringLiteral("macro3");
+const QRegularExpression Polls(QStringLiteral("^(MEAS:ALL:INFO\\?;CONF:ALL\\?|MEAS:ALL:INFO\\?)$"));
+
+QString Shown(int function, int range, const QString &items)
+{
+    return QStringLiteral("dmm: function %1, range %2 of %3").arg(function).arg(range).arg(items);
+}
+
+// Where the command box lies in the communication window's client area: the same window, made
+// here, shows it where the program does.
+QPoint CommandBoxPoint()
+{
+    Tpsucomf probe;
+    probe.show();
+    (void)QTest::qWaitForWindowExposed(&probe);
+    QComboBox *box = CommForm(probe)->ScpiCmdCB;
+    return box->mapTo(&probe, QPoint(box->width() / 3, box->height() / 2));
+}
+
+class DmmPageXEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(home.isValid()); }
+    void TearDown() override
+    {
+        program.reset();
+        x.reset();
+        sim.reset();
+    }
+
+    // The program against a simulated supply of this model (none: not connected), on its own
+    // X screen; the main window has the keyboard focus when it returns.
+    void Start(const QString &model, const QString &serial)
+    {
+        QStringList args;
+        if (!model.isEmpty()) {
+            sim = std::make_unique<PsuSim>(QStringList{"--model", model, "--serial", serial});
+            ASSERT_TRUE(sim->Started()) << sim->Error().toStdString();
+            args = QStringList{"//address=" + sim->Path(), "/c"};
+        }
+        x = std::make_unique<WindowManagedDisplay>(home.path());
+        ASSERT_TRUE(x->managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
+        program = std::make_unique<ProgramCopy>(home.path(), args, x->name,
+                                                QStringList{"JUX_TEST_TRACE_DMM=1"});
+        in = std::make_unique<XInput>(x->name);
+        const QString title = model.isEmpty() ? QStringLiteral("JUX Controller")
+                                               : "JUX Controller: " + model + ' ' + serial;
+        ASSERT_TRUE(in->ActivateWindow(title, WaitMs)) << program->Trace();
+        if (sim) {
+            ASSERT_TRUE(PumpUntil([&] { return Polled(0); }, WaitMs)) << Wire();
+        }
+    }
+    bool Polled(qsizetype from) const
+    {
+        return !sim->Lines().mid(from).filter(Polls).isEmpty();
+    }
+    // What the supply received apart from the polls, from its line `from` on.
+    QStringList Commands(qsizetype from = 0) const
+    {
+        QStringList out;
+        for (const QString &l : sim->Lines().mid(from))
+            if (!Polls.match(l).hasMatch())
+                out << l;
+        return out;
+    }
+    std::string Wire(qsizetype from = 0) const { return Commands(from).join(" | ").toStdString(); }
+    // Waits until n commands arrived from line `from` on; what arrived.
+    std::string WaitForCommands(qsizetype from, qsizetype n)
+    {
+        PumpUntil([&] { return Commands(from).size() >= n; }, WaitMs);
+        return Wire(from);
+    }
+    // Where the program last reported the item (its round mark) in the window's client area.
+    QPoint Place(const QString &item)
+    {
+        program->Read();
+        const QRegularExpression re("\\b" + item + "=(\\d+),(\\d+)\\b");
+        for (qsizetype i = program->lines.size() - 1; i >= 0; --i) {
+            const QString &l = program->lines[i];
+            if (!l.startsWith("dmm: places "))
+                continue;
+            const auto m = re.match(l);
+            if (m.hasMatch())
+                return {m.captured(1).toInt(), m.captured(2).toInt()};
+        }
+        return {-1, -1};
+    }
+    bool Click(const QString &item)
+    {
+        const QPoint p = Place(item);
+        return p.x() >= 0 && in->ClickAt(p.x(), p.y());
+    }
+    // The pages that came to the front, in order, from the program's line `from` on.
+    QStringList Pages(qsizetype from)
+    {
+        program->Read();
+        QStringList pages;
+        for (const QString &l : program->lines.mid(from))
+            if (l.startsWith("dmm: page "))
+                pages << l.mid(10);
+        return pages;
+    }
+    qsizetype TraceLines()
+    {
+        program->Read();
+        return program->lines.size();
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<PsuSim> sim;
+    std::unique_ptr<WindowManagedDisplay> x;
+    std::unique_ptr<ProgramCopy> program;
+    std::unique_ptr<XInput> in;
+};
+
+// The range items follow the function the operator chose at once: a range picked before the
+// supply reports the new function is one of the new function's ranges, by mouse and by keys.
+TEST_F(DmmPageXEndToEnd, ARangeChosenRightAfterAFunctionChangeBelongsToTheChosenFunction)
+{
+    Start("SPM3103", "DMMX1");
+    ASSERT_FALSE(program->WaitFor(Shown(0, 1, DcItems), WaitMs).isEmpty()) << program->Trace();
+
+    // DC voltage, range "2" by the range group's shortcut.
+    qsizetype from = sim->Lines().size();
+    ASSERT_TRUE(in->Keys({"alt+r", "Right"}));
+    EXPECT_EQ(WaitForCommands(from, 1), "volt:dc:rang 2");
+    ASSERT_FALSE(program->WaitFor(Shown(0, 2, DcItems), WaitMs).isEmpty()) << program->Trace();
+
+    // Voltage AC clicked, then at once "200", where the DC items stood.
+    from = sim->Lines().size();
+    ASSERT_TRUE(Click("dmmFunc1"));
+    ASSERT_TRUE(Click("dmmRang4"));
+    EXPECT_EQ(WaitForCommands(from, 2), "func:volt:ac | volt:ac:rang 200");
+    EXPECT_FALSE(program->WaitFor(Shown(1, 4, AcItems), WaitMs).isEmpty()) << program->Trace();
+
+    // Current DC by mouse, shown as the supply reports it.
+    ASSERT_TRUE(Click("dmmFunc2"));
+    ASSERT_FALSE(program->WaitFor(Shown(2, 0, CurrentItems), WaitMs).isEmpty())
+        << program->Trace();
+    // By keys: Left in the function group (Voltage AC), the range group's shortcut, Right. The
+    // new function's items come with no range known, so Right picks the first after "Auto".
+    from = sim->Lines().size();
+    ASSERT_TRUE(in->Keys({"alt+u", "Left", "alt+r", "Right"}));
+    EXPECT_EQ(WaitForCommands(from, 2), "func:volt:ac | volt:ac:rang 200e-3");
+    EXPECT_FALSE(program->WaitFor(Shown(1, 1, AcItems), WaitMs).isEmpty()) << program->Trace();
+}
+
+// A supply without a multimeter hides the page: no key brings it to the front, before any
+// connection too, and the page's items send nothing.
+TEST_F(DmmPageXEndToEnd, AHiddenMultimeterPageCannotBeReached)
+{
+    const struct {
+        const char *what;
+        const char *model;
+    } rows[] = {{"not connected", ""}, {"SPE3103 connected", "SPE3103"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        TearDown();
+        Start(r.model, "NODMM1");
+        // The macro page by its shortcut, and a click on its "Read Identification", which puts
+        // the keyboard into the pages: one page back. A click into the statistics: one page on.
+        // The multimeter page stands between the two.
+        qsizetype from = TraceLines();
+        ASSERT_TRUE(in->Keys({"alt+r"}));
+        ASSERT_TRUE(PumpUntil([&] { return Pages(from).contains("tabmacro"); }, WaitMs))
+            << program->Trace();
+        const struct {
+            const char *click, *keys, *page;
+        } steps[] = {{"macro3", "ctrl+shift+Tab", "Tabstatistic"},
+                     {"StatSG", "ctrl+Tab", "tabmacro"},
+                     {"macro3", "ctrl+Tab", "infisheet"}};
+        for (const auto &step : steps) {
+            SCOPED_TRACE(step.keys);
+            ASSERT_TRUE(Click(step.click)) << program->Trace();
+            from = TraceLines();
+            ASSERT_TRUE(in->Keys({step.keys}));
+            ASSERT_TRUE(PumpUntil([&] { return !Pages(from).isEmpty(); }, WaitMs))
+                << program->Trace();
+            EXPECT_EQ(Pages(from).join(',').toStdString(), step.page);
+        }
+        // The keys of the page's groups, had it come to the front.
+        ASSERT_TRUE(in->Keys({"Tab", "Right", "Right", "alt+u", "Right"}));
+        if (sim) {
+            const qsizetype at = sim->Lines().size();
+            ASSERT_TRUE(PumpUntil([&] { return Polled(at); }, WaitMs));
+            EXPECT_TRUE(Commands().filter(QRegularExpression("^(func|volt:|curr:)")).isEmpty())
+                << Wire();
+        }
+        EXPECT_FALSE(Pages(0).contains("tabdmm")) << program->Trace();
+    }
+}
+
+// Settings: every item has a letter of its own, so Alt+S and the letter carries the item out.
+TEST_F(DmmPageXEndToEnd, SettingsMenuLettersCarryOutTheirItems)
+{
+    Start("SPE3103", "MENU1");
+    const qsizetype from = sim->Lines().size();
+    ASSERT_TRUE(in->Keys({"alt+s", "d"})); // "&Disconnect !"
+    EXPECT_TRUE(PumpUntil([&] { return Commands(from).contains("SYST:LOC"); }, WaitMs))
+        << Wire(from);
+}
+
+// The function changes while another window is active: back in the main window the keyboard
+// is still in the function group, and an arrow key chooses there.
+TEST_F(DmmPageXEndToEnd, FocusStaysInTheFunctionGroupWhileTheWindowIsInactive)
+{
+    Start("SPM3103", "DMMX2");
+    ASSERT_FALSE(program->WaitFor(Shown(0, 1, DcItems), WaitMs).isEmpty()) << program->Trace();
+    ASSERT_TRUE(in->Keys({"alt+u"}));
+    // Settings > Communication & Settings ..., and a click into its command box.
+    const QPoint box = CommandBoxPoint();
+    ASSERT_TRUE(in->Keys({"alt+s", "m"}));
+    ASSERT_TRUE(in->ActivateWindow("PSU Communication: SPM3103 DMMX2", WaitMs));
+    ASSERT_TRUE(in->ClickAt(box.x(), box.y()));
+    ASSERT_TRUE(in->Keys({"ctrl+a"}));
+    ASSERT_TRUE(in->Type("func:volt:ac"));
+    ASSERT_TRUE(in->Keys({"Return"}));
+    ASSERT_FALSE(program->WaitFor(Shown(1, 1, AcItems), WaitMs).isEmpty()) << program->Trace();
+
+    ASSERT_TRUE(in->ActivateWindow("JUX Controller: SPM3103 DMMX2", WaitMs));
+    const qsizetype from = sim->Lines().size();
+    ASSERT_TRUE(in->Keys({"Right"}));
+    EXPECT_EQ(WaitForCommands(from, 1), "func:curr:dc") << program->Trace();
+}
+
+// Tab goes through the page as it stands on the screen: function group, range group, Zero.
+TEST_F(DmmPageXEndToEnd, TabFollowsThePageFromTopToBottom)
+{
+    Start("SPM3103", "DMMX3");
+    ASSERT_FALSE(program->WaitFor(Shown(0, 1, DcItems), WaitMs).isEmpty()) << program->Trace();
+    qsizetype from = sim->Lines().size();
+    ASSERT_TRUE(in->Keys({"alt+u", "Tab", "Right"}));
+    EXPECT_EQ(WaitForCommands(from, 1), "volt:dc:rang 2");
+    ASSERT_FALSE(program->WaitFor(Shown(0, 2, DcItems), WaitMs).isEmpty()) << program->Trace();
+    // Back up the chain to the function group, then down past the range group to Zero and on.
+    from = sim->Lines().size();
+    ASSERT_TRUE(in->Keys({"shift+Tab", "Right"}));
+    EXPECT_EQ(WaitForCommands(from, 1), "func:volt:ac");
+    ASSERT_FALSE(program->WaitFor(Shown(1, 1, AcItems), WaitMs).isEmpty()) << program->Trace();
+    from = TraceLines();
+    ASSERT_TRUE(in->Keys({"Tab", "Tab", "space"}));
+    EXPECT_FALSE(program->WaitFor("dmm: zero on", WaitMs).isEmpty()) << program->Trace();
+}
+
+} // namespace
