@@ -72,16 +72,13 @@ protected:
                                                 QStringList{"JUX_TEST_TRACE_DMM=1"});
         in = std::make_unique<XInput>(x->name);
         const QString title = model.isEmpty() ? QStringLiteral("JUX Controller")
-                                               : "JUX Controller: " + model + ' ' + serial;
+                                              : "JUX Controller: " + model + ' ' + serial;
         ASSERT_TRUE(in->ActivateWindow(title, WaitMs)) << program->Trace();
         if (sim) {
             ASSERT_TRUE(PumpUntil([&] { return Polled(0); }, WaitMs)) << Wire();
         }
     }
-    bool Polled(qsizetype from) const
-    {
-        return !sim->Lines().mid(from).filter(Polls).isEmpty();
-    }
+    bool Polled(qsizetype from) const { return !sim->Lines().mid(from).filter(Polls).isEmpty(); }
     // What the supply received apart from the polls, from its line `from` on.
     QStringList Commands(qsizetype from = 0) const
     {
@@ -163,8 +160,7 @@ TEST_F(DmmPageXEndToEnd, ARangeChosenRightAfterAFunctionChangeBelongsToTheChosen
 
     // Current DC by mouse, shown as the supply reports it.
     ASSERT_TRUE(Click("dmmFunc2"));
-    ASSERT_FALSE(program->WaitFor(Shown(2, 0, CurrentItems), WaitMs).isEmpty())
-        << program->Trace();
+    ASSERT_FALSE(program->WaitFor(Shown(2, 0, CurrentItems), WaitMs).isEmpty()) << program->Trace();
     // By keys: Left in the function group (Voltage AC), the range group's shortcut, Right. The
     // new function's items come with no range known, so Right picks the first after "Auto".
     from = sim->Lines().size();
