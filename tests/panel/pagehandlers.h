@@ -46,5 +46,6 @@ inline constexpr std::array<THandlerEntry, 21> MenuHandlers{{
     {"fixedscalemn", "alt+w x", "fixedscalemnClick"},
     {"adaptfixmn", "alt+w, arrows, Return", "adaptfixmnClick"},
     {"vatittlemn", "alt+w t", "vatittlemn's triggered handler"},
-    {"selprgmn", "alt+f, arrows, Return (a file name: its & is shown)", "none: it names the program file"},
+    {"selprgmn", "alt+f, arrows, Return (a file name: its & is shown)",
+     "none: it names the program file"},
 }};

@@ -182,20 +182,19 @@ TEST_F(DmmPageXEndToEnd, AHiddenMultimeterPageCannotBeReached)
         TearDown();
         Start(r.model, "NODMM1");
         // The macro page by its shortcut, and a click on its "Read Identification", which puts
-        // the keyboard into the pages: one page back. A click into the statistics: one page on.
-        // The multimeter page stands between the two.
-        qsizetype from = TraceLines();
-        ASSERT_TRUE(in->Keys({"alt+r"}));
-        ASSERT_TRUE(PumpUntil([&] { return Pages(from).contains("tabmacro"); }, WaitMs))
-            << program->Trace();
+        // the keyboard into the pages: one page back, over the multimeter page, then from the
+        // macros again one page on. (The statistics grid keeps Ctrl+Tab for itself; the step on
+        // over the page is the widget test's.)
         const struct {
-            const char *click, *keys, *page;
-        } steps[] = {{"macro3", "ctrl+shift+Tab", "Tabstatistic"},
-                     {"StatSG", "ctrl+Tab", "tabmacro"},
-                     {"macro3", "ctrl+Tab", "infisheet"}};
+            const char *keys, *page;
+        } steps[] = {{"ctrl+shift+Tab", "Tabstatistic"}, {"ctrl+Tab", "infisheet"}};
         for (const auto &step : steps) {
             SCOPED_TRACE(step.keys);
-            ASSERT_TRUE(Click(step.click)) << program->Trace();
+            qsizetype from = TraceLines();
+            ASSERT_TRUE(in->Keys({"alt+r"}));
+            ASSERT_TRUE(PumpUntil([&] { return Pages(from).contains("tabmacro"); }, WaitMs))
+                << program->Trace();
+            ASSERT_TRUE(Click(MacroButton)) << program->Trace();
             from = TraceLines();
             ASSERT_TRUE(in->Keys({step.keys}));
             ASSERT_TRUE(PumpUntil([&] { return !Pages(from).isEmpty(); }, WaitMs))

@@ -54,8 +54,8 @@ TEST_F(MenuLetters, EachItemOfAMenuHasALetterOfItsOwn)
 {
     const Ui::TJUXfrontF *form = FrontForm(*w);
     // A supply with a multimeter shows every item there is.
-    for (QAction *a : {form->DMMfiltMN, form->ThermistorCalcMN, form->CrearDMMStatMN,
-                       form->DispKeyMN})
+    for (QAction *a :
+         {form->DMMfiltMN, form->ThermistorCalcMN, form->CrearDMMStatMN, form->DispKeyMN})
         a->setVisible(true);
     {
         SCOPED_TRACE("not connected");
