@@ -12,6 +12,7 @@
 
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
@@ -130,6 +131,14 @@ TEST_F(LayoutTest, SchemeColours)
     InitCommonVars();
 }
 
+// The narrow size, 520x798, on a screen low enough (the offscreen one is not quite) fitted with
+// its frame to the work area.
+QSize NarrowSize(const QWidget &w)
+{
+    const int frame = w.frameGeometry().height() - w.height();
+    return QSize(520, std::min(798, w.screen()->availableGeometry().height() - frame));
+}
+
 TEST_F(LayoutTest, NarrowLayoutHoldsTheGraphBetweenReadoutsAndStatusRow)
 {
     EXPECT_EQ(NgrafF->parentWidget(), ui->centralwidget);
@@ -139,7 +148,7 @@ TEST_F(LayoutTest, NarrowLayoutHoldsTheGraphBetweenReadoutsAndStatusRow)
 
     w->resize(520, 600);
     w->narrowMNClick();
-    EXPECT_EQ(w->size(), QSize(520, 798));
+    EXPECT_EQ(w->size(), NarrowSize(*w));
     EXPECT_EQ(WideWidth, 999); // never wide: nothing remembered
     EXPECT_EQ(WideHeight, 580);
     EXPECT_EQ(ui->tabInfo->y(), 464);
@@ -180,7 +189,7 @@ TEST_F(LayoutTest, WideLayoutPutsTheGraphBesideTheLowerHalfAndRemembersItsSize)
     w->narrowMNClick();
     EXPECT_EQ(WideWidth, 1200);
     EXPECT_EQ(WideHeight, 700);
-    EXPECT_EQ(w->size(), QSize(520, 798));
+    EXPECT_EQ(w->size(), NarrowSize(*w));
     EXPECT_EQ(Graph(), QRect(17, 212, 487, 204));
     ui->wideMN->trigger();
     EXPECT_EQ(w->size(), QSize(1200, 700));
