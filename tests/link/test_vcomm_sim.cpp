@@ -115,6 +115,8 @@ TEST_F(VcommSimTest, ConnectCommandsSetpointsDisconnectAndConnectAgain)
 
     ASSERT_TRUE(DisconnectAndWaitEnd());
     ExpectLook(false);
+    // The thread has ended; the supply reads its last line in its own time.
+    ASSERT_TRUE(sim.WaitForLine(QStringLiteral("SYST:LOC"), 20000));
     EXPECT_EQ(sim.Lines().last(), "SYST:LOC");
     EXPECT_EQ(MainGot(MainNotify::Disconnected).size(), 1u);
 
