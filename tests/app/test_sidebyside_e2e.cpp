@@ -279,8 +279,10 @@ TEST_F(SideBySideEndToEnd, UnderAWindowManagerBothTitleBarsStayOnScreen)
         EXPECT_FALSE(a->WaitFor("beacon: moved to 20,1, answered 20", XWait::ReactionMs).isEmpty());
         const std::set<std::pair<int, int>> wanted{{20, 1}, {placed[1].toInt(), 1}};
         std::set<std::pair<int, int>> frames;
+        // The manager, held until now, frames and moves both copies while this machine is kept
+        // busy: as long as a copy's start.
         EXPECT_TRUE(PumpUntil([&] { return (frames = x.MainFrames()) == wanted; },
-                              BusyBoundMs(XWait::ReactionMs)))
+                              BusyBoundMs(XWait::StartMs)))
             << "frames at " << [&] {
                    QStringList at;
                    for (const auto &[left, top] : frames)

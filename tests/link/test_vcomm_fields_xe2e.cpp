@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int WaitMs = BusyBoundMs(30000);
-
 class VcommFieldsXEndToEnd : public ::testing::Test
 {
 protected:
@@ -38,9 +36,9 @@ protected:
         program = std::make_unique<ProgramCopy>(home.path(), QStringList{}, x->name,
                                                 QStringList{"JUX_TEST_TRACE_ADJUST=1"});
         in = std::make_unique<XInput>(x->name);
-        ASSERT_TRUE(in->ActivateWindow("JUX Controller", WaitMs)) << program->Trace();
+        ASSERT_TRUE(in->ActivateWindow("JUX Controller", XWait::StartMs)) << program->Trace();
         ASSERT_TRUE(in->Keys({"alt+s", "m"}));
-        ASSERT_TRUE(in->ActivateWindow("PSU +Communication.*", WaitMs)) << program->Trace();
+        ASSERT_TRUE(in->ActivateWindow("PSU +Communication.*", XWait::StartMs)) << program->Trace();
         // The showing refreshes the multimeter fields, and says so, once it is done.
         ASSERT_FALSE(NextAdjustLine().isEmpty()) << program->Trace();
     }
@@ -58,7 +56,8 @@ protected:
             return found;
         };
         QStringList lines;
-        PumpUntil([&] { return (lines = adjustLines()).size() > seenAdjustLines; }, WaitMs);
+        PumpUntil([&] { return (lines = adjustLines()).size() > seenAdjustLines; },
+                  BusyBoundMs(XWait::ReactionMs));
         if (lines.size() <= seenAdjustLines)
             return {};
         seenAdjustLines = lines.size();
@@ -127,7 +126,8 @@ TEST_F(VcommFieldsXEndToEnd, PortShortcutSelectsTheName)
     const QString ini = home.path() + "/config/brindlow/JUX-PSU/JUX-PSU.ini";
     ASSERT_TRUE(QFile::remove(ini));
     ASSERT_TRUE(in->Keys({"alt+t", "s"})); // Tools > Save Program Configuration!
-    ASSERT_TRUE(PumpUntil([&] { return !SavedDeviceKey("SaveMeasEvery").isEmpty(); }, WaitMs))
+    ASSERT_TRUE(PumpUntil([&] { return !SavedDeviceKey("SaveMeasEvery").isEmpty(); },
+                          BusyBoundMs(XWait::ReactionMs)))
         << program->Trace();
     EXPECT_EQ(SavedDeviceKey("Address").toStdString(), "ttyNEW");
     EXPECT_EQ(SavedDeviceKey("SaveMeasEvery").toStdString(), "694861");

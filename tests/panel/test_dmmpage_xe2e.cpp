@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int WaitMs = BusyBoundMs(30000);
 const QString DcItems = QStringLiteral("Auto,200m,2,20,200,1000,Min,Max");
 const QString AcItems = QStringLiteral("Auto,200m,2,20,200,750,Min,Max");
 const QString CurrentItems = QStringLiteral("200m,10,Min,Max");
@@ -73,9 +72,10 @@ protected:
         in = std::make_unique<XInput>(x->name);
         const QString title = model.isEmpty() ? QStringLiteral("JUX Controller")
                                               : "JUX Controller: " + model + ' ' + serial;
-        ASSERT_TRUE(in->ActivateWindow(title, WaitMs)) << program->Trace();
+        ASSERT_TRUE(in->ActivateWindow(title, XWait::IdentifyMs)) << program->Trace();
         if (sim) {
-            ASSERT_TRUE(PumpUntil([&] { return Polled(0); }, WaitMs)) << Wire();
+            ASSERT_TRUE(PumpUntil([&] { return Polled(0); }, BusyBoundMs(XWait::IdentifyMs)))
+                << Wire();
         }
     }
     bool Polled(qsizetype from) const { return !sim->Lines().mid(from).filter(Polls).isEmpty(); }
@@ -92,7 +92,7 @@ protected:
     // Waits until n commands arrived from line `from` on; what arrived.
     std::string WaitForCommands(qsizetype from, qsizetype n)
     {
-        PumpUntil([&] { return Commands(from).size() >= n; }, WaitMs);
+        PumpUntil([&] { return Commands(from).size() >= n; }, BusyBoundMs(XWait::ReactionMs));
         return Wire(from);
     }
     // Where the program last reported the item (its round mark) in the window's client area.
@@ -143,30 +143,35 @@ protected:
 TEST_F(DmmPageXEndToEnd, ARangeChosenRightAfterAFunctionChangeBelongsToTheChosenFunction)
 {
     Start("SPM3103", "DMMX1");
-    ASSERT_FALSE(program->WaitFor(Shown(0, 1, DcItems), WaitMs).isEmpty()) << program->Trace();
+    ASSERT_FALSE(program->WaitFor(Shown(0, 1, DcItems), XWait::ReactionMs).isEmpty())
+        << program->Trace();
 
     // DC voltage, range "2" by the range group's shortcut.
     qsizetype from = sim->Lines().size();
     ASSERT_TRUE(in->Keys({"alt+r", "Right"}));
     EXPECT_EQ(WaitForCommands(from, 1), "volt:dc:rang 2");
-    ASSERT_FALSE(program->WaitFor(Shown(0, 2, DcItems), WaitMs).isEmpty()) << program->Trace();
+    ASSERT_FALSE(program->WaitFor(Shown(0, 2, DcItems), XWait::ReactionMs).isEmpty())
+        << program->Trace();
 
     // Voltage AC clicked, then at once "200", where the DC items stood.
     from = sim->Lines().size();
     ASSERT_TRUE(Click("dmmFunc1"));
     ASSERT_TRUE(Click("dmmRang4"));
     EXPECT_EQ(WaitForCommands(from, 2), "func:volt:ac | volt:ac:rang 200");
-    EXPECT_FALSE(program->WaitFor(Shown(1, 4, AcItems), WaitMs).isEmpty()) << program->Trace();
+    EXPECT_FALSE(program->WaitFor(Shown(1, 4, AcItems), XWait::ReactionMs).isEmpty())
+        << program->Trace();
 
     // Current DC by mouse, shown as the supply reports it.
     ASSERT_TRUE(Click("dmmFunc2"));
-    ASSERT_FALSE(program->WaitFor(Shown(2, 0, CurrentItems), WaitMs).isEmpty()) << program->Trace();
+    ASSERT_FALSE(program->WaitFor(Shown(2, 0, CurrentItems), XWait::ReactionMs).isEmpty())
+        << program->Trace();
     // By keys: Left in the function group (Voltage AC), the range group's shortcut, Right. The
     // new function's items come with no range known, so Right picks the first after "Auto".
     from = sim->Lines().size();
     ASSERT_TRUE(in->Keys({"alt+u", "Left", "alt+r", "Right"}));
     EXPECT_EQ(WaitForCommands(from, 2), "func:volt:ac | volt:ac:rang 200e-3");
-    EXPECT_FALSE(program->WaitFor(Shown(1, 1, AcItems), WaitMs).isEmpty()) << program->Trace();
+    EXPECT_FALSE(program->WaitFor(Shown(1, 1, AcItems), XWait::ReactionMs).isEmpty())
+        << program->Trace();
 }
 
 // A supply without a multimeter hides the page: no key brings it to the front, before any
@@ -192,12 +197,14 @@ TEST_F(DmmPageXEndToEnd, AHiddenMultimeterPageCannotBeReached)
             SCOPED_TRACE(step.keys);
             qsizetype from = TraceLines();
             ASSERT_TRUE(in->Keys({"alt+r"}));
-            ASSERT_TRUE(PumpUntil([&] { return Pages(from).contains("tabmacro"); }, WaitMs))
+            ASSERT_TRUE(PumpUntil([&] { return Pages(from).contains("tabmacro"); },
+                                  BusyBoundMs(XWait::ReactionMs)))
                 << program->Trace();
             ASSERT_TRUE(Click(MacroButton)) << program->Trace();
             from = TraceLines();
             ASSERT_TRUE(in->Keys({step.keys}));
-            ASSERT_TRUE(PumpUntil([&] { return !Pages(from).isEmpty(); }, WaitMs))
+            ASSERT_TRUE(
+                PumpUntil([&] { return !Pages(from).isEmpty(); }, BusyBoundMs(XWait::ReactionMs)))
                 << program->Trace();
             EXPECT_EQ(Pages(from).join(',').toStdString(), step.page);
         }
@@ -205,7 +212,7 @@ TEST_F(DmmPageXEndToEnd, AHiddenMultimeterPageCannotBeReached)
         ASSERT_TRUE(in->Keys({"Tab", "Right", "Right", "alt+u", "Right"}));
         if (sim) {
             const qsizetype at = sim->Lines().size();
-            ASSERT_TRUE(PumpUntil([&] { return Polled(at); }, WaitMs));
+            ASSERT_TRUE(PumpUntil([&] { return Polled(at); }, BusyBoundMs(XWait::ReactionMs)));
             EXPECT_TRUE(Commands().filter(QRegularExpression("^(func|volt:|curr:)")).isEmpty())
                 << Wire();
         }
@@ -219,7 +226,8 @@ TEST_F(DmmPageXEndToEnd, SettingsMenuLettersCarryOutTheirItems)
     Start("SPE3103", "MENU1");
     const qsizetype from = sim->Lines().size();
     ASSERT_TRUE(in->Keys({"alt+s", "d"})); // "&Disconnect !"
-    EXPECT_TRUE(PumpUntil([&] { return Commands(from).contains("SYST:LOC"); }, WaitMs))
+    EXPECT_TRUE(PumpUntil([&] { return Commands(from).contains("SYST:LOC"); },
+                          BusyBoundMs(XWait::ReactionMs)))
         << Wire(from);
 }
 
@@ -228,19 +236,21 @@ TEST_F(DmmPageXEndToEnd, SettingsMenuLettersCarryOutTheirItems)
 TEST_F(DmmPageXEndToEnd, FocusStaysInTheFunctionGroupWhileTheWindowIsInactive)
 {
     Start("SPM3103", "DMMX2");
-    ASSERT_FALSE(program->WaitFor(Shown(0, 1, DcItems), WaitMs).isEmpty()) << program->Trace();
+    ASSERT_FALSE(program->WaitFor(Shown(0, 1, DcItems), XWait::ReactionMs).isEmpty())
+        << program->Trace();
     ASSERT_TRUE(in->Keys({"alt+u"}));
     // Settings > Communication & Settings ..., and a click into its command box.
     const QPoint box = CommandBoxPoint();
     ASSERT_TRUE(in->Keys({"alt+s", "m"}));
-    ASSERT_TRUE(in->ActivateWindow("PSU Communication: SPM3103 DMMX2", WaitMs));
+    ASSERT_TRUE(in->ActivateWindow("PSU Communication: SPM3103 DMMX2", XWait::StartMs));
     ASSERT_TRUE(in->ClickAt(box.x(), box.y()));
     ASSERT_TRUE(in->Keys({"ctrl+a"}));
     ASSERT_TRUE(in->Type("func:volt:ac"));
     ASSERT_TRUE(in->Keys({"Return"}));
-    ASSERT_FALSE(program->WaitFor(Shown(1, 1, AcItems), WaitMs).isEmpty()) << program->Trace();
+    ASSERT_FALSE(program->WaitFor(Shown(1, 1, AcItems), XWait::ReactionMs).isEmpty())
+        << program->Trace();
 
-    ASSERT_TRUE(in->ActivateWindow("JUX Controller: SPM3103 DMMX2", WaitMs));
+    ASSERT_TRUE(in->ActivateWindow("JUX Controller: SPM3103 DMMX2", XWait::StartMs));
     const qsizetype from = sim->Lines().size();
     ASSERT_TRUE(in->Keys({"Right"}));
     EXPECT_EQ(WaitForCommands(from, 1), "func:curr:dc") << program->Trace();
@@ -250,19 +260,22 @@ TEST_F(DmmPageXEndToEnd, FocusStaysInTheFunctionGroupWhileTheWindowIsInactive)
 TEST_F(DmmPageXEndToEnd, TabFollowsThePageFromTopToBottom)
 {
     Start("SPM3103", "DMMX3");
-    ASSERT_FALSE(program->WaitFor(Shown(0, 1, DcItems), WaitMs).isEmpty()) << program->Trace();
+    ASSERT_FALSE(program->WaitFor(Shown(0, 1, DcItems), XWait::ReactionMs).isEmpty())
+        << program->Trace();
     qsizetype from = sim->Lines().size();
     ASSERT_TRUE(in->Keys({"alt+u", "Tab", "Right"}));
     EXPECT_EQ(WaitForCommands(from, 1), "volt:dc:rang 2");
-    ASSERT_FALSE(program->WaitFor(Shown(0, 2, DcItems), WaitMs).isEmpty()) << program->Trace();
+    ASSERT_FALSE(program->WaitFor(Shown(0, 2, DcItems), XWait::ReactionMs).isEmpty())
+        << program->Trace();
     // Back up the chain to the function group, then down past the range group to Zero and on.
     from = sim->Lines().size();
     ASSERT_TRUE(in->Keys({"shift+Tab", "Right"}));
     EXPECT_EQ(WaitForCommands(from, 1), "func:volt:ac");
-    ASSERT_FALSE(program->WaitFor(Shown(1, 1, AcItems), WaitMs).isEmpty()) << program->Trace();
+    ASSERT_FALSE(program->WaitFor(Shown(1, 1, AcItems), XWait::ReactionMs).isEmpty())
+        << program->Trace();
     from = TraceLines();
     ASSERT_TRUE(in->Keys({"Tab", "Tab", "space"}));
-    EXPECT_FALSE(program->WaitFor("dmm: zero on", WaitMs).isEmpty()) << program->Trace();
+    EXPECT_FALSE(program->WaitFor("dmm: zero on", XWait::ReactionMs).isEmpty()) << program->Trace();
 }
 
 } // namespace

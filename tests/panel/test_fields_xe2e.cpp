@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int WaitMs = BusyBoundMs(60000);
-
 // Where the step grid's first Runtime cell lies in the main window's client area: the same
 // window, made here in its narrow layout, shows it where the program does.
 QPoint FirstRuntimeCellPoint()
@@ -77,7 +75,7 @@ TEST_F(FieldsXEndToEnd, UnownedAltLettersTypeNothingIntoTheSetpoints)
             .join(" | ")
             .toStdString();
     };
-    ASSERT_TRUE(in->ActivateWindow("JUX Controller: SPE3103 XFLD1", WaitMs))
+    ASSERT_TRUE(in->ActivateWindow("JUX Controller: SPE3103 XFLD1", XWait::IdentifyMs))
         << program->Trace() << "\nwire: " << wire();
     const struct {
         QStringList keys; // a field's shortcut, then what is typed, Alt+letters among it
@@ -91,7 +89,9 @@ TEST_F(FieldsXEndToEnd, UnownedAltLettersTypeNothingIntoTheSetpoints)
     for (const auto &r : rows) {
         SCOPED_TRACE(r.sent);
         ASSERT_TRUE(in->Keys(r.keys));
-        ASSERT_TRUE(PumpUntil([&] { return sim->Lines().contains(r.sent); }, WaitMs)) << wire();
+        ASSERT_TRUE(PumpUntil([&] { return sim->Lines().contains(r.sent); },
+                              BusyBoundMs(XWait::ReactionMs)))
+            << wire();
     }
 }
 
@@ -110,7 +110,7 @@ TEST_F(FieldsXEndToEnd, StepGridKeepsWhatWasLoadedAndTakesWhatWasTyped)
                                        "Duration005=10\nVolt005=5000\nAmpe005=100\n"));
     program = std::make_unique<ProgramCopy>(home.path(), QStringList{}, x->name);
     in = std::make_unique<XInput>(x->name);
-    ASSERT_TRUE(in->ActivateWindow("JUX Controller", WaitMs)) << program->Trace();
+    ASSERT_TRUE(in->ActivateWindow("JUX Controller", XWait::StartMs)) << program->Trace();
     ASSERT_TRUE(in->Keys({"alt+e"})); // the U/I curve page
     ASSERT_TRUE(in->ClickAt(firstRuntime.x(), firstRuntime.y()));
     // Step 5's duration; step 2's voltage; step 3's voltage.
@@ -127,7 +127,7 @@ TEST_F(FieldsXEndToEnd, StepGridKeepsWhatWasLoadedAndTakesWhatWasTyped)
             saved.sync();
             return saved.contains("Curve/Ampe005");
         },
-        WaitMs))
+        BusyBoundMs(XWait::ReactionMs)))
         << program->Trace();
     const struct {
         const char *key;
