@@ -254,7 +254,8 @@ void MeasWorkText(QStringView reply, QString &work, bool plain)
     const qsizetype n = reply.size();
     work.resize(n + 1);
     QChar *const out = work.data();
-    std::memcpy(static_cast<void *>(out), reply.utf16(), size_t(n) * sizeof(QChar));
+    if (n > 0) // an empty view may have no storage at all
+        std::memcpy(static_cast<void *>(out), reply.utf16(), size_t(n) * sizeof(QChar));
     out[n] = QLatin1Char(',');
 }
 

@@ -25,7 +25,8 @@ constexpr qsizetype kReadChunk = SerialLineBuffer::kMaxLine;
 void CopyInto(QByteArray &dst, const char *src, qsizetype n)
 {
     dst.resize(n);
-    std::memcpy(dst.data(), src, size_t(n));
+    if (n > 0) // nothing to copy from a source that may be no storage at all
+        std::memcpy(dst.data(), src, size_t(n));
 }
 
 // A received line as text. The supply's lines are ASCII: those are widened into the room text
@@ -52,6 +53,8 @@ void SerialLineBuffer::Append(QByteArrayView bytes)
 {
     // Into the room the buffer has (its taken lines leave it at the front).
     const qsizetype had = buf_.size();
+    if (bytes.isEmpty()) // an empty view may have no storage at all
+        return;
     buf_.resize(had + bytes.size());
     std::memcpy(buf_.data() + had, bytes.data(), size_t(bytes.size()));
     if (buf_.size() > kMaxBuffered)
