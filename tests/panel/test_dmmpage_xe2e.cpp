@@ -110,9 +110,12 @@ protected:
         }
         return {-1, -1};
     }
+    // Clicks the item where the program last reported it; a page just brought to the front
+    // reports its places a moment after it says it is in front.
     bool Click(const QString &item)
     {
-        const QPoint p = Place(item);
+        QPoint p;
+        PumpUntil([&] { return (p = Place(item)).x() >= 0; }, BusyBoundMs(XWait::ReactionMs));
         return p.x() >= 0 && in->ClickAt(p.x(), p.y());
     }
     // The pages that came to the front, in order, from the program's line `from` on.
