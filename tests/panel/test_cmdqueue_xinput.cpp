@@ -18,11 +18,7 @@ const QString Poll = QStringLiteral("MEAS:ALL:INFO?;CONF:ALL?");
 // What the supply received apart from the polls, from its line `from` on.
 QStringList Commands(const PsuSim &sim, qsizetype from)
 {
-    QStringList out;
-    for (const QString &l : sim.Lines().mid(from))
-        if (l != Poll)
-            out << l;
-    return out;
+    return sim.LinesApartFrom(Poll, from);
 }
 
 // Where the first command from `after` on that begins with `start` stands; -1 when none does.

@@ -19,11 +19,7 @@ const QString AcItems = QStringLiteral("Auto,200m,2,20,200,750,Min,Max");
 // What the supply received apart from the polls, from its line `from` on.
 QStringList Commands(const PsuSim &sim, qsizetype from)
 {
-    QStringList out;
-    for (const QString &l : sim.Lines().mid(from))
-        if (l != Poll)
-            out << l;
-    return out;
+    return sim.LinesApartFrom(Poll, from);
 }
 
 // A command the keys asked for reaches the supply within this (the program's next pass).

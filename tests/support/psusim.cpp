@@ -98,6 +98,15 @@ QStringList PsuSim::Lines() const
     return texts;
 }
 
+QStringList PsuSim::LinesApartFrom(const QString &skip, qsizetype from) const
+{
+    QStringList out;
+    for (const QString &l : Lines().mid(from))
+        if (l != skip)
+            out << l;
+    return out;
+}
+
 bool PsuSim::WaitForLine(const QString &text, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);

@@ -43,6 +43,8 @@ public:
 
     QList<LogLine> Log() const;
     QStringList Lines() const;
+    // The lines received from line `from` on, apart from every line equal to `skip` (the poll's).
+    QStringList LinesApartFrom(const QString &skip, qsizetype from = 0) const;
     // Waits until a received line equals text; true when it came within the time.
     bool WaitForLine(const QString &text, int timeoutMs);
     // Waits until at least count lines were received.
