@@ -337,14 +337,7 @@ void TClntTcpTh::DoCommand(std::int64_t now)
         PendingLine = QStringLiteral("read end");
         break;
     }
-    case tcSendQuery:
-        CmdText = CollapseSemicolons(CmdText);
-        SendCmd(CmdText);
-        if (CmdText.contains(QLatin1Char('?'))) {
-            const QString reply = RecvReply();
-            LogWithErr(reply);
-        }
-        break;
+    case tcSendQuery: DoQuery(); break;
     case tcLogOn: ReadingLog = true; break;
     case tcLogOff: ReadingLog = false; break;
     case tcMacro: DoMacro(); break;
@@ -386,7 +379,20 @@ void TClntTcpTh::DoCommandList()
     PostMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::RestartDmmFilterLater, 0);
 }
 
-// A macro's "\n" starts another line. Each line with a question is answered before the next goes
+// The operator's typed line. Its replies go into one log line, separated as the supply separates
+// the replies of one line's questions, behind the error number of the first read that failed
+// (of the last read when none did).
+void TClntTcpTh::DoQuery()
+{
+    CmdText = CollapseSemicolons(CmdText);
+    SendCmd(CmdText);
+    int err = 0;
+    const QStringList replies = RecvLineReplies(CmdText, &err);
+    if (!replies.isEmpty())
+        Log(Num(err) + QLatin1Char('\t') + replies.join(QLatin1Char(';')));
+}
+
+// A macro's "\n" starts another line. Each line's questions are answered before the next line goes
 // out, each reply within its own time-out, so no reply is left for the poll; the replies are shown
 // together, separated as the supply separates the replies of one line's questions.
 void TClntTcpTh::DoMacro()
@@ -400,10 +406,9 @@ void TClntTcpTh::DoMacro()
         if (line.isEmpty())
             continue;
         SendCmd(line.toString());
-        if (!line.contains(QLatin1Char('?')))
-            continue;
-        asked = true;
-        replies << RecvReply();
+        const QStringList got = RecvLineReplies(line);
+        asked = asked || !got.isEmpty();
+        replies << got;
     }
     if (!asked)
         return;
@@ -459,6 +464,33 @@ bool TClntTcpTh::RecvReplyInto(QString &reply)
         JoinWaitingLines(reply);
     }
     return TakeReply(reply);
+}
+
+// The replies to a line just sent, one for each of its questions (RepliesOwed), each read within
+// its own time-out; `err`, when given, gets the error number of the first read that failed, of the
+// last read when none did. On a multimeter model the link joins the lines that wait after a reply,
+// since a reply may spread over lines; only the last question's reply may, as the lines before it
+// are the earlier questions' replies, each to be read as its own.
+QStringList TClntTcpTh::RecvLineReplies(QStringView line, int *err)
+{
+    QStringList replies;
+    const int owed = RepliesOwed(line);
+    int firstErr = 0;
+    for (int i = 1; i <= owed; ++i) {
+        QString reply;
+        if (i < owed) {
+            RecvCounted(reply, true);
+            TakeReply(reply);
+        } else {
+            RecvReplyInto(reply);
+        }
+        if (firstErr <= 0)
+            firstErr = LastErr;
+        replies << reply;
+    }
+    if (err)
+        *err = firstErr;
+    return replies;
 }
 
 // The multimeter's line is waited for until it comes, within a bound. When it does not come in

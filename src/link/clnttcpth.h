@@ -10,6 +10,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <cstdint>
 #include <memory>
@@ -75,6 +76,7 @@ private:
     void Finish();
     void DoCommand(std::int64_t now);
     void DoCommandList();
+    void DoQuery();
     void DoMacro();
     void Measure(std::int64_t pollStart);
     void WaitForNextDue(std::int64_t now);
@@ -86,6 +88,7 @@ private:
     void CountProgramSecond(std::int64_t now);
 
     bool RecvReplyInto(QString &reply);
+    QStringList RecvLineReplies(QStringView line, int *err = nullptr);
     void RecvCounted(QString &line, bool setAsideMeterLine);
     QString RecvAnswerLine(int timeoutMs);
     void RecvAnswerLine(QString &line, int timeoutMs);

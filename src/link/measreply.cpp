@@ -96,6 +96,22 @@ QString CollapseSemicolons(const QString &text)
     return s;
 }
 
+int RepliesOwed(QStringView line)
+{
+    int questions = 0;
+    for (QStringView part : line.split(QLatin1Char(';'))) {
+        part = part.trimmed();
+        qsizetype wordEnd = 0;
+        while (wordEnd < part.size() && !part[wordEnd].isSpace())
+            ++wordEnd;
+        if (part.left(wordEnd).endsWith(QLatin1Char('?')))
+            ++questions;
+    }
+    if (questions == 0 && line.contains(QLatin1Char('?')))
+        return 1;
+    return questions;
+}
+
 namespace {
 
 // TakeField, inlined where the poll reads its seven fields.

@@ -15,6 +15,13 @@ bool NormaliseReplyInPlace(QString &reply);
 // Every ";;" becomes ";", in one pass from left to right (";;;" gives ";;").
 QString CollapseSemicolons(const QString &text);
 
+// How many replies the supply owes a line it was sent: one for each ";"-separated command whose
+// word (up to its first blank) ends in "?". An empty part, which ";;;" leaves after
+// CollapseSemicolons, asks nothing. A line whose "?" stands in no command word (in an argument,
+// say) is still owed one: a supply that answers it must not leave its reply for the poll, and
+// one that does not costs a single time-out.
+int RepliesOwed(QStringView line);
+
 // The text before the next comma (or all of it); rest loses it and that comma.
 QStringView TakeField(QStringView &rest);
 

@@ -105,6 +105,32 @@ TEST(MeasReply, DoubleSemicolonsCollapseInOnePass)
     EXPECT_EQ(CollapseSemicolons("*idn?"), "*idn?");
 }
 
+// The replies a sent line is owed decide how many lines the link reads after it: one too few
+// leaves a reply on the wire for the poll, one too many costs a time-out.
+TEST(MeasReply, ALineIsOwedOneReplyPerQuestion)
+{
+    const struct {
+        const char *line;
+        int owed;
+    } rows[] = {
+        {"*IDN?", 1},
+        {"MEAS:VOLT?;MEAS:CURR?", 2},
+        {"meas:volt?;volt 5.000;;:MEAS:CURR? ", 2}, // what ";;;" leaves: an empty part
+        {" MEAS:VOLT? ;\tOUTP?\t;CURR?", 3},
+        {"VOLT:RANG? MAX;CURR 1", 1}, // the word ends at the blank
+        {"volt 5.000;curr 1.000;output 1", 0},
+        {"", 0},
+        {";;", 0},
+        {"SYST:TEXT a?b", 1}, // a "?" in no command word: read once, as always
+        {"FOO?BAR;OUTP 1", 1},
+        {"OUTP?;SYST:TEXT a?b", 1},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.line);
+        EXPECT_EQ(RepliesOwed(QString::fromLatin1(r.line)), r.owed);
+    }
+}
+
 TEST(MeasReply, FieldsNumbersAndStatusWord)
 {
     const double X = InvalidReading;

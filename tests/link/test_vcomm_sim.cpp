@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <functional>
 
 namespace {
@@ -328,7 +329,16 @@ TEST_F(VcommSimTest, ALateMultimeterLineIsTakenForNoOtherQuestion)
     const struct {
         const char *name;
         Path path;
-    } rows[] = {{"typed query", Typed}, {"macro", Macro}, {"multimeter list", List}};
+        QString text;
+        QString shown; // the whole reply as shown (a pattern); the list's log line
+    } rows[] = {
+        {"typed query", Typed, "*IDN?", "OWON,SPM3103,[^;]*"},
+        {"typed line of two queries", Typed, "MEAS:VOLT?;MEAS:CURR?", "0\\.000;0\\.000"},
+        {"macro", Macro, "*IDN?", "OWON,SPM3103,[^;]*"},
+        {"macro line of two queries", Macro, "MEAS:VOLT?;MEAS:CURR?", "0\\.000;0\\.000"},
+        {"multimeter list", List, "volt:dc:rang 20",
+         "\\S+ Send: \\[volt:dc:rang 20\\] Recv: \\[\\]"},
+    };
     PsuSim sim({"--model", "SPM3103", "--dmm-delay", "700"});
     ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
     LinkClock = &TestClock::Read;
@@ -340,27 +350,29 @@ TEST_F(VcommSimTest, ALateMultimeterLineIsTakenForNoOtherQuestion)
         TestClock::Advance(1000); // a poll, which stops waiting for the meter's line
         ASSERT_TRUE(WaitFor([&] { return PsuReadingNo > readings; }, 20000));
         const size_t macroReplies = MainGot(MainNotify::ShowMacroReply).size();
+        const QRegularExpression shown(QRegularExpression::anchoredPattern(r.shown));
         switch (r.path) {
-        case Typed:
-            CommForm(*w)->ScpiCmdCB->setEditText(QStringLiteral("*IDN?"));
+        case Typed: {
+            CommForm(*w)->ScpiCmdCB->setEditText(r.text);
             CommForm(*w)->sendb->click();
-            ASSERT_TRUE(WaitFor([&] { return LogHas(QStringLiteral("OWON,SPM3103")); }, 20000));
-            EXPECT_TRUE(LogHas(QStringLiteral("0\tOWON,SPM3103,")));
-            EXPECT_FALSE(LogHas(QStringLiteral("\tVOLT:")));
+            const QRegularExpression replyLine(QStringLiteral("^\\S+ -?\\d+\\t"));
+            ASSERT_TRUE(WaitFor([&] { return !LogLines().filter(replyLine).isEmpty(); }, 20000));
+            const QString line = LogLines().filter(replyLine).join(u'|').section(u' ', 1);
+            EXPECT_TRUE(line.startsWith(QLatin1String("0\t"))) << line.toStdString();
+            EXPECT_TRUE(shown.match(line.section(u'\t', 1)).hasMatch()) << line.toStdString();
             break;
+        }
         case Macro:
-            MacroCmdText = QStringLiteral("*IDN?");
+            MacroCmdText = r.text;
             Request(CommRequest::RunMacro);
             ASSERT_TRUE(WaitFor(
                 [&] { return MainGot(MainNotify::ShowMacroReply).size() > macroReplies; }, 20000));
-            EXPECT_TRUE(MacroReply.get().startsWith(QLatin1String("OWON,SPM3103,")))
-                << MacroReply.get().toStdString();
+            EXPECT_TRUE(shown.match(MacroReply.get()).hasMatch()) << MacroReply.get().toStdString();
             break;
         case List:
-            ASSERT_TRUE(w->QueueCommandList(QStringLiteral("volt:dc:rang 20")));
-            ASSERT_TRUE(
-                WaitFor([&] { return LogHas(QStringLiteral("Send: [volt:dc:rang 20]")); }, 20000));
-            EXPECT_TRUE(LogHas(QStringLiteral("Send: [volt:dc:rang 20] Recv: []")));
+            ASSERT_TRUE(w->QueueCommandList(r.text));
+            ASSERT_TRUE(WaitFor([&] { return LogHas(QStringLiteral("Send: [") + r.text); }, 20000));
+            EXPECT_FALSE(LogLines().filter(shown).isEmpty());
             break;
         }
         // The next poll reads its own reply.
@@ -372,31 +384,79 @@ TEST_F(VcommSimTest, ALateMultimeterLineIsTakenForNoOtherQuestion)
     ASSERT_TRUE(DisconnectAndWaitEnd());
 }
 
-// A macro of two queries gets two replies: both are shown, and neither is left on the wire for
-// the poll to take as its reading.
-TEST_F(VcommSimTest, AMacroOfTwoQueriesShowsBothRepliesAndLeavesNoneForThePoll)
+// However a command's questions are laid out, over a macro's lines or joined by ";" on one line,
+// each gets its own reply: all are shown, and none is left on the wire for the poll to take as
+// its reading. On a multimeter model the supply's replies come as lines the link joins when they
+// wait together: each is still read once.
+TEST_F(VcommSimTest, EveryQuestionOfACommandIsAnsweredAndNoReplyIsLeftForThePoll)
 {
-    PsuSim sim;
-    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
-    LinkClock = &TestClock::Read;
-    ASSERT_TRUE(ConnectTo(sim.Path()));
-    VoltSetpoint = 5.0;
-    CurrSetpoint = 1.0;
-    OutputCmd = 1;
-    Request(CommRequest::SendSetpoints);
-    ASSERT_TRUE(sim.WaitForLine(QStringLiteral("volt 5.000;curr 1.000;output 1"), 20000));
-    const size_t macroReplies = MainGot(MainNotify::ShowMacroReply).size();
-    MacroCmdText = QStringLiteral("MEAS:VOLT?\\nMEAS:CURR?"); // as the macro table holds it
-    Request(CommRequest::RunMacro);
-    ASSERT_TRUE(
-        WaitFor([&] { return MainGot(MainNotify::ShowMacroReply).size() > macroReplies; }, 20000));
-    EXPECT_EQ(MacroReply.get(), "5.000;0.500"); // 5 V on the simulator's 10 ohm
-    const std::uint64_t before = PsuReadingNo;
-    TestClock::Advance(1000);
-    ASSERT_TRUE(WaitFor([&] { return PsuReadingNo > before; }, 20000));
-    EXPECT_FALSE(LogHas(QStringLiteral("Reading Error")));
-    EXPECT_DOUBLE_EQ(PsuVolt.load(), 5.0);
-    ASSERT_TRUE(DisconnectAndWaitEnd());
+    enum Path { Typed, Macro };
+    const struct {
+        const char *name;
+        Path path;
+        QString text;  // as the operator gives it (a macro as the macro table holds it)
+        QString wire;  // what the supply gets, "|" between lines
+        QString shown; // the replies as the log or the status bar shows them
+    } rows[] = {
+        {"typed, two queries on a line", Typed, "MEAS:VOLT?;MEAS:CURR?", "MEAS:VOLT?;MEAS:CURR?",
+         "5.000;0.500"},
+        {"typed, doubled semicolons, a command and an empty part between the queries", Typed,
+         "meas:volt?;;volt 5.000;;;:MEAS:CURR? ", "meas:volt?;volt 5.000;;:MEAS:CURR? ",
+         "5.000;0.500"},
+        {"macro, two queries on a line", Macro, "MEAS:VOLT?;MEAS:CURR?", "MEAS:VOLT?;MEAS:CURR?",
+         "5.000;0.500"},
+        {"macro, a query on each line", Macro, "MEAS:VOLT?\\nMEAS:CURR?", "MEAS:VOLT?|MEAS:CURR?",
+         "5.000;0.500"},
+        {"macro, queries and a command over two lines", Macro, "OUTP?;MEAS:VOLT?\\nvolt 5;CURR?",
+         "OUTP?;MEAS:VOLT?|volt 5;CURR?", "ON;5.000;1.000"},
+    };
+    for (const char *model : {"SPE3103", "SPM3103"}) {
+        SCOPED_TRACE(model);
+        PsuSim sim({"--model", model});
+        ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
+        LinkClock = &TestClock::Read;
+        ASSERT_TRUE(ConnectTo(sim.Path()));
+        VoltSetpoint = 5.0;
+        CurrSetpoint = 1.0;
+        OutputCmd = 1;
+        Request(CommRequest::SendSetpoints);
+        ASSERT_TRUE(sim.WaitForLine(QStringLiteral("volt 5.000;curr 1.000;output 1"), 20000));
+        for (const auto &r : rows) {
+            SCOPED_TRACE(r.name);
+            CommForm(*w)->clearlogmn->trigger();
+            const qsizetype start = sim.Lines().size();
+            if (r.path == Typed) {
+                CommForm(*w)->ScpiCmdCB->setEditText(r.text);
+                CommForm(*w)->sendb->click();
+                // The replies are logged as one line: the error number, a TAB, the replies.
+                const QRegularExpression replyLine(QStringLiteral("^\\S+ -?\\d+\\t"));
+                ASSERT_TRUE(
+                    WaitFor([&] { return !LogLines().filter(replyLine).isEmpty(); }, 20000));
+                EXPECT_EQ(LogLines().filter(replyLine).join(u'|').section(u' ', 1).toStdString(),
+                          ("0\t" + r.shown).toStdString());
+            } else {
+                const size_t macroReplies = MainGot(MainNotify::ShowMacroReply).size();
+                MacroCmdText = r.text;
+                Request(CommRequest::RunMacro);
+                ASSERT_TRUE(WaitFor(
+                    [&] { return MainGot(MainNotify::ShowMacroReply).size() > macroReplies; },
+                    20000));
+                EXPECT_EQ(MacroReply.get().toStdString(), r.shown.toStdString());
+            }
+            const std::uint64_t before = PsuReadingNo;
+            TestClock::Advance(1000);
+            ASSERT_TRUE(WaitFor([&] { return PsuReadingNo > before; }, 20000));
+            QStringList wire = sim.Lines().mid(start);
+            wire.removeIf(
+                [](const QString &l) { return l.startsWith(QLatin1String("MEAS:ALL:")); });
+            EXPECT_EQ(wire.join(u'|').toStdString(), r.wire.toStdString());
+            EXPECT_FALSE(LogHas(QStringLiteral("Reading Error")));
+            EXPECT_FALSE(LogHas(QStringLiteral("Recv error")));
+            EXPECT_DOUBLE_EQ(PsuVolt.load(), 5.0); // 5 V on the simulator's 10 ohm
+            EXPECT_DOUBLE_EQ(PsuCurr.load(), 0.5);
+        }
+        ASSERT_TRUE(DisconnectAndWaitEnd());
+    }
 }
 
 // The multimeter page's commands never reach a supply that has no multimeter, however they came
