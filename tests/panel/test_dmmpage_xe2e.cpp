@@ -1,9 +1,10 @@
 // The multimeter page and the menus of the built program on a window-managed X screen, driven by
 // X events as a person drives them (xdotool), against a simulated supply: a range chosen right
 // after a function change, a page that a supply without a multimeter hides, the menu letters, the
-// keyboard focus while the window is inactive, and the Tab chain of the page. The program reports
-// what its page shows, where its items are and which page is in front on stderr
-// (JUX_TEST_TRACE_DMM); the test waits for those lines and for what the supply received.
+// keyboard focus while the window is inactive, a range chosen while measuring is paused and shown
+// after a single measurement, and the Tab chain of the page. The program reports what its page
+// shows, where its items are and which page is in front on stderr (JUX_TEST_TRACE_DMM); the test
+// waits for those lines and for what the supply received.
 #include "link/vcomm.h"
 #include "support/psusim.h"
 #include "support/pump.h"
@@ -257,6 +258,58 @@ TEST_F(DmmPageXEndToEnd, FocusStaysInTheFunctionGroupWhileTheWindowIsInactive)
     const qsizetype from = sim->Lines().size();
     ASSERT_TRUE(in->Keys({"Right"}));
     EXPECT_EQ(WaitForCommands(from, 1), "func:curr:dc") << program->Trace();
+}
+
+// Measuring paused (Settings > Communication && Settings ..., Options > Measure automatically),
+// the operator clicks Auto, then "20" while Auto's list still holds the link, then asks for a
+// single measurement by the menu: the range goes out after Auto's list, the measurement after
+// it, and the page shows what that measurement reports, the 20 range.
+TEST_F(DmmPageXEndToEnd, ARangeClickedWhileMeasuringIsPausedIsShownAfterASingleMeasurement)
+{
+    Start("SPM3103", "PAUSE1");
+    ASSERT_FALSE(program->WaitFor(Shown(0, 1, DcItems), XWait::ReactionMs).isEmpty())
+        << program->Trace();
+    ASSERT_TRUE(in->Keys({"alt+s", "m"}));
+    ASSERT_TRUE(in->ActivateWindow("PSU Communication: SPM3103 PAUSE1", XWait::StartMs));
+    ASSERT_TRUE(in->Keys({"alt+o", "m"}));
+    ASSERT_TRUE(in->ActivateWindow("JUX Controller: SPM3103 PAUSE1", XWait::StartMs));
+
+    // A poll the link had decided on before the pause still goes out, ahead of anything clicked
+    // after it.
+    const qsizetype from = sim->Lines().size();
+    ASSERT_TRUE(Click("dmmRang0"));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !Commands(from).isEmpty(); }, BusyBoundMs(XWait::ReactionMs)))
+        << Wire(from);
+    const qsizetype traceFrom = TraceLines();
+    ASSERT_TRUE(Click("dmmRang3"));
+    // Settings: "Disconnect !" is where the menu opens; two steps down, over "Communication &&
+    // Settings ...", the single measurement, which measuring paused enables.
+    ASSERT_TRUE(in->Keys({"alt+s", "Down", "Down", "Return"}));
+    // Auto's list is three lines that get no reply, a second each, then the range's line; each
+    // reaches the supply a reaction after the one before, and the measurement after them.
+    const QStringList wanted{"volt:dc:rang 1000", "volt:dc:rang:auto on", "", "volt:dc:rang 20"};
+    for (qsizetype n = 2; n <= wanted.size(); ++n)
+        ASSERT_TRUE(
+            PumpUntil([&] { return Commands(from).size() >= n; }, BusyBoundMs(XWait::ReactionMs)))
+            << Wire(from);
+    const auto measuredLast = [&] {
+        const QStringList lines = sim->Lines().mid(from);
+        return !lines.isEmpty() && Polls.match(lines.last()).hasMatch();
+    };
+    ASSERT_TRUE(PumpUntil(measuredLast, BusyBoundMs(XWait::ReactionMs))) << Wire(from);
+    ASSERT_FALSE(program->WaitFor(Shown(0, 3, DcItems), XWait::ReactionMs).isEmpty())
+        << program->Trace();
+
+    QStringList wire = sim->Lines().mid(from);
+    while (!wire.isEmpty() && Polls.match(wire.first()).hasMatch())
+        wire.removeFirst();
+    EXPECT_EQ(wire.join('|').toStdString(),
+              (wanted.join('|') + "|MEAS:ALL:INFO?;CONF:ALL?").toStdString());
+    const QStringList shown =
+        program->lines.mid(traceFrom).filter(QRegularExpression("^dmm: function "));
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), Shown(0, 3, DcItems)) << program->Trace();
 }
 
 // Tab goes through the page as it stands on the screen: function group, range group, Zero.
