@@ -50,10 +50,12 @@ void Utf8PrefixInto(QStringView text, char *out, int maxBytes)
     int used = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(text[i].unicode(), text[++i].unicode());
-        else if (QChar::isSurrogate(c))
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
             c = 0xFFFD;
+        }
         char bytes[4];
         const int n = EncodeUtf8(c, bytes);
         if (used + n > maxBytes)

@@ -2,6 +2,7 @@
 #include "app/numtexts.h"
 #include "link/dmmdecode.h"
 #include "link/measreply.h"
+#include "link/readingsink.h"
 
 #include <gtest/gtest.h>
 
@@ -265,13 +266,32 @@ TEST(DmmDecode, PrefixesAndRangesOnTheirOwn)
     EXPECT_EQ(DmmRangeOf(u"AUTO,200nF,"), 2e-7);
 }
 
+// The published unit (a QString) and the one the reading carries to the recording (a fixed
+// buffer) are cut alike.
 TEST(DmmDecode, UnitTextsAreCutWholeCharacters)
 {
-    EXPECT_EQ(Utf8Prefix("V=", 4), "V=");
-    EXPECT_EQ(Utf8Prefix("abcde", 4), "abcd");
-    EXPECT_EQ(Utf8Prefix("\u00B0C", 4), "\u00B0C");         // 3 bytes
-    EXPECT_EQ(Utf8Prefix("k\u03A9/\u00B0", 4), "k\u03A9/"); // 5 bytes: the last is dropped
-    EXPECT_EQ(Utf8Prefix("ab\u03A9c", 3), "ab");            // would cut the ohm sign
+    const struct {
+        const char *text;
+        int maxBytes;
+        const char *cut;
+    } rows[] = {
+        {"V=", 4, "V="},
+        {"abcde", 4, "abcd"},
+        {"\u00B0C", 4, "\u00B0C"},         // 3 bytes
+        {"k\u03A9/\u00B0", 4, "k\u03A9/"}, // 5 bytes: the last is dropped
+        {"ab\u03A9c", 3, "ab"},            // would cut the ohm sign
+        {"\U0001D6C0", 4, "\U0001D6C0"},   // a character beyond 16 bits, whole
+        {"\U0001D6C0x", 4, "\U0001D6C0"},
+        {"a\U0001D6C0", 4, "a"}, // would cut it
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        const QString text = QString::fromUtf8(r.text);
+        EXPECT_EQ(Utf8Prefix(text, r.maxBytes), QString::fromUtf8(r.cut));
+        char out[8];
+        Utf8PrefixInto(text, out, r.maxBytes);
+        EXPECT_STREQ(out, r.cut);
+    }
     EXPECT_EQ(AsciiUpperText(u"volt:dc \u00e9"), "VOLT:DC \u00e9");
 }
 
