@@ -7,6 +7,7 @@
 #include "app/commonvars.h"
 #include "link/vcomm.h"
 #include "record/jxsavethu.h"
+#include "support/recorderprobe.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,7 +24,7 @@ QTemporaryDir *Docs = nullptr;
 void FillBuffer()
 {
     for (int i = 0; i < MeasBufSize; ++i) {
-        TMeasRecord &r = MeasBuf[size_t(i)];
+        TMeasRecord &r = Rec().MeasBuf[size_t(i)];
         r.time = 45366.5 + i / 86400.0;
         r.volt = 12.345 + i * 0.001;
         r.curr = 1.234;
@@ -31,12 +32,12 @@ void FillBuffer()
         r.dmm = 0.012345;
         std::strcpy(r.unit, "mV");
     }
-    MeasIdx = MeasBufSize - 1;
+    Rec().MeasIdx = MeasBufSize - 1;
 }
 
 void WaitForWriter()
 {
-    while (SaveBusy)
+    while (Rec().Batch.SaveBusy)
         QThread::yieldCurrentThread();
 }
 
@@ -53,7 +54,7 @@ void BM_HandOffMainThread(benchmark::State &state)
         NewFile();
         FillBuffer();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(StartSaveLog());
+        benchmark::DoNotOptimize(Recorder().StartSaveLog());
         state.PauseTiming();
         WaitForWriter();
         state.ResumeTiming();
@@ -68,7 +69,7 @@ void BM_HandOffAndWrite(benchmark::State &state)
         NewFile();
         FillBuffer();
         state.ResumeTiming();
-        StartSaveLog();
+        Recorder().StartSaveLog();
         WaitForWriter();
     }
 }

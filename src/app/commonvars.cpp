@@ -41,10 +41,6 @@ const QString NoPortHelpText =
                    "To save program configuration and Serial port name, click on menu\r\n"
                    "[Save Program Configuration] in [Tools] on Communication screen.\r\n");
 
-std::array<TMeasRecord, MeasBufSize> MeasBuf{};
-int MeasIdx = -1;
-std::int64_t NextFlushTick = 0;
-
 QMutex CommLock;
 
 SharedText IdnText, ModelText, SerialText, FirmwareText;
@@ -84,7 +80,7 @@ std::atomic<bool> LinuxLockPort{false}, ResetOnConnect{false};
 std::array<SharedText, 6> InitStrs;
 
 std::atomic<bool> Connected{false}, DisplayBusy{false}, GraphPaused{false}, GraphDrawing{false},
-    SaveBusy{false}, MeasPaused{false};
+    MeasPaused{false};
 
 namespace {
 // The share of a new reading in the filtered current.

@@ -121,10 +121,8 @@ struct TMeasRecord {
     double volt = 0;
     double curr = 0;
 };
+// Records the measurement buffer holds, and a writer's batch (record/recorder.h).
 constexpr int MeasBufSize = 3601;
-extern std::array<TMeasRecord, MeasBufSize> MeasBuf; // main thread only
-extern int MeasIdx;                                  // last filled index, -1 empty
-extern std::int64_t NextFlushTick;
 
 // ---- the communication lock (lives for the whole program) ----
 extern QMutex CommLock;
@@ -173,7 +171,7 @@ extern std::atomic<bool> LinuxLockPort, ResetOnConnect;
 extern std::array<SharedText, 6> InitStrs;
 
 // ---- flags between the threads ----
-extern std::atomic<bool> Connected, DisplayBusy, GraphPaused, GraphDrawing, SaveBusy, MeasPaused;
+extern std::atomic<bool> Connected, DisplayBusy, GraphPaused, GraphDrawing, MeasPaused;
 
 // ---- link constants ----
 extern std::atomic<int> MeasPeriodMs, IdleSleepMs;
@@ -225,8 +223,8 @@ void ResetRequests();         // setpoints and requests
 // The shared settings and the main thread's values that the configuration sets (the macros, the
 // multimeter's restored function and range, the wide layout).
 void ResetSharedSettings();
-void ResetThreadFlags(); // the flags between the threads but SaveBusy, the measurement writer's
-void ResetPlacement();   // PosFromCmdLine, TileLeftMax
+void ResetThreadFlags();
+void ResetPlacement();        // PosFromCmdLine, TileLeftMax
 void ResetMainWindowValues(); // TitleOption, FirstShowDone, SetpointLock
 void ResetWindowHandles();
 void ResetLinkTiming(); // MeasPeriodMs, IdleSleepMs and the current filter's weights

@@ -9,9 +9,8 @@
 #include "platform/apptitle.h"
 #include "platform/colors.h"
 #include "record/jxgraf.h"
-#include "record/jxmeasrec.h"
-#include "record/jxsavethu.h"
 #include "record/measfile.h"
+#include "record/recorder.h"
 #include "ui_jxfront.h"
 
 #include <QClipboard>
@@ -53,7 +52,7 @@ void TJUXfrontF::ShowDisconnected()
                                      : "Error: " + QString::number(err));
     // Every reading taken before the end goes with the connection's records.
     TakeLinkReadings();
-    ui->frontstb->showMessage(HandOffStatusText(HandOffAtConnectionEnd()));
+    ui->frontstb->showMessage(HandOffStatusText(Recorder().HandOffAtConnectionEnd()));
     ui->statuslabel->setText("");
     ui->OutputMN->setText("&output");
     ui->OutputMN->setIcon(ui->disabledoutmn->icon());
@@ -69,7 +68,7 @@ void TJUXfrontF::ShowThreadEnded()
     // shown: it goes to the file like the rest of the connection's.
     if (TakeLinkReadings() > 0 && m_connection == TConnectionState::Disconnected
         && SaveMeasEvery >= 0) {
-        ui->frontstb->showMessage(HandOffStatusText(HandOffAtConnectionEnd()));
+        ui->frontstb->showMessage(HandOffStatusText(Recorder().HandOffAtConnectionEnd()));
     }
     setWindowTitle("JUX Controller");
     if (psucomf)
@@ -124,11 +123,10 @@ void TJUXfrontF::ShowDeviceInfo()
     setWindowTitle("JUX Controller: " + model + " " + serial);
     if (psucomf)
         psucomf->setWindowTitle("PSU Communication: " + model + " " + serial);
-    NextFlushTick = GetTickMs() + FirstFlushAfterMs;
-    if (DropRecordsOfLastConnection() > 0)
+    if (Recorder().SupplyIdentified() > 0)
         ui->frontstb->showMessage(
             QStringLiteral(" Records of the last connection dropped, %1 records not stored")
-                .arg(NotStoredTotal));
+                .arg(Recorder().NotStoredTotal()));
     const QColor resColor = ui->panelr->palette().color(QPalette::Window);
     for (QWidget *w : {static_cast<QWidget *>(ui->panelp), static_cast<QWidget *>(ui->statp)}) {
         QPalette pal = w->palette();
@@ -189,14 +187,15 @@ void TJUXfrontF::AddMeasurementRecord(double Volt, double Amp, double DmmValue, 
 {
     if (m_connection != TConnectionState::Running)
         return;
-    const QString handOff = TakeMeasurementRecord(Volt, Amp, DmmValue, Flag, DmmUnit, ReadingNo);
+    const QString handOff =
+        Recorder().TakeMeasurementRecord(Volt, Amp, DmmValue, Flag, DmmUnit, ReadingNo);
     if (!handOff.isEmpty())
         ui->frontstb->showMessage(handOff);
 }
 
 int TJUXfrontF::TakeLinkReadings()
 {
-    const TTakenReadings taken = ::TakeLinkReadings();
+    const TTakenReadings taken = Recorder().TakeLinkReadings();
     if (!taken.shown.isEmpty())
         ui->frontstb->showMessage(taken.shown);
     return taken.count;

@@ -12,7 +12,7 @@
 #include "platform/messagebox.h"
 #include "platform/sessionend.h"
 #include "record/jxgraf.h"
-#include "record/jxsavethu.h"
+#include "record/recorder.h"
 #include "ui_jxfront.h"
 
 #include <QCloseEvent>
@@ -214,7 +214,7 @@ bool TJUXfrontF::FormCloseQuery()
         SendMessage(hCommWnd, WM_COMM_REQUEST, CommRequest::Disconnect, 0);
         // Meanwhile the disconnected notification hands the remaining records on.
         Delay(200);
-        WriteWaitingRecordsAtEnd(true);
+        Recorder().WriteWaitingRecordsAtEnd(true);
     }
     return canClose;
 }
@@ -225,7 +225,7 @@ void TJUXfrontF::AppEndSession()
     Delay(50);
     // The session may end the process right after this: the last records reach their file first.
     // Nobody may be there for a box: what cannot be written is told on stderr.
-    WriteWaitingRecordsAtEnd(false);
+    Recorder().WriteWaitingRecordsAtEnd(false);
 }
 
 void TJUXfrontF::exitmnClick()

@@ -8,17 +8,13 @@
 #include "link/dmmdecode.h"
 #include "platform/datetime.h"
 #include "platform/messagebox.h"
-#include "record/jxsavethu.h"
 #include "record/readingqueue.h"
+#include "record/recorder.h"
 
 #include <QMessageBox>
 #include <QPointer>
 #include <climits>
 #include <cstring>
-
-std::int64_t LastMeasTick = 0;
-std::int64_t NextRetryTick = 0;
-bool DroppingReadings = false;
 
 namespace {
 
@@ -26,21 +22,10 @@ namespace {
 constexpr std::int64_t RetryWhileFullMs = 3000;
 constexpr int UnitBytes = 4;
 
-// The number of the last reading taken; readings are numbered from 1.
-std::uint64_t LastReadingNo = 0;
 // The box that told that readings are not stored, while it is open: one at a time.
 QPointer<QMessageBox> NotStoredBox;
 
-// Tries one hand-off and returns its result for the status bar; the next timed attempt comes five
-// minutes later whatever this one gave, the next one of a full buffer a few seconds later.
-QString FlushMeasurements()
-{
-    NextFlushTick = GetTickMs() + FlushEveryMs;
-    NextRetryTick = GetTickMs() + RetryWhileFullMs;
-    return HandOffStatusText(StartSaveLog());
-}
-
-void TellReadingsAreNotStored(const QString &file)
+void TellReadingsAreNotStored(int total, const QString &file)
 {
     if (NotStoredBox || EndIsUnattended())
         return;
@@ -50,25 +35,8 @@ void TellReadingsAreNotStored(const QString &file)
             "%1 measurement records not stored: the buffer is full, and its records have "
             "not reached the file:\n%2\nUntil they do, readings are not stored; the "
             "status bar counts them.")
-            .arg(NotStoredTotal)
+            .arg(total)
             .arg(file));
-}
-
-// The reading found the buffer full, and the hand-off did not empty it. The status bar gives the
-// run's count when such readings begin and with each new attempt, not at every reading (which
-// would wipe every other message off it).
-QString NotStored(const QString &shown)
-{
-    const QString file = CurrentMeasSource().fileName;
-    CountNotStored(1, file);
-    const bool begins = !DroppingReadings;
-    DroppingReadings = true;
-    if (begins)
-        TellReadingsAreNotStored(file);
-    if (!begins && shown.isEmpty())
-        return {};
-    return (shown.isEmpty() ? QStringLiteral(" Measurement buffer full") : shown)
-           + QStringLiteral(", %1 records not stored").arg(NotStoredTotal);
 }
 
 void StoreRecord(TMeasRecord &rec, const TLinkReading &r, double days)
@@ -86,8 +54,35 @@ constexpr double MsPerDay = 86400000.0;
 
 } // namespace
 
-QString TakeMeasurementRecord(double Volt, double Amp, double DmmValue, std::uint32_t Flag,
-                              const QString &DmmUnit, std::uint64_t ReadingNo)
+// Tries one hand-off and returns its result for the status bar; the next timed attempt comes five
+// minutes later whatever this one gave, the next one of a full buffer a few seconds later.
+QString TRecorder::FlushMeasurements()
+{
+    m.NextFlushTick = GetTickMs() + FlushEveryMs;
+    m.NextRetryTick = GetTickMs() + RetryWhileFullMs;
+    return HandOffStatusText(StartSaveLog());
+}
+
+// The reading found the buffer full, and the hand-off did not empty it. The status bar gives the
+// run's count when such readings begin and with each new attempt, not at every reading (which
+// would wipe every other message off it).
+QString TRecorder::NotStored(const QString &shown)
+{
+    const QString file = CurrentMeasSource().fileName;
+    CountNotStored(1, file);
+    const bool begins = !m.DroppingReadings;
+    m.DroppingReadings = true;
+    if (begins)
+        TellReadingsAreNotStored(m.NotStoredTotal, file);
+    if (!begins && shown.isEmpty())
+        return {};
+    return (shown.isEmpty() ? QStringLiteral(" Measurement buffer full") : shown)
+           + QStringLiteral(", %1 records not stored").arg(m.NotStoredTotal);
+}
+
+QString TRecorder::TakeMeasurementRecord(double Volt, double Amp, double DmmValue,
+                                         std::uint32_t Flag, const QString &DmmUnit,
+                                         std::uint64_t ReadingNo)
 {
     TLinkReading r;
     r.number = ReadingNo;
@@ -100,7 +95,7 @@ QString TakeMeasurementRecord(double Volt, double Amp, double DmmValue, std::uin
     return TakeMeasurementRecord(r, NowDays());
 }
 
-TTakenReadings TakeLinkReadings()
+TTakenReadings TRecorder::TakeLinkReadings()
 {
     TTakenReadings taken;
     TReadingQueue &queue = LinkReadings();
@@ -118,33 +113,34 @@ TTakenReadings TakeLinkReadings()
         CountNotStored(int(std::min<std::uint64_t>(lost, INT_MAX)), CurrentMeasSource().fileName);
         taken.shown = QStringLiteral(" Readings came faster than they were taken, %1 records not "
                                      "stored")
-                          .arg(NotStoredTotal);
+                          .arg(m.NotStoredTotal);
     }
     return taken;
 }
 
-QString TakeMeasurementRecord(const TLinkReading &reading, double days)
+QString TRecorder::TakeMeasurementRecord(const TLinkReading &reading, double days)
 {
     // A reading is one record, however it reaches this step.
-    if (reading.number == LastReadingNo)
+    if (reading.number == m.LastReadingNo)
         return {};
-    if (reading.tick < LastMeasTick + std::int64_t(SaveMeasEvery) * 1000)
+    if (reading.tick < m.LastMeasTick + std::int64_t(SaveMeasEvery) * 1000)
         return {};
-    LastMeasTick = reading.tick;
-    LastReadingNo = reading.number;
+    m.LastMeasTick = reading.tick;
+    m.LastReadingNo = reading.number;
     QString shown;
     // A full buffer that could not be handed off is tried again within seconds (or at the timed
     // attempt), not at every reading: a writer that ends with everything written hands it off at
     // once itself. Meanwhile a new reading is not kept, but counted, and the 3601 older records
     // wait whole.
-    if (MeasIdx >= MeasBufSize - 1 && (GetTickMs() > NextFlushTick || GetTickMs() > NextRetryTick))
+    if (m.MeasIdx >= MeasBufSize - 1
+        && (GetTickMs() > m.NextFlushTick || GetTickMs() > m.NextRetryTick))
         shown = FlushMeasurements();
-    if (MeasIdx >= MeasBufSize - 1)
+    if (m.MeasIdx >= MeasBufSize - 1)
         return NotStored(shown);
-    DroppingReadings = false;
-    ++MeasIdx;
-    StoreRecord(MeasBuf[size_t(MeasIdx)], reading, days);
-    if (GetTickMs() > NextFlushTick || MeasIdx == MeasBufSize - 1)
+    m.DroppingReadings = false;
+    ++m.MeasIdx;
+    StoreRecord(m.MeasBuf[size_t(m.MeasIdx)], reading, days);
+    if (GetTickMs() > m.NextFlushTick || m.MeasIdx == MeasBufSize - 1)
         shown = FlushMeasurements();
     return shown;
 }

@@ -7,25 +7,13 @@
 #include "platform/datetime.h"
 #include "platform/messagebox.h"
 #include "record/measfile.h"
+#include "record/recorder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <algorithm>
 #include <optional>
-
-std::array<TMeasRecord, MeasBufSize> SaveBuf{};
-int SaveLastIdx = -1;
-QString SaveFileName;
-std::vector<TSaveSegment> SaveSegments;
-int SaveKeptFrom = 0;
-std::vector<TEndedConnection> EndedConnections;
-int NotStoredRecords = 0;
-int NotStoredTotal = 0;
-QString NotStoredFile;
-int WritersStarted = 0;
-std::optional<TMeasSource> IdentifiedSource;
 
 namespace {
 
@@ -34,8 +22,6 @@ constexpr double StartGuardDays = 0.0006;
 constexpr int LeastRecords = 3;
 
 std::optional<QLocale> ChosenLocale;
-// The running writer, for the wait at the end of the program.
-QPointer<TSaveLogTH> Writer;
 
 void Log(const QString &line)
 {
@@ -51,81 +37,86 @@ void CreateFolder(const QString &path)
         Log(QStringLiteral("Error while creating directory: ") + path);
 }
 
-// Moves the records an earlier writer left unwritten to the front of SaveBuf, each segment
-// with them.
-void KeepUnwrittenInFront()
-{
-    const int from = std::min(SaveKeptFrom, SaveLastIdx + 1);
-    const int kept = SaveLastIdx + 1 - from;
-    std::vector<TSaveSegment> segments;
-    for (size_t i = 0; i < SaveSegments.size(); ++i) {
-        if (SaveSegmentEnd(i) > from)
-            segments.push_back(
-                {SaveSegments[i].source, std::max(SaveSegments[i].first, from) - from});
-    }
-    std::move(SaveBuf.begin() + from, SaveBuf.begin() + SaveLastIdx + 1, SaveBuf.begin());
-    SaveSegments = std::move(segments);
-    SaveLastIdx = kept - 1;
-    SaveKeptFrom = 0;
-}
-
-void AddSegment(const TMeasSource &source, int first)
-{
-    if (SaveSegments.empty() || SaveSegments.back().source != source)
-        SaveSegments.push_back({source, first});
-}
-
-// MeasBuf lost its first n records to SaveBuf.
-void ShiftEndedConnections(int n)
-{
-    for (TEndedConnection &e : EndedConnections)
-        e.end -= n;
-    std::erase_if(EndedConnections, [](const TEndedConnection &e) { return e.end <= 0; });
-}
-
-// Appends as many records of MeasBuf as SaveBuf has room for, those of ended connections with
-// their own sources and the rest with source; those that do not fit move to the front of MeasBuf
-// for the next hand-off. Only a source with records in this hand-off gets a segment.
-void TakeMeasBuf(const TMeasSource &source)
-{
-    const int take = std::min(MeasBufSize - (SaveLastIdx + 1), MeasIdx + 1);
-    int from = 0;
-    for (const TEndedConnection &e : EndedConnections) {
-        if (from < take)
-            AddSegment(e.source, SaveLastIdx + 1 + from);
-        from = e.end;
-    }
-    if (from < take)
-        AddSegment(source, SaveLastIdx + 1 + from);
-    std::copy_n(MeasBuf.begin(), take, SaveBuf.begin() + SaveLastIdx + 1);
-    SaveLastIdx += take;
-    std::move(MeasBuf.begin() + take, MeasBuf.begin() + MeasIdx + 1, MeasBuf.begin());
-    MeasIdx -= take;
-    ShiftEndedConnections(take);
-    SaveFileName = source.fileName;
-}
-
 // The folders of this hand-off: the base folder, the supply's folder when files go per supply,
 // and the folder of every other file whose records it carries.
-void CreateFolders(const QString &folder)
+void CreateFolders(const QString &folder, const std::vector<TSaveSegment> &segments)
 {
     QStringList dirs{MeasFolder(DocsDir, false, {}, {}), folder};
-    for (const TSaveSegment &s : SaveSegments)
+    for (const TSaveSegment &s : segments)
         dirs << QFileInfo(s.source.fileName).path();
     dirs.removeDuplicates();
     for (const QString &dir : dirs)
         CreateFolder(dir);
 }
 
+} // namespace
+
+// Moves the records an earlier writer left unwritten to the front of the batch, each segment with
+// them.
+void TRecorder::KeepUnwrittenInFront()
+{
+    TSaveBatch &b = m.Batch;
+    const int from = std::min(b.SaveKeptFrom, b.SaveLastIdx + 1);
+    const int kept = b.SaveLastIdx + 1 - from;
+    std::vector<TSaveSegment> segments;
+    for (size_t i = 0; i < b.SaveSegments.size(); ++i) {
+        if (b.SegmentEnd(i) > from)
+            segments.push_back(
+                {b.SaveSegments[i].source, std::max(b.SaveSegments[i].first, from) - from});
+    }
+    std::move(b.SaveBuf.begin() + from, b.SaveBuf.begin() + b.SaveLastIdx + 1, b.SaveBuf.begin());
+    b.SaveSegments = std::move(segments);
+    b.SaveLastIdx = kept - 1;
+    b.SaveKeptFrom = 0;
+}
+
+void TRecorder::AddSegment(const TMeasSource &source, int first)
+{
+    std::vector<TSaveSegment> &segments = m.Batch.SaveSegments;
+    if (segments.empty() || segments.back().source != source)
+        segments.push_back({source, first});
+}
+
+// MeasBuf lost its first n records to the batch.
+void TRecorder::ShiftEndedConnections(int n)
+{
+    for (TEndedConnection &e : m.EndedConnections)
+        e.end -= n;
+    std::erase_if(m.EndedConnections, [](const TEndedConnection &e) { return e.end <= 0; });
+}
+
+// Appends as many records of MeasBuf as the batch has room for, those of ended connections with
+// their own sources and the rest with source; those that do not fit move to the front of MeasBuf
+// for the next hand-off. Only a source with records in this hand-off gets a segment.
+void TRecorder::TakeMeasBuf(const TMeasSource &source)
+{
+    TSaveBatch &b = m.Batch;
+    const int take = std::min(MeasBufSize - (b.SaveLastIdx + 1), m.MeasIdx + 1);
+    int from = 0;
+    for (const TEndedConnection &e : m.EndedConnections) {
+        if (from < take)
+            AddSegment(e.source, b.SaveLastIdx + 1 + from);
+        from = e.end;
+    }
+    if (from < take)
+        AddSegment(source, b.SaveLastIdx + 1 + from);
+    std::copy_n(m.MeasBuf.begin(), take, b.SaveBuf.begin() + b.SaveLastIdx + 1);
+    b.SaveLastIdx += take;
+    std::move(m.MeasBuf.begin() + take, m.MeasBuf.begin() + m.MeasIdx + 1, m.MeasBuf.begin());
+    m.MeasIdx -= take;
+    ShiftEndedConnections(take);
+    b.SaveFileName = source.fileName;
+}
+
 // The guards of the timed hand-offs do not hold back the records of an end.
-THandOff HandOff(bool atEnd)
+THandOff TRecorder::HandOff(bool atEnd)
 {
     if (SaveMeasEvery < 0)
         return THandOff::RecordingOff;
     if (!atEnd && AppStartTime + StartGuardDays > NowDays())
         return THandOff::TooEarly;
-    const bool busy = SaveBusy;
-    if (MeasIdx + 1 + (busy ? 0 : KeptRecordCount()) < (atEnd ? 1 : LeastRecords))
+    const bool busy = m.Batch.SaveBusy;
+    if (m.MeasIdx + 1 + (busy ? 0 : KeptRecordCount()) < (atEnd ? 1 : LeastRecords))
         return THandOff::TooFew;
     if (busy) {
         Log(QStringLiteral("Measurements to file Error: thread conflict..."));
@@ -134,70 +125,63 @@ THandOff HandOff(bool atEnd)
     KeepUnwrittenInFront();
     const TMeasSource source = CurrentMeasSource();
     TakeMeasBuf(source);
-    CreateFolders(QFileInfo(source.fileName).path());
-    auto *writer = new TSaveLogTH(MeasFileLocale(), !EndIsUnattended() && !QuietEnd);
-    Writer = writer;
-    ++WritersStarted;
-    SaveBusy = true;
+    CreateFolders(QFileInfo(source.fileName).path(), m.Batch.SaveSegments);
+    auto *writer = new TSaveLogTH(m.Batch, MeasFileLocale(), !EndIsUnattended() && !m.QuietEnd);
+    m.Writer = writer;
+    ++m.WritersStarted;
+    m.Batch.SaveBusy = true;
     writer->start(QThread::TimeCriticalPriority);
-    QString line = QStringLiteral("Measurements to file: ") + QString::number(SaveLastIdx) + u' '
-                   + SaveFileName;
-    if (NotStoredRecords > 0)
-        line += QStringLiteral(", %1 records not stored").arg(NotStoredRecords);
-    NotStoredRecords = 0;
+    QString line = QStringLiteral("Measurements to file: ") + QString::number(m.Batch.SaveLastIdx)
+                   + u' ' + m.Batch.SaveFileName;
+    if (m.NotStoredRecords > 0)
+        line += QStringLiteral(", %1 records not stored").arg(m.NotStoredRecords);
+    m.NotStoredRecords = 0;
     Log(line);
     return THandOff::Started;
 }
 
-} // namespace
-
-bool QuietEnd = false;
-
-int SaveSegmentEnd(size_t i)
+THandOff TRecorder::StartSaveLog()
 {
-    return i + 1 < SaveSegments.size() ? SaveSegments[i + 1].first : SaveLastIdx + 1;
+    return HandOff(false);
 }
 
-int KeptRecordCount()
+THandOff TRecorder::StartSaveLogAtEnd()
 {
-    return std::max(0, SaveLastIdx + 1 - SaveKeptFrom);
+    return HandOff(true);
 }
 
-int EndedRecordCount()
+bool TRecorder::WaitForMeasurementWriter(int maxMs, bool closeBoxes)
 {
-    return EndedConnections.empty() ? 0 : EndedConnections.back().end;
+    const std::int64_t until = GetTickMs() + maxMs;
+    // The one recording's flag: the wait takes a plain function.
+    if (closeBoxes) {
+        // The box may be asked for while the wait serves events.
+        ServeEventsWhile(
+            [] {
+                CloseBoxesThreadsWaitFor();
+                return Recorder().m.Batch.SaveBusy.load();
+            },
+            until);
+    } else {
+        ServeEventsWhile([] { return Recorder().m.Batch.SaveBusy.load(); }, until);
+    }
+    // The thread's own last steps after it cleared the flag.
+    if (m.Writer && !m.Batch.SaveBusy)
+        m.Writer->wait(QDeadlineTimer(std::max<std::int64_t>(until - GetTickMs(), 0)));
+    return !m.Batch.SaveBusy;
+}
+
+TMeasSource TRecorder::CurrentMeasSource() const
+{
+    if (m.IdentifiedSource)
+        return *m.IdentifiedSource;
+    return {CurrentMeasFile(), MainCaption.get(), IdnText.get(), DmmPresent};
 }
 
 QString CurrentMeasFile()
 {
     return MeasFolder(DocsDir, DirForSN, ModelText.get(), SerialText.get()) + u'/'
            + MeasFileName(AppStartTime);
-}
-
-TMeasSource CurrentMeasSource()
-{
-    if (IdentifiedSource)
-        return *IdentifiedSource;
-    return {CurrentMeasFile(), MainCaption.get(), IdnText.get(), DmmPresent};
-}
-
-void CountNotStored(int n, const QString &file)
-{
-    if (n <= 0)
-        return;
-    NotStoredRecords += n;
-    NotStoredTotal += n;
-    NotStoredFile = file;
-}
-
-THandOff StartSaveLog()
-{
-    return HandOff(false);
-}
-
-THandOff StartSaveLogAtEnd()
-{
-    return HandOff(true);
 }
 
 QString HandOffStatusText(THandOff r)
@@ -211,26 +195,6 @@ QString HandOffStatusText(THandOff r)
     case THandOff::TooFew: number = -4; break;
     }
     return QStringLiteral(" Writing data to measurement file ") + QString::number(number);
-}
-
-bool WaitForMeasurementWriter(int maxMs, bool closeBoxes)
-{
-    const std::int64_t until = GetTickMs() + maxMs;
-    if (closeBoxes) {
-        // The box may be asked for while the wait serves events.
-        ServeEventsWhile(
-            [] {
-                CloseBoxesThreadsWaitFor();
-                return SaveBusy.load();
-            },
-            until);
-    } else {
-        ServeEventsWhile([] { return SaveBusy.load(); }, until);
-    }
-    // The thread's own last steps after it cleared the flag.
-    if (Writer && !SaveBusy)
-        Writer->wait(QDeadlineTimer(std::max<std::int64_t>(until - GetTickMs(), 0)));
-    return !SaveBusy;
 }
 
 QLocale MeasFileLocale()

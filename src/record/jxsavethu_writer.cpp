@@ -4,6 +4,7 @@
 #include "platform/mainthread.h"
 #include "record/jxsavethu.h"
 #include "record/measfile.h"
+#include "record/recorder.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -43,13 +44,13 @@ void LogFileError(int code, const QString &fileName)
                   + fileName);
 }
 
-// From SaveBuf[from] on, every record waits for the next hand-off.
-void LogKept(int code, int from, const QString &fileName)
+// From the batch's record from on, every record waits for the next hand-off.
+void LogKept(int code, const TSaveBatch &batch, int from, const QString &fileName)
 {
-    LogFromWriter(
-        QStringLiteral("Measurements to file Error: ") + SystemErrorText(code)
-        + QStringLiteral(", %1 records kept for the next hand-off: ").arg(SaveLastIdx - from + 1)
-        + fileName);
+    LogFromWriter(QStringLiteral("Measurements to file Error: ") + SystemErrorText(code)
+                  + QStringLiteral(", %1 records kept for the next hand-off: ")
+                        .arg(batch.SaveLastIdx - from + 1)
+                  + fileName);
 }
 
 bool WriteAll(int fd, const char *data, qsizetype size)
@@ -91,11 +92,13 @@ qint64 FileSize(int fd)
 
 } // namespace
 
-TSaveLogTH::TSaveLogTH(const QLocale &timeLocale, bool box) : m_timeText(timeLocale), m_box(box)
+TSaveLogTH::TSaveLogTH(TSaveBatch &batch, const QLocale &timeLocale, bool box)
+    : m_batch(batch), m_timeText(timeLocale), m_box(box)
 {
     setStackSize(WriterStackBytes);
     connect(this, &QThread::finished, this, &QObject::deleteLater);
-    connect(this, &QThread::finished, QCoreApplication::instance(), &HandOffAfterWriter);
+    connect(this, &QThread::finished, QCoreApplication::instance(),
+            [] { Recorder().HandOffAfterWriter(); });
 }
 
 void TSaveLogTH::run()
@@ -105,10 +108,10 @@ void TSaveLogTH::run()
 
 void TSaveLogTH::Execute()
 {
-    int keptFrom = SaveLastIdx + 1;
-    for (size_t i = 0; i < SaveSegments.size(); ++i) {
-        const TSaveSegment &s = SaveSegments[i];
-        const int last = SaveSegmentEnd(i) - 1;
+    int keptFrom = m_batch.SaveLastIdx + 1;
+    for (size_t i = 0; i < m_batch.SaveSegments.size(); ++i) {
+        const TSaveSegment &s = m_batch.SaveSegments[i];
+        const int last = m_batch.SegmentEnd(i) - 1;
         // A source without records gets no file.
         if (last < s.first)
             continue;
@@ -118,9 +121,9 @@ void TSaveLogTH::Execute()
             break;
         }
     }
-    SaveKeptFrom = keptFrom;
-    // Last: clearing the flag hands SaveKeptFrom and SaveBuf back to the main thread.
-    SaveBusy = false;
+    m_batch.SaveKeptFrom = keptFrom;
+    // Last: clearing the flag hands the batch back to the main thread.
+    m_batch.SaveBusy = false;
 }
 
 int TSaveLogTH::OpenFile(const TMeasSource &source)
@@ -186,7 +189,7 @@ int TSaveLogTH::WriteSegment(const TMeasSource &source, int first, int last)
     if (recordsFrom >= 0 && ::truncate(QFile::encodeName(fileName).constData(), recordsFrom) != 0) {
         // A device or a vanished file: nothing to take back.
     }
-    LogKept(err, first, fileName);
+    LogKept(err, m_batch, first, fileName);
     return first;
 }
 
@@ -198,7 +201,7 @@ int TSaveLogTH::WriteRecords(int fd, const TMeasSource &source, int first, int l
     block.reserve(BlockBytes + 256);
     int blockFirst = first;
     for (int i = first; i <= last; ++i) {
-        const TMeasRecord &r = SaveBuf[size_t(i)];
+        const TMeasRecord &r = m_batch.SaveBuf[size_t(i)];
         if (r.time > MeasEarliestTime)
             block += MeasRecordLine(r, source.dmmColumns, m_timeText);
         if (block.size() < BlockBytes && i < last)
@@ -209,7 +212,7 @@ int TSaveLogTH::WriteRecords(int fd, const TMeasSource &source, int first, int l
             if (before >= 0 && ::ftruncate(fd, before) != 0) {
                 // A device or a vanished file: nothing to take back.
             }
-            LogKept(err, blockFirst, source.fileName);
+            LogKept(err, m_batch, blockFirst, source.fileName);
             return blockFirst;
         }
         block.clear();

@@ -13,8 +13,8 @@
 #include "platform/testclose.h"
 #include "platform/windowframe.h"
 #include "record/jxgraf.h"
-#include "record/jxsavethu.h"
 #include "record/readingqueue.h"
+#include "record/recorder.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -130,7 +130,7 @@ void DestroyWindows()
 void EndProgram()
 {
     WaitForLinkToEnd();
-    WriteWaitingRecordsAtEnd(JUXfrontF && JUXfrontF->isVisible());
+    Recorder().WriteWaitingRecordsAtEnd(JUXfrontF && JUXfrontF->isVisible());
     DestroyWindows();
 }
 

@@ -5,6 +5,7 @@
 #include "link/vcomm.h"
 #include "platform/apptitle.h"
 #include "platform/sessionend.h"
+#include "support/recorderprobe.h"
 #include "support/windowaccess.h"
 
 #include <QClipboard>
@@ -74,7 +75,7 @@ TEST_F(FrontPanel, ConnectIdentifyDisconnectAndThreadEnd)
     SerialText = "SN123";
     MaxVolt = 30;
     MaxAmp = 5;
-    MeasIdx = 7;
+    Rec().MeasIdx = 7;
     const std::int64_t before = GetTickMs();
     Notify(MainNotify::DeviceInfo);
     const std::int64_t after = GetTickMs();
@@ -82,9 +83,9 @@ TEST_F(FrontPanel, ConnectIdentifyDisconnectAndThreadEnd)
     EXPECT_EQ(ui->ampssb->maximum(), 502);
     EXPECT_EQ(w->windowTitle(), "JUX Controller: SPE3051 SN123");
     EXPECT_EQ(ApplicationTitle(), "JUX SPE3051");
-    EXPECT_EQ(MeasIdx, -1);
-    EXPECT_GE(NextFlushTick, before + 66000);
-    EXPECT_LE(NextFlushTick, after + 66000);
+    EXPECT_EQ(Rec().MeasIdx, -1);
+    EXPECT_GE(Rec().NextFlushTick, before + 66000);
+    EXPECT_LE(Rec().NextFlushTick, after + 66000);
     EXPECT_EQ(ui->panelp->height(), 60);
     EXPECT_EQ(ui->panelp->palette().color(QPalette::Window),
               ui->panelr->palette().color(QPalette::Window));

@@ -21,8 +21,8 @@ protected:
         w = std::make_unique<TJUXfrontF>();
         ui = FrontForm(*w);
         SetConnectionState(*w, TConnectionState::Running);
-        LastMeasTick = 0;
-        NextFlushTick = GetTickMs() + 1000000;
+        Rec().LastMeasTick = 0;
+        Rec().NextFlushTick = GetTickMs() + 1000000;
     }
     void TearDown() override
     {

@@ -3,10 +3,10 @@
 // communication window for the log lines, and helpers that fill the buffer and read the file.
 #include "app/commonvars.h"
 #include "link/vcomm.h"
-#include "record/jxmeasrec.h"
-#include "record/jxsavethu.h"
 #include "record/readingqueue.h"
+#include "record/recorder.h"
 #include "support/pump.h"
+#include "support/recorderprobe.h"
 #include "support/sharedstate.h"
 #include "support/windowaccess.h"
 
@@ -70,7 +70,7 @@ public:
     ~FifoReader()
     {
         Start();
-        PumpUntil([] { return !SaveBusy; }, 15000);
+        PumpUntil([] { return !Rec().Batch.SaveBusy; }, 15000);
         m_stop = true;
         // A knock at the FIFO ends the thread's wait in its open.
         while (!m_done) {
@@ -135,18 +135,19 @@ private:
 // no measurement writer runs.
 inline void ForgetEarlierRecords()
 {
-    MeasIdx = -1;
-    SaveLastIdx = -1;
-    SaveKeptFrom = 0;
-    SaveSegments.clear();
-    EndedConnections.clear();
-    NotStoredRecords = 0;
-    NotStoredTotal = 0;
-    NotStoredFile.clear();
-    IdentifiedSource.reset();
-    DroppingReadings = false;
-    NextRetryTick = 0;
-    EndTold = 0;
+    TRecorderState &s = Rec();
+    s.MeasIdx = -1;
+    s.Batch.SaveLastIdx = -1;
+    s.Batch.SaveKeptFrom = 0;
+    s.Batch.SaveSegments.clear();
+    s.EndedConnections.clear();
+    s.NotStoredRecords = 0;
+    s.NotStoredTotal = 0;
+    s.NotStoredFile.clear();
+    s.IdentifiedSource.reset();
+    s.DroppingReadings = false;
+    s.NextRetryTick = 0;
+    s.EndTold = 0;
     LinkReadings().Clear();
 }
 
@@ -169,7 +170,7 @@ protected:
         ResetSharedState();
         ForgetEarlierRecords();
         DmmPresent = false;
-        SaveBusy = false;
+        Rec().Batch.SaveBusy = false;
         MainCaption = QStringLiteral("JUX Controller");
         IdnText = QStringLiteral("OWON,SPE3103,24371986,FV:V5.2.0");
         ModelText = QStringLiteral("SPE3103");
@@ -192,11 +193,11 @@ protected:
     static bool WritersSettled()
     {
         do {
-            if (!WaitForMeasurementWriter(10000))
+            if (!Recorder().WaitForMeasurementWriter(10000))
                 return false;
             QCoreApplication::sendPostedEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        } while (SaveBusy);
+        } while (Rec().Batch.SaveBusy);
         return true;
     }
 
@@ -204,7 +205,7 @@ protected:
     void Fill(int n, int seq = 0)
     {
         for (int i = 0; i < n; ++i, ++seq) {
-            TMeasRecord &r = MeasBuf[size_t(++MeasIdx)];
+            TMeasRecord &r = Rec().MeasBuf[size_t(++Rec().MeasIdx)];
             r = TMeasRecord();
             r.time = 45366.5 + seq / 86400.0;
             r.volt = seq;
@@ -216,7 +217,7 @@ protected:
     }
     void WaitForWriter()
     {
-        ASSERT_TRUE(PumpUntil([] { return !SaveBusy; }, 15000));
+        ASSERT_TRUE(PumpUntil([] { return !Rec().Batch.SaveBusy; }, 15000));
     }
     bool LogHas(const QString &text, int ms = 3000)
     {

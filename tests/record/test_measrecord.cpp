@@ -4,7 +4,7 @@
 #include "frontrecordfixture.h"
 #include "panel/jxfront.h"
 #include "platform/datetime.h"
-#include "record/jxmeasrec.h"
+#include "record/recorder.h"
 #include "ui_jxfront.h"
 
 #include <QFileInfo>
@@ -19,54 +19,54 @@ TEST_F(MeasRecord, OneRecordEverySaveMeasEverySecondsWhileConnected)
 {
     SetConnectionState(*w, TConnectionState::Disconnected);
     Add();
-    EXPECT_EQ(MeasIdx, -1);
+    EXPECT_EQ(Rec().MeasIdx, -1);
 
     SetConnectionState(*w, TConnectionState::Running);
     const double before = NowDays();
     Add(12.5, QStringLiteral("k\u03A9\u03A9")); // five bytes of UTF-8
     Add(13.5, QStringLiteral("abcdef"));
-    ASSERT_EQ(MeasIdx, 1);
-    const TMeasRecord &r = MeasBuf[0];
+    ASSERT_EQ(Rec().MeasIdx, 1);
+    const TMeasRecord &r = Rec().MeasBuf[0];
     EXPECT_EQ(r.volt, 12.5);
     EXPECT_EQ(r.curr, 0.5);
     EXPECT_EQ(r.dmm, 2.25);
     EXPECT_EQ(r.status, 0x41u);
     EXPECT_STREQ(r.unit, "k\xCE\xA9");
-    EXPECT_STREQ(MeasBuf[1].unit, "abcd");
+    EXPECT_STREQ(Rec().MeasBuf[1].unit, "abcd");
     EXPECT_GE(r.time, before);
     EXPECT_LE(r.time, NowDays());
 
     // Ten seconds counted from the previous record, not on a fixed grid.
     SaveMeasEvery = 10;
-    LastMeasTick = GetTickMs() - 5000;
+    Rec().LastMeasTick = GetTickMs() - 5000;
     Add();
-    EXPECT_EQ(MeasIdx, 1);
+    EXPECT_EQ(Rec().MeasIdx, 1);
     const std::int64_t due = GetTickMs();
-    LastMeasTick = due - 10000;
+    Rec().LastMeasTick = due - 10000;
     Add();
-    EXPECT_EQ(MeasIdx, 2);
-    EXPECT_GE(LastMeasTick, due);
+    EXPECT_EQ(Rec().MeasIdx, 2);
+    EXPECT_GE(Rec().LastMeasTick, due);
 }
 
 TEST_F(MeasRecord, TimedHandOffTriesEveryFiveMinutesWhetherRefusedOrNot)
 {
     AppStartTime = NowDays(); // the first 51.84 s
     Add();
-    NextFlushTick = GetTickMs() - 1;
+    Rec().NextFlushTick = GetTickMs() - 1;
     const std::int64_t before = GetTickMs();
     Add();
     EXPECT_EQ(Status(), " Writing data to measurement file -3");
-    EXPECT_EQ(MeasIdx, 1);
-    EXPECT_GE(NextFlushTick, before + 300000);
+    EXPECT_EQ(Rec().MeasIdx, 1);
+    EXPECT_GE(Rec().NextFlushTick, before + 300000);
 
     AppStartTime = 45366.25;
     ui->frontstb->clearMessage();
     Add();
     EXPECT_EQ(Status(), ""); // not yet due
-    NextFlushTick = GetTickMs() - 1;
+    Rec().NextFlushTick = GetTickMs() - 1;
     Add();
     EXPECT_EQ(Status(), " Writing data to measurement file 1");
-    EXPECT_EQ(MeasIdx, -1);
+    EXPECT_EQ(Rec().MeasIdx, -1);
     WaitForWriter();
     EXPECT_EQ(Numbers(File()).size(), 4);
 }
@@ -80,31 +80,31 @@ TEST_F(MeasRecord, FullBufferWaitsForTheWriterNotForEveryReading)
     AppStartTime = NowDays();
     Fill(MeasBufSize - 1);
     Add(7777);
-    EXPECT_EQ(MeasIdx, MeasBufSize - 1);
+    EXPECT_EQ(Rec().MeasIdx, MeasBufSize - 1);
     EXPECT_EQ(Status(), " Writing data to measurement file -3");
 
-    SaveBusy = true; // a writer still shows its warning box
+    Rec().Batch.SaveBusy = true; // a writer still shows its warning box
     AppStartTime = 45366.25;
-    NextFlushTick = GetTickMs() - 1;
+    Rec().NextFlushTick = GetTickMs() - 1;
     Add(8888);
     EXPECT_EQ(Status(), " Writing data to measurement file -1, 1 records not stored");
-    NextRetryTick = GetTickMs() + 1000000; // the next attempt is not due yet
+    Rec().NextRetryTick = GetTickMs() + 1000000; // the next attempt is not due yet
     ui->frontstb->clearMessage();
     Add(8888);
     Add(8888);
     EXPECT_EQ(Status(), ""); // no message at every reading
-    EXPECT_EQ(MeasIdx, MeasBufSize - 1);
-    EXPECT_EQ(MeasBuf[MeasBufSize - 1].volt, 7777);
+    EXPECT_EQ(Rec().MeasIdx, MeasBufSize - 1);
+    EXPECT_EQ(Rec().MeasBuf[MeasBufSize - 1].volt, 7777);
     EXPECT_TRUE(LogHas("thread conflict"));
     EXPECT_EQ(CommForm(*comm)->LogMemo->toPlainText().count("thread conflict"), 1);
 
-    SaveBusy = false;
-    HandOffAfterWriter(); // what the writer's end runs
-    EXPECT_EQ(MeasIdx, -1);
+    Rec().Batch.SaveBusy = false;
+    Recorder().HandOffAfterWriter(); // what the writer's end runs
+    EXPECT_EQ(Rec().MeasIdx, -1);
     EXPECT_TRUE(LogHas("Measurements to file: 3600 " + File() + ", 3 records not stored"));
     Add(9999);
-    EXPECT_EQ(MeasIdx, 0);
-    EXPECT_EQ(MeasBuf[0].volt, 9999);
+    EXPECT_EQ(Rec().MeasIdx, 0);
+    EXPECT_EQ(Rec().MeasBuf[0].volt, 9999);
     WaitForWriter();
     const QList<int> written = Numbers(File());
     ASSERT_EQ(written.size(), MeasBufSize);
@@ -127,24 +127,24 @@ TEST_F(MeasRecord, FullDiskIsTriedAgainWithinSecondsWhileReadingsAreNotStored)
     Fill(MeasBufSize - 1);
     Add(MeasBufSize - 1); // fills the buffer: handed off to a writer that cannot write
     WaitForWriter();
-    ASSERT_EQ(KeptRecordCount(), MeasBufSize);
+    ASSERT_EQ(Recorder().KeptRecordCount(), MeasBufSize);
     Fill(MeasBufSize - 1, MeasBufSize);
     Add(2 * MeasBufSize - 1); // fills it again: handed off with no room beside the kept ones
     const std::int64_t attempted = GetTickMs();
     WaitForWriter();
-    EXPECT_EQ(MeasIdx, MeasBufSize - 1);
+    EXPECT_EQ(Rec().MeasIdx, MeasBufSize - 1);
     EXPECT_EQ(attempts(), 2);
-    EXPECT_LE(NextRetryTick, attempted + 5000);
+    EXPECT_LE(Rec().NextRetryTick, attempted + 5000);
 
-    NextRetryTick = GetTickMs() + 1000000; // not yet
+    Rec().NextRetryTick = GetTickMs() + 1000000; // not yet
     for (int i = 0; i < 200; ++i)
         Add(-1);
     EXPECT_EQ(attempts(), 2);
-    EXPECT_EQ(MeasIdx, MeasBufSize - 1);
+    EXPECT_EQ(Rec().MeasIdx, MeasBufSize - 1);
     EXPECT_EQ(Status(), " Measurement buffer full, 1 records not stored");
 
     // Its time has come: one attempt, then none again until the next is due.
-    NextRetryTick = GetTickMs() - 1;
+    Rec().NextRetryTick = GetTickMs() - 1;
     for (int i = 0; i < 50; ++i)
         Add(-1);
     EXPECT_EQ(attempts(), 3);
@@ -154,7 +154,7 @@ TEST_F(MeasRecord, FullDiskIsTriedAgainWithinSecondsWhileReadingsAreNotStored)
 
     // The disk has room again: the next attempt ends the loss.
     ASSERT_TRUE(QFile::remove(File()));
-    NextRetryTick = GetTickMs() - 1;
+    Rec().NextRetryTick = GetTickMs() - 1;
     Add(-1);
     EXPECT_EQ(Status(), " Writing data to measurement file 1, 251 records not stored");
     EXPECT_TRUE(LogHas(", 50 records not stored"));
@@ -162,13 +162,13 @@ TEST_F(MeasRecord, FullDiskIsTriedAgainWithinSecondsWhileReadingsAreNotStored)
     WaitForWriter();
     EXPECT_EQ(Numbers(File()), Range(0, 2 * MeasBufSize));
     Add(-1);
-    EXPECT_EQ(MeasIdx, 0);
-    EXPECT_FALSE(DroppingReadings);
+    EXPECT_EQ(Rec().MeasIdx, 0);
+    EXPECT_FALSE(Rec().DroppingReadings);
 
     // One box told when the readings began to be lost; the end report counts them.
     EXPECT_EQ(boxes.texts.size(), 1);
     testing::internal::CaptureStderr();
-    WriteWaitingRecordsAtEnd(false);
+    Recorder().WriteWaitingRecordsAtEnd(false);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("251 measurement records could not be written to the file:\n"
                        + File().toStdString()),
@@ -184,7 +184,7 @@ TEST_F(MeasRecord, DisconnectHandsOffWhatRemains)
     PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::Disconnected, 2);
     QCoreApplication::processEvents();
     EXPECT_EQ(Status(), " Writing data to measurement file 1");
-    EXPECT_EQ(MeasIdx, -1);
+    EXPECT_EQ(Rec().MeasIdx, -1);
     WaitForWriter();
     EXPECT_EQ(Numbers(File()), Range(0, 2));
 
@@ -192,8 +192,8 @@ TEST_F(MeasRecord, DisconnectHandsOffWhatRemains)
     const std::int64_t before = GetTickMs();
     PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::DeviceInfo, 0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(MeasIdx, -1);
-    EXPECT_GE(NextFlushTick, before + 66000);
+    EXPECT_EQ(Rec().MeasIdx, -1);
+    EXPECT_GE(Rec().NextFlushTick, before + 66000);
 
     SetConnectionState(*w, TConnectionState::Running);
     Fill(4, 2);
@@ -214,16 +214,16 @@ TEST_F(MeasRecord, EndOfSessionHandsOnWhatWaitedForTheWriterBeforeItReturns)
     FifoReader fifo(File());
     ASSERT_TRUE(fifo.Made());
     Fill(MeasBufSize);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     Fill(5, MeasBufSize);
     QTimer drainLate;
     drainLate.setSingleShot(true);
     QObject::connect(&drainLate, &QTimer::timeout, [&] { fifo.Start(); });
     drainLate.start(1500);
     w->AppEndSession();
-    EXPECT_FALSE(SaveBusy);
-    EXPECT_EQ(MeasIdx, -1);
-    EXPECT_EQ(KeptRecordCount(), 0);
+    EXPECT_FALSE(Rec().Batch.SaveBusy);
+    EXPECT_EQ(Rec().MeasIdx, -1);
+    EXPECT_EQ(Recorder().KeptRecordCount(), 0);
     EXPECT_EQ(NumbersFrom(fifo, MeasBufSize + 5), Range(0, MeasBufSize + 5));
     EXPECT_EQ(Status(), " Writing data to measurement file -1");
 }
@@ -239,7 +239,7 @@ TEST_F(MeasRecord, RecordsOfAConnectionThatEndedWhileAWriterRanReachTheirOwnFile
     FifoReader fifo(first);
     ASSERT_TRUE(fifo.Made());
     Fill(3);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     Fill(5, 3);
     PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::Disconnected, 2);
     QCoreApplication::processEvents();
@@ -250,7 +250,7 @@ TEST_F(MeasRecord, RecordsOfAConnectionThatEndedWhileAWriterRanReachTheirOwnFile
     SetConnectionState(*w, TConnectionState::Running);
     PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::DeviceInfo, 0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(MeasIdx, 4);
+    EXPECT_EQ(Rec().MeasIdx, 4);
     Fill(3, 8);
     fifo.Start();
     ASSERT_TRUE(PumpUntil([&] { return Numbers(second).size() == 3; }, 15000));
@@ -277,12 +277,12 @@ TEST_F(MeasRecord, RecordsThatCannotBeWrittenAtTheEndAreReported)
 
     // The program's own end after it tells nothing twice; with newer records it tells again.
     testing::internal::CaptureStderr();
-    WriteWaitingRecordsAtEnd(false);
+    Recorder().WriteWaitingRecordsAtEnd(false);
     err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.find("could not be written"), std::string::npos) << err;
     Fill(2, 5);
     testing::internal::CaptureStderr();
-    WriteWaitingRecordsAtEnd(false);
+    Recorder().WriteWaitingRecordsAtEnd(false);
     err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("7 measurement records could not be written to the file:\n"
                        + File().toStdString()),
@@ -291,7 +291,7 @@ TEST_F(MeasRecord, RecordsThatCannotBeWrittenAtTheEndAreReported)
     EXPECT_EQ(boxes.texts.size(), 0);
 
     ASSERT_TRUE(QFile::remove(File()));
-    WriteWaitingRecordsAtEnd(false);
+    Recorder().WriteWaitingRecordsAtEnd(false);
     EXPECT_EQ(Numbers(File()), Range(0, 7));
 }
 
@@ -312,12 +312,12 @@ TEST_F(MeasRecord, EndWaitsOnceForAWriterThatDoesNotFinish)
     FifoReader fifo(File());
     ASSERT_TRUE(fifo.Made());
     Fill(3);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     Fill(2, 3);
     testing::internal::CaptureStderr();
-    WriteWaitingRecordsAtEnd(false);
+    Recorder().WriteWaitingRecordsAtEnd(false);
     const std::int64_t before = GetTickMs();
-    WriteWaitingRecordsAtEnd(false);
+    Recorder().WriteWaitingRecordsAtEnd(false);
     const std::int64_t again = GetTickMs() - before;
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_LT(again, 5000);

@@ -9,7 +9,7 @@
 #include "panel/jxfront.h"
 #include "platform/datetime.h"
 #include "record/jxgraf.h"
-#include "record/jxsavethu.h"
+#include "record/recorder.h"
 #include "start/dralto.h"
 #include "support/childprocess.h"
 #include "support/filesizelimit.h"
@@ -141,7 +141,7 @@ protected:
         }
         PumpUntil([&] { return main.isNull(); }, BusyBoundMs(20000));
         PumpUntil([] { return !Connected; }, BusyBoundMs(20000));
-        EXPECT_TRUE(WaitForMeasurementWriter(BusyBoundMs(10000)));
+        EXPECT_TRUE(Recorder().WaitForMeasurementWriter(BusyBoundMs(10000)));
         PumpUntil([] { return false; }, 100);
         delete NgrafF;
         NgrafF = nullptr;
@@ -159,7 +159,7 @@ protected:
         return PumpUntil(
             [&] {
                 return main->ConnectionState() == TConnectionState::Running && Connected
-                       && MeasIdx >= n - 1;
+                       && Rec().MeasIdx >= n - 1;
             },
             60000);
     }
@@ -173,7 +173,7 @@ protected:
                       BusyBoundMs(20000)));
         EXPECT_EQ(ui->frontstb->currentMessage(), " Writing data to measurement file 1");
         EXPECT_TRUE(LinkEnded());
-        EXPECT_TRUE(PumpUntil([] { return !SaveBusy; }, BusyBoundMs(10000)));
+        EXPECT_TRUE(PumpUntil([] { return !Rec().Batch.SaveBusy; }, BusyBoundMs(10000)));
         const QString log = CommForm(*psucomf)->LogMemo->toPlainText();
         const QRegularExpression handed("Measurements to file: (\\d+) "
                                         + QRegularExpression::escape(file));
@@ -307,14 +307,16 @@ TEST_F(RecordEndToEnd, EveryReadingReachesTheFileOnceWhileTheMainThreadIsBusy)
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(HoldMainThreadForPolls(6));
-        const int before = MeasIdx;
-        ASSERT_TRUE(PumpUntil([&] { return MeasIdx > before; }, BusyBoundMs(10000)));
+        const int before = Rec().MeasIdx;
+        ASSERT_TRUE(PumpUntil([&] { return Rec().MeasIdx > before; }, BusyBoundMs(10000)));
     }
     main->connectmiClick();
     ASSERT_TRUE(PumpUntil([&] { return main->ConnectionState() == TConnectionState::Disconnected; },
                           BusyBoundMs(20000)));
     ASSERT_TRUE(LinkEnded());
-    ASSERT_TRUE(PumpUntil([] { return !SaveBusy && EndedRecordCount() == 0; }, BusyBoundMs(10000)));
+    ASSERT_TRUE(
+        PumpUntil([] { return !Rec().Batch.SaveBusy && Recorder().EndedRecordCount() == 0; },
+                  BusyBoundMs(10000)));
     const int polls = int(sim->Lines().count(QStringLiteral("MEAS:ALL:INFO?")));
     QList<int> numbers;
     for (const QByteArray &r : Records(ReadAll(file)))

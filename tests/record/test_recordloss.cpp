@@ -8,8 +8,8 @@
 #include "panel/jxfront.h"
 #include "platform/datetime.h"
 #include "platform/sessionend.h"
-#include "record/jxmeasrec.h"
 #include "record/readingqueue.h"
+#include "record/recorder.h"
 #include "ui_jxfront.h"
 
 #include <QFileInfo>
@@ -91,7 +91,7 @@ protected:
     static std::string EndReport()
     {
         testing::internal::CaptureStderr();
-        WriteWaitingRecordsAtEnd(false);
+        Recorder().WriteWaitingRecordsAtEnd(false);
         return testing::internal::GetCapturedStderr();
     }
 };
@@ -129,10 +129,10 @@ TEST_F(RecordLoss, EachReadingIsOneRecordHoweverManyUpdatesShowIt)
     }
     PostMessage(hMainWnd, WM_MAIN_NOTIFY, MainNotify::QuickUpdate, 80);
     QCoreApplication::processEvents();
-    ASSERT_EQ(MeasIdx, 6);
-    for (int i = 0; i <= MeasIdx; ++i) {
+    ASSERT_EQ(Rec().MeasIdx, 6);
+    for (int i = 0; i <= Rec().MeasIdx; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(MeasBuf[size_t(i)].volt, i + 1);
+        EXPECT_EQ(Rec().MeasBuf[size_t(i)].volt, i + 1);
     }
 }
 
@@ -143,16 +143,16 @@ TEST_F(RecordLoss, ExactlyOneReadingNotStoredIsCountedWhereTheUserLooks)
 {
     BoxCatcher boxes;
     Fill(MeasBufSize);
-    SaveBusy = true; // a writer still writes
+    Rec().Batch.SaveBusy = true; // a writer still writes
     Add(7777);
-    EXPECT_EQ(MeasIdx, MeasBufSize - 1);
+    EXPECT_EQ(Rec().MeasIdx, MeasBufSize - 1);
     EXPECT_TRUE(Status().endsWith(", 1 records not stored")) << Status().toStdString();
     ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.isEmpty(); }, 3000));
     EXPECT_TRUE(boxes.texts[0].contains(File())) << boxes.texts[0].toStdString();
     EXPECT_EQ(boxes.captions[0], "JUX Controller");
 
-    SaveBusy = false;
-    HandOffAfterWriter(); // what the writer's end runs
+    Rec().Batch.SaveBusy = false;
+    Recorder().HandOffAfterWriter(); // what the writer's end runs
     EXPECT_TRUE(LogHas("Measurements to file: 3600 " + File() + ", 1 records not stored"));
     WaitForWriter();
     EXPECT_EQ(Numbers(File()), Range(0, MeasBufSize));
@@ -182,7 +182,7 @@ TEST_F(RecordLoss, RecordsDroppedAtAnIdentificationAreCounted)
         EXPECT_EQ(Status(), " Writing data to measurement file -2");
         SaveMeasEvery = 0;
         Identify(c.model, "24371986", false);
-        EXPECT_EQ(MeasIdx, -1);
+        EXPECT_EQ(Rec().MeasIdx, -1);
         dropped += c.records;
         // Shown when it happens, not only at the end.
         EXPECT_EQ(Status().toStdString(),
@@ -192,7 +192,7 @@ TEST_F(RecordLoss, RecordsDroppedAtAnIdentificationAreCounted)
     }
 
     Fill(3, dropped);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     EXPECT_TRUE(LogHas("Measurements to file: 2 " + File() + ", 3 records not stored"));
     WaitForWriter();
     const std::string err = EndReport();
@@ -211,9 +211,9 @@ TEST_F(RecordLoss, AnEndedConnectionsRecordsWaitForAFullDiskOverTheNextIdentific
     ASSERT_TRUE(QDir().mkpath(Folder()));
     ASSERT_TRUE(QFile::link("/dev/full", File()));
     Fill(MeasBufSize);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     ASSERT_TRUE(WritersSettled());
-    ASSERT_EQ(KeptRecordCount(), MeasBufSize);
+    ASSERT_EQ(Recorder().KeptRecordCount(), MeasBufSize);
     Fill(5, MeasBufSize);
     Notify(MainNotify::Disconnected);
     EXPECT_EQ(Status(), " Writing data to measurement file 1");
@@ -222,9 +222,13 @@ TEST_F(RecordLoss, AnEndedConnectionsRecordsWaitForAFullDiskOverTheNextIdentific
     EXPECT_FALSE(Status().contains("not stored")) << Status().toStdString();
 
     ASSERT_TRUE(QFile::remove(File())); // the disk has room again
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     ASSERT_TRUE(PumpUntil(
-        [] { return !SaveBusy && KeptRecordCount() == 0 && EndedRecordCount() == 0; }, 15000));
+        [] {
+            return !Rec().Batch.SaveBusy && Recorder().KeptRecordCount() == 0
+                   && Recorder().EndedRecordCount() == 0;
+        },
+        15000));
     ASSERT_TRUE(WritersSettled());
     EXPECT_EQ(Numbers(File()), Range(0, MeasBufSize + 5));
     EXPECT_EQ(EndReport(), "");
@@ -243,14 +247,15 @@ TEST_F(RecordLoss, HandOffOfAnEndedConnectionAloneOpensNoFileForTheNextSupply)
         FifoReader fifo(first);
         ASSERT_TRUE(fifo.Made());
         Fill(3);
-        ASSERT_EQ(StartSaveLog(), THandOff::Started);
+        ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
         Fill(5, 3);
         Notify(MainNotify::Disconnected);
         EXPECT_EQ(Status(), " Writing data to measurement file -1");
         Identify("SPM3103", "777", true);
-        EXPECT_EQ(EndedRecordCount(), 5);
+        EXPECT_EQ(Recorder().EndedRecordCount(), 5);
         fifo.Start();
-        ASSERT_TRUE(PumpUntil([] { return !SaveBusy && EndedRecordCount() == 0; }, 15000));
+        ASSERT_TRUE(PumpUntil(
+            [] { return !Rec().Batch.SaveBusy && Recorder().EndedRecordCount() == 0; }, 15000));
         WaitForWriter();
         EXPECT_EQ(NumbersFrom(fifo, 8), Range(0, 8));
     }
@@ -286,7 +291,7 @@ TEST_F(RecordLoss, AnEndWritesTheRecordsTheGuardsHoldBack)
             EXPECT_EQ(Status(), " Writing data to measurement file 1");
         }
         WaitForWriter();
-        EXPECT_EQ(MeasIdx, -1);
+        EXPECT_EQ(Rec().MeasIdx, -1);
         EXPECT_EQ(Numbers(CurrentMeasFile()), Range(0, r.records));
     }
 }
@@ -305,7 +310,7 @@ TEST_F(RecordLoss, RecordsKeepTheirOwnSuppliesHeaderAndColumns)
         FifoReader fifo(earlier);
         ASSERT_TRUE(fifo.Made());
         Fill(3);
-        ASSERT_EQ(StartSaveLog(), THandOff::Started);
+        ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
         Identify("SPM3103", "777", true);
         Fill(4, 3);
         Notify(MainNotify::Disconnected);
@@ -347,7 +352,7 @@ TEST_F(RecordLoss, BatchKeepsItsSuppliesHeaderWhenTheSharedIdentityChangesBefore
         ModelText = QStringLiteral("SPE6103");
         SerialText = QStringLiteral("999");
         DmmPresent = false;
-        ASSERT_EQ(StartSaveLog(), THandOff::Started);
+        ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
         WaitForWriter();
         const QByteArray text = Read(meterFile);
         EXPECT_TRUE(
@@ -436,7 +441,7 @@ TEST_F(RecordLoss, TerminationSignalWhileAWriterWaitsInItsBoxReportsOnlyWhatIsNo
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
     Fill(5);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     const auto boxShown = [] {
         for (QWidget *t : QApplication::topLevelWidgets()) {
             if (qobject_cast<QMessageBox *>(t) && t->isVisible())

@@ -1,10 +1,10 @@
 // The graph and the recording while another thread does what the link thread does: adds graph
 // samples under the graph's lock as fast as it can. Meanwhile the main thread redraws the graph
 // and hands the measurement buffer on again the moment each writer is done. Built with JUX_TSAN,
-// ThreadSanitizer reports a sample read without the lock, or a writer's result (SaveKeptFrom)
-// written after SaveBusy has handed it back. Run it in a process of its own, as CTest does: after
-// a child process has been started in the same process (the end-to-end tests start the simulated
-// supply), the sanitizer also reports races that are not there.
+// ThreadSanitizer reports a sample read without the lock, or a writer's result
+// (SaveKeptFrom) written after SaveBusy has handed it back. Run it in a process of its
+// own, as CTest does: after a child process has been started in the same process (the end-to-end
+// tests start the simulated supply), the sanitizer also reports races that are not there.
 #include "graphprobe.h"
 #include "recordfixture.h"
 
@@ -73,13 +73,13 @@ TEST_F(RecordStress, RedrawsAndHandOffsWhileTheLinkThreadAddsSamples)
             Fill(3, seq);
             seq += 3;
             // The moment the last writer cleared SaveBusy, before its end has been served here.
-            ASSERT_EQ(StartSaveLog(), THandOff::Started);
+            ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
             QCoreApplication::processEvents();
             if (round % 50 == 49)
                 ClearGraphHistory(); // the front panel's clear
             do
                 graph->Redraw();
-            while (SaveBusy);
+            while (Rec().Batch.SaveBusy);
         }
     }
     WaitForWriter();

@@ -41,19 +41,19 @@ TEST_F(SaveLog, RefusedHandOffsLeaveEveryRecordInTheBuffer)
         SCOPED_TRACE(r.why);
         SaveMeasEvery = r.every;
         AppStartTime = r.start;
-        MeasIdx = r.records - 1;
-        SaveBusy = r.busy;
-        const THandOff result = StartSaveLog();
+        Rec().MeasIdx = r.records - 1;
+        Rec().Batch.SaveBusy = r.busy;
+        const THandOff result = Recorder().StartSaveLog();
         EXPECT_EQ(result, r.result);
         EXPECT_EQ(HandOffStatusText(result), r.status);
-        EXPECT_EQ(MeasIdx, r.records - 1);
+        EXPECT_EQ(Rec().MeasIdx, r.records - 1);
     }
     EXPECT_TRUE(LogHas("Measurements to file Error: thread conflict..."));
     EXPECT_EQ(CommForm(*comm)->LogMemo->toPlainText().count("thread conflict"), 1);
     EXPECT_FALSE(QFileInfo::exists(Folder()));
-    SaveBusy = false;
-    EXPECT_EQ(StartSaveLog(), THandOff::Started);
-    EXPECT_EQ(MeasIdx, -1);
+    Rec().Batch.SaveBusy = false;
+    EXPECT_EQ(Recorder().StartSaveLog(), THandOff::Started);
+    EXPECT_EQ(Rec().MeasIdx, -1);
     WaitForWriter();
     EXPECT_EQ(Numbers(File()), Range(0, 5));
 }
@@ -61,11 +61,11 @@ TEST_F(SaveLog, RefusedHandOffsLeaveEveryRecordInTheBuffer)
 TEST_F(SaveLog, NewFileGetsCommentLinesAndLaterHandOffsAppendRecordsOnly)
 {
     Fill(4);
-    MeasBuf[1].time = 10.0;    // never written
-    MeasBuf[2].time = 45367.0; // midnight: the date alone
-    std::strcpy(MeasBuf[3].unit, "k\xCE\xA9");
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
-    EXPECT_EQ(MeasIdx, -1);
+    Rec().MeasBuf[1].time = 10.0;    // never written
+    Rec().MeasBuf[2].time = 45367.0; // midnight: the date alone
+    std::strcpy(Rec().MeasBuf[3].unit, "k\xCE\xA9");
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
+    EXPECT_EQ(Rec().MeasIdx, -1);
     EXPECT_TRUE(LogHas("Measurements to file: 3 " + File()));
     WaitForWriter();
     EXPECT_EQ(Read(File()), Heads
@@ -76,7 +76,7 @@ TEST_F(SaveLog, NewFileGetsCommentLinesAndLaterHandOffsAppendRecordsOnly)
     // The multimeter columns follow the supply at the time of writing, also in an old file.
     DmmPresent = true;
     Fill(3, 4);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_TRUE(Read(File()).endsWith("\r\n15.03.24 12:00:03\t3.000\t0.250\t65\r\n"
                                       "15.03.24 12:00:04\t4.000\t0.250\t65\t1.5\tmV\r\n"
@@ -87,7 +87,7 @@ TEST_F(SaveLog, NewFileGetsCommentLinesAndLaterHandOffsAppendRecordsOnly)
     // A file removed meanwhile is created anew.
     ASSERT_TRUE(QFile::remove(File()));
     Fill(3, 7);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_EQ(Read(File()), "# Title: \tJUX Controller\r\n"
                             "# PSU IDN: \tOWON,SPE3103,24371986,FV:V5.2.0\r\n"
@@ -102,23 +102,23 @@ TEST_F(SaveLog, FileThatCannotBeOpenedKeepsItsRecordsForTheNextHandOff)
     BoxCatcher boxes;
     ASSERT_TRUE(QDir().mkpath(File())); // a folder where the file should be
     Fill(3);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     WaitForWriter();
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(boxes.texts[0], "Error in file operation APPEND: Is a directory\n" + File());
     EXPECT_EQ(boxes.captions[0], "JUX Controller");
-    EXPECT_EQ(KeptRecordCount(), 3);
+    EXPECT_EQ(Recorder().KeptRecordCount(), 3);
 
     // Kept records alone are enough for a hand-off.
     ASSERT_TRUE(QDir(File()).removeRecursively());
-    EXPECT_EQ(StartSaveLog(), THandOff::Started);
+    EXPECT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     WaitForWriter();
     Fill(3, 3);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_EQ(Numbers(File()), Range(0, 6));
     EXPECT_TRUE(Read(File()).startsWith(Heads));
-    EXPECT_EQ(KeptRecordCount(), 0);
+    EXPECT_EQ(Recorder().KeptRecordCount(), 0);
 }
 
 TEST_F(SaveLog, FolderThatCannotBeCreatedIsLoggedAndTheRecordsWait)
@@ -129,17 +129,17 @@ TEST_F(SaveLog, FolderThatCannotBeCreatedIsLoggedAndTheRecordsWait)
     blocker.close();
     DocsDir = blocker.fileName() + "/";
     Fill(4);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     EXPECT_TRUE(LogHas("Error while creating directory: " + blocker.fileName() + "/Measured"));
     WaitForWriter();
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(boxes.texts[0], "Error in file operation ReWrite: Not a directory\n" + File());
-    EXPECT_EQ(KeptRecordCount(), 4);
+    EXPECT_EQ(Recorder().KeptRecordCount(), 4);
 
     // With the way clear the same hand-off road writes them.
     ASSERT_TRUE(blocker.remove());
     Fill(1, 4);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_EQ(Numbers(File()), Range(0, 5));
     EXPECT_EQ(boxes.texts.size(), 1);
@@ -150,16 +150,16 @@ TEST_F(SaveLog, FullDiskKeepsTheRecordsNotWritten)
     QDir().mkpath(Folder());
     ASSERT_TRUE(QFile::link("/dev/full", File()));
     Fill(3);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_TRUE(LogHas("Measurements to file Error: No space left on device, 3 records kept for "
                        "the next hand-off: "
                        + File()));
-    EXPECT_EQ(KeptRecordCount(), 3);
+    EXPECT_EQ(Recorder().KeptRecordCount(), 3);
 
     ASSERT_TRUE(QFile::remove(File()));
     Fill(2, 3);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     EXPECT_TRUE(LogHas("Measurements to file: 4 " + File()));
     WaitForWriter();
     EXPECT_TRUE(Read(File()).startsWith(Heads));
@@ -172,23 +172,23 @@ TEST_F(SaveLog, FullDiskKeepsTheRecordsNotWritten)
 TEST_F(SaveLog, CloseThatFailsKeepsTheRecordsForTheNextHandOff)
 {
     Fill(3);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     WaitForWriter();
     const QByteArray before = Read(File());
     ASSERT_EQ(Numbers(File()), Range(0, 3));
 
     ASSERT_TRUE(FailNextCloseOf(File()));
     Fill(3, 3);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_TRUE(LogHas("Measurements to file Error: Input/output error, 3 records kept for the "
                        "next hand-off: "
                        + File()));
-    EXPECT_EQ(KeptRecordCount(), 3);
+    EXPECT_EQ(Recorder().KeptRecordCount(), 3);
     EXPECT_EQ(Read(File()), before);
 
     Fill(1, 6);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_EQ(Numbers(File()), Range(0, 7));
 }
@@ -202,16 +202,16 @@ TEST_F(SaveLog, NewFileIsNeverCreatedThroughALinkAtItsPath)
     ASSERT_TRUE(QDir().mkpath(Folder()));
     ASSERT_TRUE(QFile::link(elsewhere, File()));
     Fill(3);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_FALSE(QFileInfo::exists(elsewhere));
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(boxes.texts[0],
               "Error in file operation APPEND: No such file or directory\n" + File());
-    EXPECT_EQ(KeptRecordCount(), 3);
+    EXPECT_EQ(Recorder().KeptRecordCount(), 3);
 
     ASSERT_TRUE(QFile::remove(File()));
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_EQ(Numbers(File()), Range(0, 3));
 }
@@ -230,7 +230,7 @@ TEST_F(SaveLog, WriteFailingPartWayKeepsTheRestAndLeavesNoHalfLine)
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
 
     Fill(MeasBufSize);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     WaitForWriter();
     ::setrlimit(RLIMIT_FSIZE, &was);
     ::sigaction(SIGXFSZ, &old, nullptr);
@@ -241,10 +241,10 @@ TEST_F(SaveLog, WriteFailingPartWayKeepsTheRestAndLeavesNoHalfLine)
     EXPECT_TRUE(part.endsWith("\r\n"));
     const int written = int(Numbers(File()).size());
     EXPECT_GT(written, 0);
-    EXPECT_EQ(KeptRecordCount(), MeasBufSize - written);
+    EXPECT_EQ(Recorder().KeptRecordCount(), MeasBufSize - written);
 
     Fill(2, MeasBufSize);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_EQ(Numbers(File()), Range(0, MeasBufSize + 2));
 }
@@ -255,18 +255,18 @@ TEST_F(SaveLog, KeptAndNewRecordsTogetherOutgrowingTheCopyWaitInOrder)
     QDir().mkpath(Folder());
     ASSERT_TRUE(QFile::link("/dev/full", File()));
     Fill(2000);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     WaitForWriter();
-    ASSERT_EQ(KeptRecordCount(), 2000);
+    ASSERT_EQ(Recorder().KeptRecordCount(), 2000);
     ASSERT_TRUE(QFile::remove(File()));
 
     Fill(MeasBufSize, 2000);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
-    EXPECT_EQ(SaveLastIdx, MeasBufSize - 1);
-    EXPECT_EQ(MeasIdx, 1999);
-    EXPECT_EQ(MeasBuf[0].volt, 3601); // the oldest record that did not fit
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
+    EXPECT_EQ(Rec().Batch.SaveLastIdx, MeasBufSize - 1);
+    EXPECT_EQ(Rec().MeasIdx, 1999);
+    EXPECT_EQ(Rec().MeasBuf[0].volt, 3601); // the oldest record that did not fit
     WaitForWriter();
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     WaitForWriter();
     EXPECT_EQ(Numbers(File()), Range(0, 2000 + MeasBufSize));
 }
@@ -281,18 +281,18 @@ TEST_F(SaveLog, KeptRecordsOfAnotherSupplyGoToTheirOwnFolder)
     const QString second = Folder() + "/SPM3103/777/2024-03-15_06-00-00_000.txt";
     ASSERT_TRUE(QDir().mkpath(first)); // that file cannot be opened
     Fill(3);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     WaitForWriter();
-    ASSERT_EQ(KeptRecordCount(), 3);
+    ASSERT_EQ(Recorder().KeptRecordCount(), 3);
     // The supply's whole folder is gone by the next hand-off: it is made again.
     ASSERT_TRUE(QDir(Folder() + "/SPE3103").removeRecursively());
 
     ModelText = QStringLiteral("SPM3103");
     SerialText = QStringLiteral("777");
     IdnText = QStringLiteral("OWON,SPM3103,777,FV");
-    MeasIdx = -1; // the new supply's identification
+    Rec().MeasIdx = -1; // the new supply's identification
     Fill(3, 3);
-    ASSERT_EQ(StartSaveLog(), THandOff::Started);
+    ASSERT_EQ(Recorder().StartSaveLog(), THandOff::Started);
     EXPECT_TRUE(LogHas("Measurements to file: 5 " + second));
     WaitForWriter();
     EXPECT_EQ(Numbers(first), Range(0, 3));
