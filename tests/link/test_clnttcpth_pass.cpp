@@ -235,8 +235,9 @@ TEST_F(LinkPass, EachReadingAdvancesTheReadingNumberByOne)
             const std::uint64_t before = PsuReadingNo;
             ASSERT_TRUE(PollAfter(85));
             EXPECT_EQ(PsuReadingNo - before, 1u);
-            if (!r.reply)
+            if (!r.reply) {
                 EXPECT_DOUBLE_EQ(PsuVolt.load(), double(volt->load()));
+            }
         }
         ASSERT_TRUE(link->Stop());
     }

@@ -90,7 +90,7 @@ TEST(CommandQueueXInput, RangesStepByStepThenASetpointAllReachTheSupplyInOrder)
     ASSERT_TRUE(in.Keys({"Return"}));
     // Each in its turn, a reaction after the one before: the end of Auto's list, the three ranges,
     // the setpoint.
-    for (const QString &next :
+    for (const QString next :
          {"volt:dc:rang:auto on", "volt:dc:rang 200e-3", "volt:dc:rang 2", "volt:dc:rang 20"})
         ASSERT_TRUE(PumpUntil([&] { return Commands(sim, from).contains(next); }, Reaction))
             << next.toStdString() << " not sent: " << Commands(sim, from).join('|').toStdString();

@@ -100,7 +100,8 @@ TEST_F(MenuLetters, TheHandlerListNamesTheControlsAndTheirLetters)
         const QString reach = QString::fromLatin1(h.reach).section(' ', 1, 1);
         if (reach.size() != 1)
             continue; // reached by arrows
-        EXPECT_EQ(QKeySequence::mnemonic(a->text()), QKeySequence(Qt::ALT | QKeySequence(reach)[0]))
+        EXPECT_EQ(QKeySequence::mnemonic(a->text()),
+                  QKeySequence(Qt::ALT | QKeySequence(reach)[0].key()))
             << a->text().toStdString();
     }
 }
