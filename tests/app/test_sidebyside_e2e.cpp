@@ -283,12 +283,14 @@ TEST_F(SideBySideEndToEnd, UnderAWindowManagerBothTitleBarsStayOnScreen)
         // busy: as long as a copy's start.
         EXPECT_TRUE(PumpUntil([&] { return (frames = x.MainFrames()) == wanted; },
                               BusyBoundMs(XWait::StartMs)))
-            << "frames at " << [&] {
-                   QStringList at;
-                   for (const auto &[left, top] : frames)
-                       at << QStringLiteral("%1,%2").arg(left).arg(top);
-                   return at.join(" ").toStdString();
-               }();
+            << "frames at " <<
+            [&] {
+                QStringList at;
+                for (const auto &[left, top] : frames)
+                    at << QStringLiteral("%1,%2").arg(left).arg(top);
+                return at.join(" ").toStdString();
+            }()
+            << (x.ManagerRunning() ? "" : ", the window manager has ended");
         a.reset();
         b.reset();
         ASSERT_TRUE(PumpUntil([&] { return Sockets().isEmpty(); }, BusyBoundMs(XWait::ReactionMs)))

@@ -200,6 +200,8 @@ public:
 
     // A held window manager frames no window until it goes on.
     void HoldManager(bool hold) { manager.Signal(hold ? SIGSTOP : SIGCONT); }
+    // For a failure's message: whether the window manager still runs.
+    bool ManagerRunning() { return manager.Running(); }
 
     struct Frame {
         int left, top, width, height; // the frame's outer edges, by the window manager's word
