@@ -290,7 +290,9 @@ TEST_F(SideBySideEndToEnd, UnderAWindowManagerBothTitleBarsStayOnScreen)
                     at << QStringLiteral("%1,%2").arg(left).arg(top);
                 return at.join(" ").toStdString();
             }()
-            << (x.ManagerRunning() ? "" : ", the window manager has ended");
+            << (x.ManagerRunning() ? "" : ", the window manager has ended") << "\nfirst copy:\n"
+            << a->Trace() << "\nsecond copy:\n"
+            << b->Trace();
         a.reset();
         b.reset();
         ASSERT_TRUE(PumpUntil([&] { return Sockets().isEmpty(); }, BusyBoundMs(XWait::ReactionMs)))
