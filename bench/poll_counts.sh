@@ -13,39 +13,14 @@
 # Prints one line per count: "count <name> <thread per poll> <bare poll per poll>", and a line
 # "polls <thread> <bare poll>" per window.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$root/build}" && pwd)"
-secs="${2:-60}"
-shift $(($# >= 2 ? 2 : $#))
-dralto="$build/dralto"
-sim="$build/tools/psu-sim/psu-sim"
-floor="$build/bench/poll_floor"
-for f in "$dralto" "$sim" "$floor"; do
-  [ -x "$f" ] || { echo "missing $f (build first)" >&2; exit 1; }
-done
+default_secs=60
+# shellcheck source=pollcommon.sh
+source "$(dirname "$0")/pollcommon.sh"
+shift "$pollcommon_shift"
 for t in valgrind callgrind_control strace; do
   command -v "$t" >/dev/null || { echo "missing $t (scripts/setup installs it)" >&2; exit 1; }
 done
 
-tmp="$(mktemp -d)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# start_sim NAME OPTIONS...: a simulator whose terminal is $tmp/NAME.tty, logging to $tmp/NAME.log.
-start_sim() {
-  local name="$1"
-  shift
-  "$sim" --link "$tmp/$name.tty" --log "$tmp/$name.log" --parent-pid $$ "$@" >/dev/null &
-  pids+=($!)
-  for _ in $(seq 50); do [ -e "$tmp/$name.tty" ] && break; sleep 0.1; done
-  [ -e "$tmp/$name.tty" ] || { echo "psu-sim did not start" >&2; exit 1; }
-}
-polls() { grep -c 'MEAS:ALL:INFO?' "$tmp/$1.log" || true; }
 # Waits (at most limit seconds) until the simulator NAME has seen n polls.
 wait_polls() {
   local name="$1" n="$2" limit="$3"
@@ -57,17 +32,6 @@ wait_polls() {
   exit 1
 }
 
-# start_program PREFIX...: the program, connected to the simulator "sim", in a private home.
-start_program() {
-  rm -rf "$tmp/home"
-  mkdir -p "$tmp/home/config" "$tmp/home/Documents"
-  mkdir -m 700 "$tmp/home/runtime"
-  HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_DOCUMENTS_DIR="$tmp/home/Documents" \
-    XDG_RUNTIME_DIR="$tmp/home/runtime" QT_QPA_PLATFORM=offscreen \
-    "$@" "$dralto" "//address=$tmp/sim.tty" /c >/dev/null 2>&1 &
-  prog=$!
-  pids+=("$prog")
-}
 stop() {
   kill "$@" 2>/dev/null || true
   wait "$@" 2>/dev/null || true

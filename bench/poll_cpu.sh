@@ -10,61 +10,21 @@
 # simulator, runs in the same window too: the ratio of the two identical programs is what this
 # measurement reads where there is no difference, so it shows how far one run can be trusted.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$root/build}" && pwd)"
-secs="${2:-20}"
-shift $(( $# >= 2 ? 2 : $# ))
-dralto="$build/dralto"
-sim="$build/tools/psu-sim/psu-sim"
-floor="$build/bench/poll_floor"
-for f in "$dralto" "$sim" "$floor"; do
-  [ -x "$f" ] || { echo "missing $f (build first)" >&2; exit 1; }
-done
+default_secs=20
+# shellcheck source=pollcommon.sh
+source "$(dirname "$0")/pollcommon.sh"
+shift "$pollcommon_shift"
 
-tmp="$(mktemp -d)"
-prog=""
-simpid=""
-floorpid=""
-floorsim=""
-twinpid=""
-twinsim=""
-cleanup() {
-  for p in "$prog" "$floorpid" "$twinpid" "$simpid" "$floorsim" "$twinsim"; do
-    [ -n "$p" ] && kill "$p" 2>/dev/null || true
-  done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# start_sim NAME OPTIONS...: a simulator whose terminal is $tmp/NAME.tty, logging to $tmp/NAME.log.
-start_sim() {
-  local name="$1"
-  shift
-  "$sim" --link "$tmp/$name.tty" --log "$tmp/$name.log" --parent-pid $$ "$@" >/dev/null &
-  started=$!
-  for _ in $(seq 50); do [ -e "$tmp/$name.tty" ] && break; sleep 0.1; done
-  [ -e "$tmp/$name.tty" ] || { echo "psu-sim did not start" >&2; exit 1; }
-}
 start_sim sim "$@"
-simpid=$started
 start_sim floor "$@"
-floorsim=$started
 start_sim twin "$@"
-twinsim=$started
-
-# A private home: the program reads and writes no real configuration or documents, and its
-# runtime folder (the owner's alone, as Qt wants it) holds no socket of a copy the user runs.
-mkdir -p "$tmp/home/config" "$tmp/home/Documents"
-mkdir -m 700 "$tmp/home/runtime"
-HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_DOCUMENTS_DIR="$tmp/home/Documents" \
-  XDG_RUNTIME_DIR="$tmp/home/runtime" \
-  QT_QPA_PLATFORM=offscreen "$dralto" "//address=$tmp/sim.tty" /c >/dev/null 2>&1 &
-prog=$!
+start_program
 "$floor" "$tmp/floor.tty" 2>/dev/null &
 floorpid=$!
+track "$floorpid"
 "$floor" "$tmp/twin.tty" 2>/dev/null &
 twinpid=$!
+track "$twinpid"
 
 # Nanoseconds on a CPU, summed over the program's threads (schedstat is exact, unlike the
 # 10 ms ticks of /proc/PID/stat). Per thread too, to see where the time goes.
@@ -75,7 +35,6 @@ per_thread() {
   done 2>/dev/null | sort
 }
 floor_ns() { awk '{ print $1 }' /proc/"${1:-$floorpid}"/schedstat 2>/dev/null; }
-polls() { grep -c 'MEAS:ALL:INFO?' "$tmp/$1.log" || true; }
 
 sleep 3
 kill -0 "$prog" 2>/dev/null || { echo "the program ended early" >&2; exit 1; }

@@ -2,7 +2,7 @@
 // the built program, on a window-managed X screen. What a field has taken shows in the lines the
 // program writes with JUX_TEST_TRACE_ADJUST, and in the configuration it saves.
 #include "support/pump.h"
-#include "support/xsession.h"
+#include "support/xprogramtest.h"
 
 #include <QFile>
 #include <QSettings>
@@ -13,19 +13,13 @@
 
 namespace {
 
-class VcommFieldsXEndToEnd : public ::testing::Test
+class VcommFieldsXEndToEnd : public XProgramTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        x = std::make_unique<WindowManagedDisplay>(home.path());
-        ASSERT_TRUE(x->managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
-    }
-    void TearDown() override
-    {
-        program.reset();
-        x.reset();
+        XProgramTest::SetUp();
+        StartScreen();
     }
 
     // Starts the program with this configuration and opens its communication window (Settings >
@@ -71,10 +65,6 @@ protected:
         return ini.value("Device/" + key).toString();
     }
 
-    QTemporaryDir home;
-    std::unique_ptr<WindowManagedDisplay> x;
-    std::unique_ptr<ProgramCopy> program;
-    std::unique_ptr<XInput> in;
     qsizetype seenAdjustLines = 0;
 };
 

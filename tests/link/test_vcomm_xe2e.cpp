@@ -16,17 +16,6 @@
 
 namespace {
 
-// Where the command box lies in the communication window's client area: the same window, made
-// here, shows it where the program does.
-QPoint CommandBoxPoint()
-{
-    Tpsucomf probe;
-    probe.show();
-    (void)QTest::qWaitForWindowExposed(&probe);
-    QComboBox *box = CommForm(probe)->ScpiCmdCB;
-    return box->mapTo(&probe, QPoint(box->width() / 3, box->height() / 2));
-}
-
 TEST(VcommXEndToEnd, CommandTypedInTheBoxIsSentWithEnter)
 {
     QTemporaryDir home;

@@ -6,10 +6,9 @@
 // shows, where its items are and which page is in front on stderr (JUX_TEST_TRACE_DMM); the test
 // waits for those lines and for what the supply received.
 #include "link/vcomm.h"
-#include "support/psusim.h"
 #include "support/pump.h"
 #include "support/windowaccess.h"
-#include "support/xsession.h"
+#include "support/xprogramtest.h"
 
 #include <QPoint>
 #include <QRegularExpression>
@@ -34,40 +33,19 @@ QString Shown(int function, int range, const QString &items)
     return QStringLiteral("dmm: function %1, range %2 of %3").arg(function).arg(range).arg(items);
 }
 
-// Where the command box lies in the communication window's client area: the same window, made
-// here, shows it where the program does.
-QPoint CommandBoxPoint()
-{
-    Tpsucomf probe;
-    probe.show();
-    (void)QTest::qWaitForWindowExposed(&probe);
-    QComboBox *box = CommForm(probe)->ScpiCmdCB;
-    return box->mapTo(&probe, QPoint(box->width() / 3, box->height() / 2));
-}
-
-class DmmPageXEndToEnd : public ::testing::Test
+class DmmPageXEndToEnd : public XProgramTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(home.isValid()); }
-    void TearDown() override
-    {
-        program.reset();
-        x.reset();
-        sim.reset();
-    }
-
     // The program against a simulated supply of this model (none: not connected), on its own
     // X screen; the main window has the keyboard focus when it returns.
     void Start(const QString &model, const QString &serial)
     {
         QStringList args;
         if (!model.isEmpty()) {
-            sim = std::make_unique<PsuSim>(QStringList{"--model", model, "--serial", serial});
-            ASSERT_TRUE(sim->Started()) << sim->Error().toStdString();
+            ASSERT_NO_FATAL_FAILURE(StartSupply(model, serial));
             args = QStringList{"//address=" + sim->Path(), "/c"};
         }
-        x = std::make_unique<WindowManagedDisplay>(home.path());
-        ASSERT_TRUE(x->managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
+        ASSERT_NO_FATAL_FAILURE(StartScreen());
         program = std::make_unique<ProgramCopy>(home.path(), args, x->name,
                                                 QStringList{"JUX_TEST_TRACE_DMM=1"});
         in = std::make_unique<XInput>(x->name);
@@ -134,12 +112,6 @@ protected:
         program->Read();
         return program->lines.size();
     }
-
-    QTemporaryDir home;
-    std::unique_ptr<PsuSim> sim;
-    std::unique_ptr<WindowManagedDisplay> x;
-    std::unique_ptr<ProgramCopy> program;
-    std::unique_ptr<XInput> in;
 };
 
 // The range items follow the function the operator chose at once: a range picked before the

@@ -8,7 +8,7 @@
 #include "support/pump.h"
 #include "support/sharedstate.h"
 #include "support/windowaccess.h"
-#include "support/xsession.h"
+#include "support/xprogramtest.h"
 
 #include <QRegularExpression>
 #include <QSettings>
@@ -37,27 +37,14 @@ QPoint FirstRuntimeCellPoint()
     return grid->viewport()->mapTo(&probe, cell.center());
 }
 
-class FieldsXEndToEnd : public ::testing::Test
+class FieldsXEndToEnd : public XProgramTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        x = std::make_unique<WindowManagedDisplay>(home.path());
-        ASSERT_TRUE(x->managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
+        XProgramTest::SetUp();
+        StartScreen();
     }
-    void TearDown() override
-    {
-        program.reset();
-        x.reset();
-        sim.reset();
-    }
-
-    QTemporaryDir home;
-    std::unique_ptr<PsuSim> sim;
-    std::unique_ptr<WindowManagedDisplay> x;
-    std::unique_ptr<ProgramCopy> program;
-    std::unique_ptr<XInput> in;
 };
 
 // An Alt+letter that no shortcut owns types nothing into a setpoint field: the number typed

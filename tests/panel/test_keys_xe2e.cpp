@@ -1,9 +1,8 @@
 // End to end by X events: the built program on a window-managed X screen, connected to the
 // simulated supply, and driven by keys as a person presses them (xdotool). What the supply gets
 // is read from the lines the simulator received.
-#include "support/psusim.h"
 #include "support/pump.h"
-#include "support/xsession.h"
+#include "support/xprogramtest.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,22 +14,14 @@
 
 namespace {
 
-class KeysXEndToEnd : public ::testing::Test
+class KeysXEndToEnd : public XProgramTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        sim = std::make_unique<PsuSim>(QStringList{"--model", "SPE3103", "--serial", "XKEYS1"});
-        ASSERT_TRUE(sim->Started()) << sim->Error().toStdString();
-        x = std::make_unique<WindowManagedDisplay>(home.path());
-        ASSERT_TRUE(x->managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
-    }
-    void TearDown() override
-    {
-        program.reset();
-        x.reset();
-        sim.reset();
+        XProgramTest::SetUp();
+        StartSupply("SPE3103", "XKEYS1");
+        StartScreen();
     }
 
     // Starts the program and waits until it has identified the supply (the main window's title
@@ -81,12 +72,6 @@ protected:
         ASSERT_TRUE(in->Type(typed));
         ASSERT_TRUE(in->Keys({"Return"}));
     }
-
-    QTemporaryDir home;
-    std::unique_ptr<PsuSim> sim;
-    std::unique_ptr<WindowManagedDisplay> x;
-    std::unique_ptr<ProgramCopy> program;
-    std::unique_ptr<XInput> in;
 };
 
 // Alt+V and Alt+A select the whole field, also the field that already has the focus after an
