@@ -1,12 +1,10 @@
 // The operator's commands, given by X events faster than the supply takes them, reach it in the
 // order given: the built program on a window-managed X screen against a simulated SPM supply.
 // The program reports what its multimeter page shows on stderr (JUX_TEST_TRACE_DMM).
-#include "support/psusim.h"
 #include "support/pump.h"
-#include "support/xsession.h"
+#include "support/xprogramtest.h"
 
 #include <QStringList>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,12 +12,6 @@ namespace {
 // A command reaches the supply within this after the one before it (the program's next pass).
 constexpr int Reaction = BusyBoundMs(XWait::ReactionMs);
 const QString Poll = QStringLiteral("MEAS:ALL:INFO?;CONF:ALL?");
-
-// What the supply received apart from the polls, from its line `from` on.
-QStringList Commands(const PsuSim &sim, qsizetype from)
-{
-    return sim.LinesApartFrom(Poll, from);
-}
 
 // Where the first command from `after` on that begins with `start` stands; -1 when none does.
 qsizetype IndexOf(const QStringList &commands, const QString &start, qsizetype after = 0)
@@ -30,34 +22,45 @@ qsizetype IndexOf(const QStringList &commands, const QString &start, qsizetype a
     return -1;
 }
 
+// The program against a simulated SPM3103, its main window in front once the meter has reported
+// its start: DC voltage in the 200 mV range.
+class CommandQueueXInput : public XProgramTest
+{
+protected:
+    void Start(const QString &serial)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartSupply("SPM3103", serial));
+        ASSERT_NO_FATAL_FAILURE(StartScreen());
+        program = std::make_unique<ProgramCopy>(home.path(),
+                                                QStringList{"//address=" + sim->Path(), "/c"},
+                                                x->name, QStringList{"JUX_TEST_TRACE_DMM=1"});
+        ASSERT_FALSE(
+            program->WaitFor("dmm: function 0, range 1 of .*", XWait::IdentifyMs).isEmpty())
+            << program->Trace();
+        in = std::make_unique<XInput>(x->name);
+        ASSERT_TRUE(in->ActivateWindow("JUX Controller: SPM3103 " + serial));
+    }
+    // What the supply received apart from the polls, from its line `from` on.
+    QStringList Commands(qsizetype from) const { return sim->LinesApartFrom(Poll, from); }
+};
+
 // Auto in the range group (a list of three lines, a second each, since they get no reply), at
 // once Voltage AC in the function group, then a setpoint: each reaches the supply, in that order,
 // and the page stays on Voltage AC.
-TEST(CommandQueueXInput, AutoThenVoltageAcThenASetpointAllReachTheSupplyInOrder)
+TEST_F(CommandQueueXInput, AutoThenVoltageAcThenASetpointAllReachTheSupplyInOrder)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    PsuSim sim({"--model", "SPM3103", "--serial", "Q28"});
-    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
-    WindowManagedDisplay x(home.path());
-    ASSERT_TRUE(x.managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
-    ProgramCopy p(home.path(), {"//address=" + sim.Path(), "/c"}, x.name, {"JUX_TEST_TRACE_DMM=1"});
-    // The meter starts on DC voltage in its 200 mV range.
-    ASSERT_FALSE(p.WaitFor("dmm: function 0, range 1 of .*", XWait::IdentifyMs).isEmpty())
-        << p.Trace();
-    XInput in(x.name);
-    ASSERT_TRUE(in.ActivateWindow("JUX Controller: SPM3103 Q28"));
+    ASSERT_NO_FATAL_FAILURE(Start("Q28"));
 
-    const qsizetype from = sim.Lines().size();
-    ASSERT_TRUE(in.Keys({"alt+r", "Left", "alt+u", "Right", "alt+v"}));
-    ASSERT_TRUE(in.Type("4"));
-    ASSERT_TRUE(in.Keys({"Return"}));
+    const qsizetype from = sim->Lines().size();
+    ASSERT_TRUE(in->Keys({"alt+r", "Left", "alt+u", "Right", "alt+v"}));
+    ASSERT_TRUE(in->Type("4"));
+    ASSERT_TRUE(in->Keys({"Return"}));
     // Each in its turn, a reaction after the one before: the end of Auto's list, the function,
     // the setpoint.
     for (const char *next : {"volt:dc:rang:auto on", "func:volt:ac", "volt 4.000;"})
-        ASSERT_TRUE(PumpUntil([&] { return IndexOf(Commands(sim, from), next) >= 0; }, Reaction))
-            << next << " not sent: " << Commands(sim, from).join('|').toStdString();
-    const QStringList sent = Commands(sim, from);
+        ASSERT_TRUE(PumpUntil([&] { return IndexOf(Commands(from), next) >= 0; }, Reaction))
+            << next << " not sent: " << Commands(from).join('|').toStdString();
+    const QStringList sent = Commands(from);
     SCOPED_TRACE(sent.join('|').toStdString());
     const qsizetype autoOn = IndexOf(sent, "volt:dc:rang:auto on");
     const qsizetype ac = IndexOf(sent, "func:volt:ac");
@@ -65,39 +68,29 @@ TEST(CommandQueueXInput, AutoThenVoltageAcThenASetpointAllReachTheSupplyInOrder)
     ASSERT_GT(ac, autoOn);
     EXPECT_GT(IndexOf(sent, "volt 4.000;"), ac);
     // The readings after the commands report AC voltage, and so does the page.
-    EXPECT_FALSE(p.WaitFor("dmm: function 1, range .*", XWait::ReactionMs).isEmpty()) << p.Trace();
+    EXPECT_FALSE(program->WaitFor("dmm: function 1, range .*", XWait::ReactionMs).isEmpty())
+        << program->Trace();
 }
 
 // Auto, then three ranges one step at a time, then a setpoint, all while Auto's list still runs:
 // every range goes out in turn, and the setpoint after them.
-TEST(CommandQueueXInput, RangesStepByStepThenASetpointAllReachTheSupplyInOrder)
+TEST_F(CommandQueueXInput, RangesStepByStepThenASetpointAllReachTheSupplyInOrder)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    PsuSim sim({"--model", "SPM3103", "--serial", "Q29"});
-    ASSERT_TRUE(sim.Started()) << sim.Error().toStdString();
-    WindowManagedDisplay x(home.path());
-    ASSERT_TRUE(x.managed) << "Xvfb and openbox are needed (scripts/setup installs them)";
-    ProgramCopy p(home.path(), {"//address=" + sim.Path(), "/c"}, x.name, {"JUX_TEST_TRACE_DMM=1"});
-    ASSERT_FALSE(p.WaitFor("dmm: function 0, range 1 of .*", XWait::IdentifyMs).isEmpty())
-        << p.Trace();
-    XInput in(x.name);
-    ASSERT_TRUE(in.ActivateWindow("JUX Controller: SPM3103 Q29"));
+    ASSERT_NO_FATAL_FAILURE(Start("Q29"));
 
-    const qsizetype from = sim.Lines().size();
-    ASSERT_TRUE(in.Keys({"alt+r", "Left", "Right", "Right", "Right", "alt+v"}));
-    ASSERT_TRUE(in.Type("3"));
-    ASSERT_TRUE(in.Keys({"Return"}));
+    const qsizetype from = sim->Lines().size();
+    ASSERT_TRUE(in->Keys({"alt+r", "Left", "Right", "Right", "Right", "alt+v"}));
+    ASSERT_TRUE(in->Type("3"));
+    ASSERT_TRUE(in->Keys({"Return"}));
     // Each in its turn, a reaction after the one before: the end of Auto's list, the three ranges,
     // the setpoint.
     for (const QString next :
          {"volt:dc:rang:auto on", "volt:dc:rang 200e-3", "volt:dc:rang 2", "volt:dc:rang 20"})
-        ASSERT_TRUE(PumpUntil([&] { return Commands(sim, from).contains(next); }, Reaction))
-            << next.toStdString() << " not sent: " << Commands(sim, from).join('|').toStdString();
-    ASSERT_TRUE(
-        PumpUntil([&] { return IndexOf(Commands(sim, from), "volt 3.000;") >= 0; }, Reaction))
-        << Commands(sim, from).join('|').toStdString();
-    QStringList sent = Commands(sim, from);
+        ASSERT_TRUE(PumpUntil([&] { return Commands(from).contains(next); }, Reaction))
+            << next.toStdString() << " not sent: " << Commands(from).join('|').toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return IndexOf(Commands(from), "volt 3.000;") >= 0; }, Reaction))
+        << Commands(from).join('|').toStdString();
+    QStringList sent = Commands(from);
     ASSERT_FALSE(sent.isEmpty());
     EXPECT_TRUE(sent.takeLast().startsWith("volt 3.000;")) << sent.join('|').toStdString();
     EXPECT_EQ(sent.join('|').toStdString(),
