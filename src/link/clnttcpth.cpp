@@ -455,10 +455,10 @@ QString TClntTcpTh::RecvReply()
     return reply;
 }
 
-bool TClntTcpTh::RecvReplyInto(QString &reply)
+bool TClntTcpTh::RecvReplyInto(QString &reply, bool joinWaiting)
 {
     RecvCounted(reply, true);
-    if (DmmPresent) {
+    if (DmmPresent && joinWaiting) {
         // The multimeter's line follows the supply's; join whatever has come in.
         Sleep(MultiLineSettleMs);
         JoinWaitingLines(reply);
@@ -478,12 +478,7 @@ QStringList TClntTcpTh::RecvLineReplies(QStringView line, int *err)
     int firstErr = 0;
     for (int i = 1; i <= owed; ++i) {
         QString reply;
-        if (i < owed) {
-            RecvCounted(reply, true);
-            TakeReply(reply);
-        } else {
-            RecvReplyInto(reply);
-        }
+        RecvReplyInto(reply, i == owed);
         if (firstErr <= 0)
             firstErr = LastErr;
         replies << reply;

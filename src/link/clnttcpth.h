@@ -87,7 +87,8 @@ private:
     void TakeMainRequests();
     void CountProgramSecond(std::int64_t now);
 
-    bool RecvReplyInto(QString &reply);
+    // joinWaiting: on a multimeter model, the lines that wait after the reply are part of it.
+    bool RecvReplyInto(QString &reply, bool joinWaiting = true);
     QStringList RecvLineReplies(QStringView line, int *err = nullptr);
     void RecvCounted(QString &line, bool setAsideMeterLine);
     QString RecvAnswerLine(int timeoutMs);
