@@ -41,6 +41,8 @@ void TJUXfrontF::ShowConnected()
 
 void TJUXfrontF::ShowDisconnected()
 {
+    // Every reading taken before the end goes with the connection's records, handed off below.
+    TakeLinkReadings();
     ui->connectmi->setText("&Connect !");
     m_connection = TConnectionState::Disconnected;
     setMenuEnabled(ui->contrlm, false);
@@ -50,8 +52,6 @@ void TJUXfrontF::ShowDisconnected()
     const int err = LastConnectError;
     ui->timerinfMN->setText(err == 0 ? QStringLiteral("Not Connected")
                                      : "Error: " + QString::number(err));
-    // Every reading taken before the end goes with the connection's records.
-    TakeLinkReadings();
     ui->frontstb->showMessage(HandOffStatusText(Recorder().HandOffAtConnectionEnd()));
     ui->statuslabel->setText("");
     ui->OutputMN->setText("&output");
@@ -64,12 +64,7 @@ void TJUXfrontF::ShowDisconnected()
 
 void TJUXfrontF::ShowThreadEnded()
 {
-    // The link thread's last pass may have taken a reading after the disconnected state was
-    // shown: it goes to the file like the rest of the connection's.
-    if (TakeLinkReadings() > 0 && m_connection == TConnectionState::Disconnected
-        && SaveMeasEvery >= 0) {
-        ui->frontstb->showMessage(HandOffStatusText(Recorder().HandOffAtConnectionEnd()));
-    }
+    TakeLinkReadings();
     setWindowTitle("JUX Controller");
     if (psucomf)
         psucomf->setWindowTitle("PSU Communication");
@@ -198,5 +193,10 @@ int TJUXfrontF::TakeLinkReadings()
     const TTakenReadings taken = Recorder().TakeLinkReadings();
     if (!taken.shown.isEmpty())
         ui->frontstb->showMessage(taken.shown);
+    // The link thread's last pass may report a reading after the disconnected state was shown,
+    // whichever notification or tick takes it in: it goes with its connection's records, which
+    // the next supply's identification would otherwise drop.
+    if (taken.count > 0 && m_connection == TConnectionState::Disconnected && SaveMeasEvery >= 0)
+        ui->frontstb->showMessage(HandOffStatusText(Recorder().HandOffAtConnectionEnd()));
     return taken.count;
 }

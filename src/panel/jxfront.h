@@ -147,7 +147,8 @@ public:
                               const QString &DmmUnit, std::uint64_t ReadingNo);
     // Takes the readings the link has handed to the recording since the last call, wherever the
     // main thread runs anyway: at each reading's notification and at each tick of the main timer,
-    // whether or not the display shows them. Returns how many it took.
+    // whether or not the display shows them. Those that come after the disconnected state was
+    // shown go with the ended connection's records. Returns how many it took.
     int TakeLinkReadings();
     // ---- end of display update and statistics ----
 

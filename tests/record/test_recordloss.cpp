@@ -234,6 +234,31 @@ TEST_F(RecordLoss, AnEndedConnectionsRecordsWaitForAFullDiskOverTheNextIdentific
     EXPECT_EQ(EndReport(), "");
 }
 
+// The link thread's last pass reports a reading after the disconnected state was shown, and its
+// notification takes it in before the thread's end is announced: the reading goes with its
+// connection's records, not dropped at the next supply's identification.
+TEST_F(RecordLoss, AReadingReportedAfterTheDisconnectGoesWithItsConnection)
+{
+    SaveMeasEvery = 0;
+    Fill(3);
+    Notify(MainNotify::Disconnected);
+    EXPECT_EQ(Status(), " Writing data to measurement file 1");
+    TLinkReading late;
+    late.number = NextReadingNo();
+    late.tick = GetTickMs();
+    late.volt = 3;
+    ASSERT_TRUE(LinkReadings().Put(late));
+    Notify(MainNotify::QuickUpdate);
+    Notify(MainNotify::ThreadEnded);
+    Identify("SPE6103", "24371986", false);
+    EXPECT_FALSE(Status().contains("not stored")) << Status().toStdString();
+    ASSERT_TRUE(PumpUntil(
+        [] { return !Rec().Batch.SaveBusy && Recorder().EndedRecordCount() == 0; }, 15000));
+    ASSERT_TRUE(WritersSettled());
+    EXPECT_EQ(Numbers(File()), Range(0, 4));
+    EXPECT_EQ(EndReport(), "");
+}
+
 // With folders per supply: the records of a connection that ended while a writer ran go to their
 // supply's file after that writer; a hand-off that carries only them opens no file for the supply
 // identified since.
