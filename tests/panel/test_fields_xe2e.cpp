@@ -10,7 +10,6 @@
 #include "support/windowaccess.h"
 #include "support/xprogramtest.h"
 
-#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,16 +50,12 @@ protected:
 // around it is taken. Alt+M owns nothing on a supply without a multimeter either.
 TEST_F(FieldsXEndToEnd, UnownedAltLettersTypeNothingIntoTheSetpoints)
 {
-    sim = std::make_unique<PsuSim>(QStringList{"--model", "SPE3103", "--serial", "XFLD1"});
-    ASSERT_TRUE(sim->Started()) << sim->Error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartSupply("SPE3103", "XFLD1"));
     program = std::make_unique<ProgramCopy>(home.path(),
                                             QStringList{"//address=" + sim->Path(), "/c"}, x->name);
     in = std::make_unique<XInput>(x->name);
     const auto wire = [&] {
-        return sim->Lines()
-            .filter(QRegularExpression("^(?!MEAS:ALL:INFO\\?$)"))
-            .join(" | ")
-            .toStdString();
+        return sim->LinesApartFrom("MEAS:ALL:INFO?").join(" | ").toStdString();
     };
     ASSERT_TRUE(in->ActivateWindow("JUX Controller: SPE3103 XFLD1", XWait::IdentifyMs))
         << program->Trace() << "\nwire: " << wire();

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -59,10 +58,7 @@ protected:
     // What the supply received but its polls.
     std::string Wire() const
     {
-        return sim->Lines()
-            .filter(QRegularExpression("^(?!MEAS:ALL:INFO\\?$)"))
-            .join(" | ")
-            .toStdString();
+        return sim->LinesApartFrom("MEAS:ALL:INFO?").join(" | ").toStdString();
     }
 
     // A value typed into a setpoint field reached by its shortcut, and Enter.

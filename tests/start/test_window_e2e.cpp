@@ -73,6 +73,14 @@ std::optional<WindowManagedDisplay::Frame> MainFrame(const WindowManagedDisplay 
     return frames.front();
 }
 
+// Whether the main window's frame, status bar included, fills the work area's height.
+bool FrameFitsWorkArea(const WindowManagedDisplay &x, const QRect &work)
+{
+    const auto f = MainFrame(x);
+    return f && f->top >= work.top() && f->top + f->height <= work.bottom() + 1
+           && f->height == work.height();
+}
+
 // The screen's work area by the window manager's word.
 QRect WorkArea(const QString &display)
 {
@@ -200,13 +208,7 @@ TEST_F(WindowEndToEnd, FrameFitsALowScreen)
     ASSERT_TRUE(work.isValid());
     ASSERT_LT(work.height(), 797);
     auto p = Start(x);
-    EXPECT_TRUE(PollUntil(
-        [&] {
-            const auto f = MainFrame(x);
-            return f && f->top >= work.top() && f->top + f->height <= work.bottom() + 1
-                   && f->height == work.height();
-        },
-        BusyBoundMs(XWait::StartMs)))
+    EXPECT_TRUE(PollUntil([&] { return FrameFitsWorkArea(x, work); }, BusyBoundMs(XWait::StartMs)))
         << Describe(x);
 }
 
@@ -219,12 +221,8 @@ TEST_F(WindowEndToEnd, NarrowWindowFromTheMenuFitsALowScreen)
     const QRect work = WorkArea(x.name);
     ASSERT_TRUE(work.isValid());
     auto p = Start(x);
-    const auto fits = [&] {
-        const auto f = MainFrame(x);
-        return f && f->top >= work.top() && f->top + f->height <= work.bottom() + 1
-               && f->height == work.height();
-    };
-    ASSERT_TRUE(PollUntil(fits, 60000)) << Describe(x);
+    ASSERT_TRUE(PollUntil([&] { return FrameFitsWorkArea(x, work); }, BusyBoundMs(XWait::StartMs)))
+        << Describe(x);
     XInput in(x.name);
     ASSERT_TRUE(in.ActivateWindow("JUX Controller"));
     ASSERT_TRUE(in.Keys({"alt+w", "Down", "Return"})); // View > Wide Window
@@ -233,9 +231,9 @@ TEST_F(WindowEndToEnd, NarrowWindowFromTheMenuFitsALowScreen)
     EXPECT_TRUE(PollUntil(
         [&] {
             const auto c = MainClient(x.name);
-            return c && c->width == 520 && fits();
+            return c && c->width == 520 && FrameFitsWorkArea(x, work);
         },
-        60000))
+        BusyBoundMs(XWait::ReactionMs)))
         << Describe(x);
 }
 
