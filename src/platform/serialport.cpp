@@ -51,12 +51,9 @@ void LineToText(const QByteArray &bytes, QString &text)
 
 void SerialLineBuffer::Append(QByteArrayView bytes)
 {
-    // Into the room the buffer has (its taken lines leave it at the front).
-    const qsizetype had = buf_.size();
-    if (bytes.isEmpty()) // an empty view may have no storage at all
-        return;
-    buf_.resize(had + bytes.size());
-    std::memcpy(buf_.data() + had, bytes.data(), size_t(bytes.size()));
+    // The append slides what is left into the room that taken lines leave at the front before
+    // it grows the buffer.
+    buf_ += bytes;
     if (buf_.size() > kMaxBuffered)
         DropOldest();
 }
