@@ -135,14 +135,15 @@ public:
     void StatSGPrepareCanvas(class QStyleOptionViewItem &option, int aCol, int aRow) const;
     // Connects the handlers above and installs the grid's delegate; the constructor calls it.
     void ConnectDisplayHandlers();
-    // Called by the display update: the multimeter page (jxdmm.cpp) and the recording.
-    // FollowDmmReport shows the reported function and range where they changed, through
-    // ShowDmmRange and ShowDmmFunction.
+    // Called by the display update: the multimeter page (jxdmm.cpp). FollowDmmReport shows the
+    // reported function and range where they changed, through ShowDmmRange and ShowDmmFunction.
     void FollowDmmReport();
     void ShowDmmRange();
     void ShowDmmFunction();
-    // ReadingNo: the link's number of the reading (PsuReadingNo), which tells a new reading from
-    // one already taken.
+    // The sampling step for one reading given by its values, while connected. The display update
+    // does not call it: the link's readings reach the recording through TakeLinkReadings, which
+    // misses none that the display skips. ReadingNo: the link's number of the reading
+    // (PsuReadingNo), which tells a new reading from one already taken.
     void AddMeasurementRecord(double Volt, double Amp, double DmmValue, std::uint32_t Flag,
                               const QString &DmmUnit, std::uint64_t ReadingNo);
     // Takes the readings the link has handed to the recording since the last call, wherever the
