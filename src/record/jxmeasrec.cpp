@@ -99,10 +99,14 @@ TTakenReadings TRecorder::TakeLinkReadings()
 {
     TTakenReadings taken;
     TReadingQueue &queue = LinkReadings();
-    const std::int64_t nowTick = GetTickMs();
-    const double nowDays = NowDays();
+    // The clocks are read once a reading has come: most calls find none.
+    std::int64_t nowTick = 0;
+    double nowDays = 0;
     for (TLinkReading r; queue.Take(r);) {
-        ++taken.count;
+        if (taken.count++ == 0) {
+            nowTick = GetTickMs();
+            nowDays = NowDays();
+        }
         if (SaveMeasEvery < 0)
             continue;
         const QString shown = TakeMeasurementRecord(r, nowDays - (nowTick - r.tick) / MsPerDay);
