@@ -177,9 +177,9 @@ void TJUXfrontF::ConnectDmmHandlers()
         m_shownPage = page;
         if (ui->tabInfo->currentWidget() == ui->tabdmm)
             tabdmmEnter();
-        if (QWidget *page = ui->tabInfo->currentWidget()) {
-            TraceDmmLine(QStringLiteral("page ") + page->objectName());
-            TracePlaces(page);
+        if (QWidget *front = ui->tabInfo->currentWidget()) {
+            TraceDmmLine(QStringLiteral("page ") + front->objectName());
+            TracePlaces(front);
         }
     });
     auto *clicks = new TClickFilter(this, [this](QObject *) { infoDMMClick(); });
