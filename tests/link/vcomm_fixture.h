@@ -4,6 +4,7 @@
 #include "link/cmdqueue.h"
 #include "link/linkvars.h"
 #include "link/vcomm.h"
+#include "support/linkcommands.h"
 #include "support/sharedstate.h"
 #include "support/windowaccess.h"
 
@@ -42,17 +43,6 @@ protected:
         Connected = false;
         MeasPaused = false;
         LinkCommands.Clear();
-    }
-
-    // What the thread does with the queue: takes the oldest command (tcNone when none waits) and,
-    // for a list, sends it.
-    static TThreadCmd TakeLikeThread()
-    {
-        TThreadCmd code = tcNone;
-        QString text;
-        if (LinkCommands.Take(code, text) && code == tcCmdList)
-            LinkCommands.ListDone();
-        return code;
     }
 
     // What waits for the thread, oldest first: "name text" entries joined by "|".

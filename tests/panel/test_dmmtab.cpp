@@ -8,6 +8,7 @@
 #include "link/vcomm.h"
 
 #include "panel/layoutrules.h"
+#include "support/linkcommands.h"
 
 #include <QStatusBar>
 #include <QTabWidget>
@@ -69,14 +70,6 @@ protected:
             if (c.code == tcCmdList)
                 return c.text;
         return {};
-    }
-    // The thread takes the oldest command and sends it.
-    static void TakeLikeThread()
-    {
-        TThreadCmd code = tcNone;
-        QString text;
-        if (LinkCommands.Take(code, text) && code == tcCmdList)
-            LinkCommands.ListDone();
     }
     void ClickFunction(int i) { ClickItem(GroupItems(ui->dmmFuncRG)[i]); }
     void ClickRange(int i) { ClickItem(GroupItems(ui->dmmRangRG)[i]); }
