@@ -2,6 +2,7 @@
 // person drives it, against a simulated SPM supply: a range chosen with the arrow keys after a
 // change of function reaches the supply. The program reports what its page shows on stderr
 // (JUX_TEST_TRACE_DMM); the test waits for those lines and for what the supply received.
+#include "dmmtrace.h"
 #include "support/psusim.h"
 #include "support/pump.h"
 #include "support/xsession.h"
@@ -13,8 +14,6 @@
 namespace {
 
 const QString Poll = QStringLiteral("MEAS:ALL:INFO?;CONF:ALL?");
-const QString DcItems = QStringLiteral("Auto,200m,2,20,200,1000,Min,Max");
-const QString AcItems = QStringLiteral("Auto,200m,2,20,200,750,Min,Max");
 
 // What the supply received apart from the polls, from its line `from` on.
 QStringList Commands(const PsuSim &sim, qsizetype from)
@@ -24,11 +23,6 @@ QStringList Commands(const PsuSim &sim, qsizetype from)
 
 // A command the keys asked for reaches the supply within this (the program's next pass).
 constexpr int Reaction = BusyBoundMs(XWait::ReactionMs);
-
-QString Shown(int function, int range, const QString &items)
-{
-    return QStringLiteral("dmm: function %1, range %2 of %3").arg(function).arg(range).arg(items);
-}
 
 TEST(DmmXInput, ArrowKeysChooseTheRangeAfterAFunctionChange)
 {

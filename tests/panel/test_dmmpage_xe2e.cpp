@@ -5,6 +5,7 @@
 // after a single measurement, and the Tab chain of the page. The program reports what its page
 // shows, where its items are and which page is in front on stderr (JUX_TEST_TRACE_DMM); the test
 // waits for those lines and for what the supply received.
+#include "dmmtrace.h"
 #include "link/vcomm.h"
 #include "support/pump.h"
 #include "support/windowaccess.h"
@@ -21,17 +22,10 @@
 
 namespace {
 
-const QString DcItems = QStringLiteral("Auto,200m,2,20,200,1000,Min,Max");
-const QString AcItems = QStringLiteral("Auto,200m,2,20,200,750,Min,Max");
 const QString CurrentItems = QStringLiteral("200m,10,Min,Max");
 // The one macro button that a configuration without macros offers: "Read Identification".
 const QString MacroButton = QStringLiteral("macro3");
 const QRegularExpression Polls(QStringLiteral("^(MEAS:ALL:INFO\\?;CONF:ALL\\?|MEAS:ALL:INFO\\?)$"));
-
-QString Shown(int function, int range, const QString &items)
-{
-    return QStringLiteral("dmm: function %1, range %2 of %3").arg(function).arg(range).arg(items);
-}
 
 class DmmPageXEndToEnd : public XProgramTest
 {
