@@ -4,12 +4,12 @@
 # shared machine do not.
 #   bench/poll_counts.sh [build-dir] [seconds] [psu-sim options...]
 #   bench/poll_counts.sh build 60 --model SPM3103
-# Two windows of the given length, each after a warm-up:
+# Three windows of the given length, each after a warm-up:
 #  - the program and the bare poll under callgrind, each thread counted on its own, the counters
 #    zeroed when the window begins and dumped when it ends: user-space instructions and calls of
 #    the malloc family (malloc, calloc, realloc and the aligned ones) per poll;
-#  - both natively: the voluntary context switches of /proc status, then the system calls that
-#    strace counts on the communication thread and on the bare poll.
+#  - both natively: the voluntary context switches of /proc status;
+#  - both under strace: the system calls on the communication thread and on the bare poll.
 # Prints one line per count: "count <name> <thread per poll> <bare poll per poll>", and a line
 # "polls <thread> <bare poll>" per window.
 set -euo pipefail
@@ -74,7 +74,7 @@ cg=(valgrind --tool=callgrind --separate-threads=yes --dump-line=no --compress-p
 start_program "${cg[@]}" --callgrind-out-file="$cgdir/thread.%p"
 "${cg[@]}" --callgrind-out-file="$cgdir/floor.%p" "$floor" "$tmp/floor.tty" >/dev/null 2>&1 &
 floorpid=$!
-pids+=("$floorpid")
+track "$floorpid"
 # Start-up under callgrind takes a while; the warm-up is a few seconds of polling after it.
 wait_polls sim 20 300
 sleep 5
@@ -114,7 +114,7 @@ echo "count allocations $(per_poll "$thread_alloc" $((p1 - p0)) "$floor_alloc" $
 start_program
 "$floor" "$tmp/floor.tty" 2>/dev/null &
 floorpid=$!
-pids+=("$floorpid")
+track "$floorpid"
 wait_polls sim 20 60
 sleep 3
 tid=""
@@ -138,7 +138,8 @@ strace -c -U calls,name -o "$tmp/thread.strace" -p "$tid" 2>/dev/null &
 st1=$!
 strace -c -U calls,name -o "$tmp/floor.strace" -p "$floorpid" 2>/dev/null &
 st2=$!
-pids+=("$st1" "$st2")
+track "$st1"
+track "$st2"
 sleep "$secs"
 kill -INT "$st1" "$st2" 2>/dev/null || true
 wait "$st1" "$st2" 2>/dev/null || true

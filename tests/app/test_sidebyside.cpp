@@ -527,8 +527,8 @@ bool BecomeUser(const OtherUser &u)
     return ::setgroups(0, nullptr) == 0 && ::setgid(u.gid) == 0 && ::setuid(u.uid) == 0;
 }
 
-// Waits for bytes on fd (or its end) for up to 20 s.
-// What is awaited here is a copy's answer, there within a second on a quiet machine.
+// Waits for bytes on fd (or its end). What is awaited here is a copy's answer, there within a
+// second on a quiet machine.
 bool WaitToRead(int fd)
 {
     pollfd p = {fd, POLLIN, 0};
