@@ -19,6 +19,16 @@
 
 class FakeWire
 {
+    // A copy of its own for the test thread: a copy that shared its storage with the list the
+    // link thread appends to would be detached later without the lock, racing that append.
+    template <class List>
+    static List Unshared(const List &list)
+    {
+        List copy = list;
+        copy.detach();
+        return copy;
+    }
+
 public:
     using Responder = std::function<QStringList(const QString &line)>;
 
@@ -56,12 +66,12 @@ public:
     QList<int> recvTimeouts()
     {
         std::lock_guard<std::mutex> lock(m);
-        return recvWaits;
+        return Unshared(recvWaits);
     }
     QStringList sentLines()
     {
         std::lock_guard<std::mutex> lock(m);
-        return sent;
+        return Unshared(sent);
     }
     // What happened on the line, in order: "send <line>", and whatever a test notes ("sleep 10").
     void note(const QString &event)
@@ -72,7 +82,7 @@ public:
     QStringList eventList()
     {
         std::lock_guard<std::mutex> lock(m);
-        return events;
+        return Unshared(events);
     }
     int countSent(const QString &line)
     {
