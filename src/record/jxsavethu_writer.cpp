@@ -96,9 +96,13 @@ TSaveLogTH::TSaveLogTH(TSaveBatch &batch, const QLocale &timeLocale, bool box)
     : m_batch(batch), m_timeText(timeLocale), m_box(box)
 {
     setStackSize(WriterStackBytes);
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
-    connect(this, &QThread::finished, QCoreApplication::instance(),
-            [] { Recorder().HandOffAfterWriter(); });
+    // On the main thread, in this order: the hand-off after the writer, which looks at SaveBusy
+    // first (the writer's last step, so everything the writer did is seen from here on), then
+    // the writer's deletion.
+    connect(this, &QThread::finished, QCoreApplication::instance(), [this] {
+        Recorder().HandOffAfterWriter();
+        deleteLater();
+    });
 }
 
 void TSaveLogTH::run()
