@@ -2,9 +2,9 @@
 // built program, on a window-managed X screen, and sent with Enter; the simulated supply's
 // received lines show what reached it.
 #include "link/vcomm.h"
+#include "support/commandbox.h"
 #include "support/psusim.h"
 #include "support/pump.h"
-#include "support/windowaccess.h"
 #include "support/xsession.h"
 
 #include <QRegularExpression>

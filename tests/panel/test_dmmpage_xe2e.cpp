@@ -7,8 +7,8 @@
 // waits for those lines and for what the supply received.
 #include "dmmtrace.h"
 #include "link/vcomm.h"
+#include "support/commandbox.h"
 #include "support/pump.h"
-#include "support/windowaccess.h"
 #include "support/xprogramtest.h"
 
 #include <QPoint>

@@ -7,10 +7,6 @@
 #include "ui_jxfront.h"
 #include "ui_vcomm.h"
 
-#include <QComboBox>
-#include <QPoint>
-#include <QTest>
-
 struct TCommTestAccess {
     static Ui::Tpsucomf *Form(const Tpsucomf &w) { return w.ui; }
 };
@@ -34,15 +30,4 @@ inline Ui::TJUXfrontF *FrontForm(const TJUXfrontF &w)
 inline void SetConnectionState(TJUXfrontF &w, TConnectionState s)
 {
     TFrontTestAccess::SetConnection(w, s);
-}
-
-// Where the command box lies in the communication window's client area, for a click on the
-// program's own window: the same window, made here, shows it where the program does.
-inline QPoint CommandBoxPoint()
-{
-    Tpsucomf probe;
-    probe.show();
-    (void)QTest::qWaitForWindowExposed(&probe);
-    QComboBox *box = CommForm(probe)->ScpiCmdCB;
-    return box->mapTo(&probe, QPoint(box->width() / 3, box->height() / 2));
 }
